@@ -1,0 +1,358 @@
+// STM32F411xE device description: interrupt numbers, peripheral register
+// blocks and their addresses (RM0383 section 2.3 "Memory map", and the
+// register maps at the end of each peripheral's chapter).
+//
+// Only the peripheral region (0x4000_0000 upwards) is described here. The
+// core's system control space (NVIC, SysTick, SCB at 0xE000_xxxx) is reached
+// through chip-library calls only, so that the same firmware objects run on
+// the virtual chip, where that region cannot be mapped.
+#ifndef STM32F411XE_H
+#define STM32F411XE_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+#define CHIP_IO volatile
+#else
+#define CHIP_IO volatile
+#endif
+
+// Exception and interrupt numbers (RM0383 table 37, "Vector table").
+typedef enum {
+  NonMaskableInt_IRQn = -14,
+  HardFault_IRQn = -13,
+  MemoryManagement_IRQn = -12,
+  BusFault_IRQn = -11,
+  UsageFault_IRQn = -10,
+  SVCall_IRQn = -5,
+  DebugMonitor_IRQn = -4,
+  PendSV_IRQn = -2,
+  SysTick_IRQn = -1,
+  WWDG_IRQn = 0,
+  PVD_IRQn = 1,
+  TAMP_STAMP_IRQn = 2,
+  RTC_WKUP_IRQn = 3,
+  FLASH_IRQn = 4,
+  RCC_IRQn = 5,
+  EXTI0_IRQn = 6,
+  EXTI1_IRQn = 7,
+  EXTI2_IRQn = 8,
+  EXTI3_IRQn = 9,
+  EXTI4_IRQn = 10,
+  DMA1_Stream0_IRQn = 11,
+  DMA1_Stream1_IRQn = 12,
+  DMA1_Stream2_IRQn = 13,
+  DMA1_Stream3_IRQn = 14,
+  DMA1_Stream4_IRQn = 15,
+  DMA1_Stream5_IRQn = 16,
+  DMA1_Stream6_IRQn = 17,
+  ADC_IRQn = 18,
+  EXTI9_5_IRQn = 23,
+  TIM1_BRK_TIM9_IRQn = 24,
+  TIM1_UP_TIM10_IRQn = 25,
+  TIM1_TRG_COM_TIM11_IRQn = 26,
+  TIM1_CC_IRQn = 27,
+  TIM2_IRQn = 28,
+  TIM3_IRQn = 29,
+  TIM4_IRQn = 30,
+  I2C1_EV_IRQn = 31,
+  I2C1_ER_IRQn = 32,
+  I2C2_EV_IRQn = 33,
+  I2C2_ER_IRQn = 34,
+  SPI1_IRQn = 35,
+  SPI2_IRQn = 36,
+  USART1_IRQn = 37,
+  USART2_IRQn = 38,
+  EXTI15_10_IRQn = 40,
+  RTC_Alarm_IRQn = 41,
+  OTG_FS_WKUP_IRQn = 42,
+  DMA1_Stream7_IRQn = 47,
+  SDIO_IRQn = 49,
+  TIM5_IRQn = 50,
+  SPI3_IRQn = 51,
+  DMA2_Stream0_IRQn = 56,
+  DMA2_Stream1_IRQn = 57,
+  DMA2_Stream2_IRQn = 58,
+  DMA2_Stream3_IRQn = 59,
+  DMA2_Stream4_IRQn = 60,
+  OTG_FS_IRQn = 67,
+  DMA2_Stream5_IRQn = 68,
+  DMA2_Stream6_IRQn = 69,
+  DMA2_Stream7_IRQn = 70,
+  USART6_IRQn = 71,
+  I2C3_EV_IRQn = 72,
+  I2C3_ER_IRQn = 73,
+  FPU_IRQn = 81,
+  SPI4_IRQn = 84,
+  SPI5_IRQn = 85
+} IRQn_Type;
+
+#define CHIP_DEVICE_IRQ_COUNT 86
+
+// ---- Register blocks (field order and offsets as in the register maps) ----
+
+typedef struct {
+  CHIP_IO uint32_t MODER;    // 0x00
+  CHIP_IO uint32_t OTYPER;   // 0x04
+  CHIP_IO uint32_t OSPEEDR;  // 0x08
+  CHIP_IO uint32_t PUPDR;    // 0x0C
+  CHIP_IO uint32_t IDR;      // 0x10
+  CHIP_IO uint32_t ODR;      // 0x14
+  CHIP_IO uint32_t BSRR;     // 0x18
+  CHIP_IO uint32_t LCKR;     // 0x1C
+  CHIP_IO uint32_t AFR[2];   // 0x20, 0x24
+} GPIO_TypeDef;
+
+typedef struct {
+  CHIP_IO uint32_t CR;          // 0x00
+  CHIP_IO uint32_t PLLCFGR;     // 0x04
+  CHIP_IO uint32_t CFGR;        // 0x08
+  CHIP_IO uint32_t CIR;         // 0x0C
+  CHIP_IO uint32_t AHB1RSTR;    // 0x10
+  CHIP_IO uint32_t AHB2RSTR;    // 0x14
+  uint32_t RESERVED0[2];        // 0x18
+  CHIP_IO uint32_t APB1RSTR;    // 0x20
+  CHIP_IO uint32_t APB2RSTR;    // 0x24
+  uint32_t RESERVED1[2];        // 0x28
+  CHIP_IO uint32_t AHB1ENR;     // 0x30
+  CHIP_IO uint32_t AHB2ENR;     // 0x34
+  uint32_t RESERVED2[2];        // 0x38
+  CHIP_IO uint32_t APB1ENR;     // 0x40
+  CHIP_IO uint32_t APB2ENR;     // 0x44
+  uint32_t RESERVED3[2];        // 0x48
+  CHIP_IO uint32_t AHB1LPENR;   // 0x50
+  CHIP_IO uint32_t AHB2LPENR;   // 0x54
+  uint32_t RESERVED4[2];        // 0x58
+  CHIP_IO uint32_t APB1LPENR;   // 0x60
+  CHIP_IO uint32_t APB2LPENR;   // 0x64
+  uint32_t RESERVED5[2];        // 0x68
+  CHIP_IO uint32_t BDCR;        // 0x70
+  CHIP_IO uint32_t CSR;         // 0x74
+  uint32_t RESERVED6[2];        // 0x78
+  CHIP_IO uint32_t SSCGR;       // 0x80
+  CHIP_IO uint32_t PLLI2SCFGR;  // 0x84
+  uint32_t RESERVED7;           // 0x88
+  CHIP_IO uint32_t DCKCFGR;     // 0x8C
+} RCC_TypeDef;
+
+typedef struct {
+  CHIP_IO uint32_t ACR;      // 0x00
+  CHIP_IO uint32_t KEYR;     // 0x04
+  CHIP_IO uint32_t OPTKEYR;  // 0x08
+  CHIP_IO uint32_t SR;       // 0x0C
+  CHIP_IO uint32_t CR;       // 0x10
+  CHIP_IO uint32_t OPTCR;    // 0x14
+} FLASH_TypeDef;
+
+typedef struct {
+  CHIP_IO uint32_t CR;   // 0x00
+  CHIP_IO uint32_t CSR;  // 0x04
+} PWR_TypeDef;
+
+typedef struct {
+  CHIP_IO uint32_t MEMRMP;     // 0x00
+  CHIP_IO uint32_t PMC;        // 0x04
+  CHIP_IO uint32_t EXTICR[4];  // 0x08
+  uint32_t RESERVED[2];        // 0x18
+  CHIP_IO uint32_t CMPCR;      // 0x20
+} SYSCFG_TypeDef;
+
+typedef struct {
+  CHIP_IO uint32_t IMR;    // 0x00
+  CHIP_IO uint32_t EMR;    // 0x04
+  CHIP_IO uint32_t RTSR;   // 0x08
+  CHIP_IO uint32_t FTSR;   // 0x0C
+  CHIP_IO uint32_t SWIER;  // 0x10
+  CHIP_IO uint32_t PR;     // 0x14
+} EXTI_TypeDef;
+
+typedef struct {
+  CHIP_IO uint32_t CR1;    // 0x00
+  CHIP_IO uint32_t CR2;    // 0x04
+  CHIP_IO uint32_t SMCR;   // 0x08
+  CHIP_IO uint32_t DIER;   // 0x0C
+  CHIP_IO uint32_t SR;     // 0x10
+  CHIP_IO uint32_t EGR;    // 0x14
+  CHIP_IO uint32_t CCMR1;  // 0x18
+  CHIP_IO uint32_t CCMR2;  // 0x1C
+  CHIP_IO uint32_t CCER;   // 0x20
+  CHIP_IO uint32_t CNT;    // 0x24
+  CHIP_IO uint32_t PSC;    // 0x28
+  CHIP_IO uint32_t ARR;    // 0x2C
+  CHIP_IO uint32_t RCR;    // 0x30
+  CHIP_IO uint32_t CCR1;   // 0x34
+  CHIP_IO uint32_t CCR2;   // 0x38
+  CHIP_IO uint32_t CCR3;   // 0x3C
+  CHIP_IO uint32_t CCR4;   // 0x40
+  CHIP_IO uint32_t BDTR;   // 0x44
+  CHIP_IO uint32_t DCR;    // 0x48
+  CHIP_IO uint32_t DMAR;   // 0x4C
+  CHIP_IO uint32_t OR;     // 0x50
+} TIM_TypeDef;
+
+typedef struct {
+  CHIP_IO uint32_t SR;     // 0x00
+  CHIP_IO uint32_t CR1;    // 0x04
+  CHIP_IO uint32_t CR2;    // 0x08
+  CHIP_IO uint32_t SMPR1;  // 0x0C
+  CHIP_IO uint32_t SMPR2;  // 0x10
+  CHIP_IO uint32_t JOFR1;  // 0x14
+  CHIP_IO uint32_t JOFR2;  // 0x18
+  CHIP_IO uint32_t JOFR3;  // 0x1C
+  CHIP_IO uint32_t JOFR4;  // 0x20
+  CHIP_IO uint32_t HTR;    // 0x24
+  CHIP_IO uint32_t LTR;    // 0x28
+  CHIP_IO uint32_t SQR1;   // 0x2C
+  CHIP_IO uint32_t SQR2;   // 0x30
+  CHIP_IO uint32_t SQR3;   // 0x34
+  CHIP_IO uint32_t JSQR;   // 0x38
+  CHIP_IO uint32_t JDR1;   // 0x3C
+  CHIP_IO uint32_t JDR2;   // 0x40
+  CHIP_IO uint32_t JDR3;   // 0x44
+  CHIP_IO uint32_t JDR4;   // 0x48
+  CHIP_IO uint32_t DR;     // 0x4C
+} ADC_TypeDef;
+
+typedef struct {
+  CHIP_IO uint32_t CSR;  // 0x00 (ADC common base + 0x00)
+  CHIP_IO uint32_t CCR;  // 0x04
+  CHIP_IO uint32_t CDR;  // 0x08
+} ADC_Common_TypeDef;
+
+typedef struct {
+  CHIP_IO uint32_t CR;    // 0x00
+  CHIP_IO uint32_t NDTR;  // 0x04
+  CHIP_IO uint32_t PAR;   // 0x08
+  CHIP_IO uint32_t M0AR;  // 0x0C
+  CHIP_IO uint32_t M1AR;  // 0x10
+  CHIP_IO uint32_t FCR;   // 0x14
+} DMA_Stream_TypeDef;
+
+typedef struct {
+  CHIP_IO uint32_t LISR;   // 0x00
+  CHIP_IO uint32_t HISR;   // 0x04
+  CHIP_IO uint32_t LIFCR;  // 0x08
+  CHIP_IO uint32_t HIFCR;  // 0x0C
+} DMA_TypeDef;
+
+typedef struct {
+  CHIP_IO uint32_t SR;    // 0x00
+  CHIP_IO uint32_t DR;    // 0x04
+  CHIP_IO uint32_t BRR;   // 0x08
+  CHIP_IO uint32_t CR1;   // 0x0C
+  CHIP_IO uint32_t CR2;   // 0x10
+  CHIP_IO uint32_t CR3;   // 0x14
+  CHIP_IO uint32_t GTPR;  // 0x18
+} USART_TypeDef;
+
+typedef struct {
+  CHIP_IO uint32_t CR1;    // 0x00
+  CHIP_IO uint32_t CR2;    // 0x04
+  CHIP_IO uint32_t OAR1;   // 0x08
+  CHIP_IO uint32_t OAR2;   // 0x0C
+  CHIP_IO uint32_t DR;     // 0x10
+  CHIP_IO uint32_t SR1;    // 0x14
+  CHIP_IO uint32_t SR2;    // 0x18
+  CHIP_IO uint32_t CCR;    // 0x1C
+  CHIP_IO uint32_t TRISE;  // 0x20
+  CHIP_IO uint32_t FLTR;   // 0x24
+} I2C_TypeDef;
+
+typedef struct {
+  CHIP_IO uint32_t TR;        // 0x00
+  CHIP_IO uint32_t DR;        // 0x04
+  CHIP_IO uint32_t CR;        // 0x08
+  CHIP_IO uint32_t ISR;       // 0x0C
+  CHIP_IO uint32_t PRER;      // 0x10
+  CHIP_IO uint32_t WUTR;      // 0x14
+  CHIP_IO uint32_t CALIBR;    // 0x18
+  CHIP_IO uint32_t ALRMAR;    // 0x1C
+  CHIP_IO uint32_t ALRMBR;    // 0x20
+  CHIP_IO uint32_t WPR;       // 0x24
+  CHIP_IO uint32_t SSR;       // 0x28
+  CHIP_IO uint32_t SHIFTR;    // 0x2C
+  CHIP_IO uint32_t TSTR;      // 0x30
+  CHIP_IO uint32_t TSDR;      // 0x34
+  CHIP_IO uint32_t TSSSR;     // 0x38
+  CHIP_IO uint32_t CALR;      // 0x3C
+  CHIP_IO uint32_t TAFCR;     // 0x40
+  CHIP_IO uint32_t ALRMASSR;  // 0x44
+  CHIP_IO uint32_t ALRMBSSR;  // 0x48
+  uint32_t RESERVED7;         // 0x4C
+  CHIP_IO uint32_t BKPR[20];  // 0x50 .. 0x9C (BKP0R .. BKP19R)
+} RTC_TypeDef;
+
+// ---- Memory map (RM0383 table 1) ----
+#define PERIPH_BASE 0x40000000UL
+#define APB1PERIPH_BASE PERIPH_BASE
+#define APB2PERIPH_BASE (PERIPH_BASE + 0x00010000UL)
+#define AHB1PERIPH_BASE (PERIPH_BASE + 0x00020000UL)
+
+#define TIM2_BASE (APB1PERIPH_BASE + 0x0000UL)
+#define RTC_BASE (APB1PERIPH_BASE + 0x2800UL)
+#define USART2_BASE (APB1PERIPH_BASE + 0x4400UL)
+#define I2C1_BASE (APB1PERIPH_BASE + 0x5400UL)
+#define PWR_BASE (APB1PERIPH_BASE + 0x7000UL)
+
+#define TIM1_BASE (APB2PERIPH_BASE + 0x0000UL)
+#define USART1_BASE (APB2PERIPH_BASE + 0x1000UL)
+#define ADC1_BASE (APB2PERIPH_BASE + 0x2000UL)
+#define ADC1_COMMON_BASE (APB2PERIPH_BASE + 0x2300UL)
+#define SYSCFG_BASE (APB2PERIPH_BASE + 0x3800UL)
+#define EXTI_BASE (APB2PERIPH_BASE + 0x3C00UL)
+#define TIM9_BASE (APB2PERIPH_BASE + 0x4000UL)
+#define TIM10_BASE (APB2PERIPH_BASE + 0x4400UL)
+#define TIM11_BASE (APB2PERIPH_BASE + 0x4800UL)
+
+#define GPIOA_BASE (AHB1PERIPH_BASE + 0x0000UL)
+#define GPIOB_BASE (AHB1PERIPH_BASE + 0x0400UL)
+#define GPIOC_BASE (AHB1PERIPH_BASE + 0x0800UL)
+#define GPIOD_BASE (AHB1PERIPH_BASE + 0x0C00UL)
+#define GPIOE_BASE (AHB1PERIPH_BASE + 0x1000UL)
+#define GPIOH_BASE (AHB1PERIPH_BASE + 0x1C00UL)
+#define RCC_BASE (AHB1PERIPH_BASE + 0x3800UL)
+#define FLASH_R_BASE (AHB1PERIPH_BASE + 0x3C00UL)
+#define DMA1_BASE (AHB1PERIPH_BASE + 0x6000UL)
+#define DMA2_BASE (AHB1PERIPH_BASE + 0x6400UL)
+#define DMA2_Stream0_BASE (DMA2_BASE + 0x010UL)
+
+// The part of the peripheral region that the register blocks above occupy:
+// APB1, APB2 and AHB1 (RM0383 table 1). The virtual chip maps exactly this.
+#define CHIP_PERIPH_WINDOW_BASE PERIPH_BASE
+#define CHIP_PERIPH_WINDOW_SIZE 0x00080000UL
+
+#define TIM1 ((TIM_TypeDef*)TIM1_BASE)
+#define TIM9 ((TIM_TypeDef*)TIM9_BASE)
+#define TIM10 ((TIM_TypeDef*)TIM10_BASE)
+#define TIM11 ((TIM_TypeDef*)TIM11_BASE)
+#define RTC ((RTC_TypeDef*)RTC_BASE)
+#define USART2 ((USART_TypeDef*)USART2_BASE)
+#define I2C1 ((I2C_TypeDef*)I2C1_BASE)
+#define PWR ((PWR_TypeDef*)PWR_BASE)
+#define ADC1 ((ADC_TypeDef*)ADC1_BASE)
+#define ADC1_COMMON ((ADC_Common_TypeDef*)ADC1_COMMON_BASE)
+#define SYSCFG ((SYSCFG_TypeDef*)SYSCFG_BASE)
+#define EXTI ((EXTI_TypeDef*)EXTI_BASE)
+#define GPIOA ((GPIO_TypeDef*)GPIOA_BASE)
+#define GPIOB ((GPIO_TypeDef*)GPIOB_BASE)
+#define GPIOC ((GPIO_TypeDef*)GPIOC_BASE)
+#define GPIOD ((GPIO_TypeDef*)GPIOD_BASE)
+#define GPIOE ((GPIO_TypeDef*)GPIOE_BASE)
+#define GPIOH ((GPIO_TypeDef*)GPIOH_BASE)
+#define RCC ((RCC_TypeDef*)RCC_BASE)
+#define FLASH ((FLASH_TypeDef*)FLASH_R_BASE)
+#define DMA2 ((DMA_TypeDef*)DMA2_BASE)
+#define DMA2_Stream0 ((DMA_Stream_TypeDef*)DMA2_Stream0_BASE)
+
+#ifdef __cplusplus
+static_assert(sizeof(GPIO_TypeDef) == 0x28, "GPIO register map");
+static_assert(sizeof(RCC_TypeDef) == 0x90, "RCC register map");
+static_assert(sizeof(TIM_TypeDef) == 0x54, "TIM register map");
+static_assert(sizeof(ADC_TypeDef) == 0x50, "ADC register map");
+static_assert(sizeof(DMA_Stream_TypeDef) == 0x18, "DMA stream register map");
+static_assert(sizeof(RTC_TypeDef) == 0xA0, "RTC register map");
+static_assert(sizeof(I2C_TypeDef) == 0x28, "I2C register map");
+static_assert(sizeof(USART_TypeDef) == 0x1C, "USART register map");
+#endif
+
+#endif  // STM32F411XE_H

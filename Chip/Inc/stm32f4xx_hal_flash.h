@@ -1,0 +1,15 @@
+// Embedded flash interface (RM0383 chapter 3).
+#ifndef STM32F4XX_HAL_FLASH_H
+#define STM32F4XX_HAL_FLASH_H
+
+#include "stm32f4xx_hal_def.h"
+
+// FLASH_ACR.LATENCY values (wait states).
+#define FLASH_LATENCY_0 0x00000000U
+#define FLASH_LATENCY_1 0x00000001U
+#define FLASH_LATENCY_2 0x00000002U
+#define FLASH_LATENCY_3 0x00000003U
+#define FLASH_LATENCY_4 0x00000004U
+#define FLASH_LATENCY_5 0x00000005U
+
+#endif  // STM32F4XX_HAL_FLASH_H

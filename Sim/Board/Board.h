@@ -1,0 +1,81 @@
+// The board at pin level: the parts behind the microcontroller's pins, and
+// what a person sees, hears and touches. It knows nothing of the firmware:
+// the chip side drives output levels and the tone, and reads input levels
+// and analog readings; the person side presses keys, turns knobs and looks
+// at the display.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "BoardTypes.h"
+
+namespace board {
+
+// Receives what happens on the board, in time order (traces, VCD, audio).
+class BoardObserver {
+ public:
+  virtual ~BoardObserver() = default;
+  // A net changed level: an output driven by the chip, or an input as the
+  // board presents it to the chip (key matrix, direct keys).
+  virtual void onNetLevel(TimeUs /*time*/, Net /*net*/, Level /*level*/) {}
+  // The buzzer's tone changed; 0 Hz is silence.
+  virtual void onTone(TimeUs /*time*/, double /*hz*/) {}
+  // A raw potentiometer reading changed.
+  virtual void onKnob(TimeUs /*time*/, Knob /*knob*/, std::uint16_t /*raw*/) {}
+};
+
+class Board {
+ public:
+  Board();
+  Board(const Board&) = delete;
+  Board& operator=(const Board&) = delete;
+  ~Board();
+
+  // ---- chip side ----
+  // The chip drives an output pin (push-pull). Times never go backwards.
+  void driveOutput(TimeUs time, PinId pin, bool high);
+  // The chip releases a pin (input, analog or reset state): the board no
+  // longer sees it driven.
+  void releaseOutput(TimeUs time, PinId pin);
+  // What the board presents on a pin the chip reads: Low, High, or Floating
+  // when nothing on the board drives it (the chip's pull resolves that).
+  Level inputLevel(PinId pin) const;
+  // The 12-bit reading an ADC channel converts (channel 0 = PA0 = RES1,
+  // channel 1 = PA1 = RES2; other channels read 0).
+  std::uint16_t analogReading(int adcChannel) const;
+  // The tone on the buzzer pin: 0 = silent.
+  void setTone(TimeUs time, double hz);
+
+  // ---- person side ----
+  void press(TimeUs time, Key key);
+  void release(TimeUs time, Key key);
+  bool isHeld(Key key) const;
+  void setKnobRaw(TimeUs time, Knob knob, std::uint16_t raw);  // 0 .. 4095
+  std::uint16_t knobRaw(Knob knob) const;
+  // Position helper: sets the middle of a band (see knobPositionRaw).
+  void setKnobPosition(TimeUs time, Knob knob, int position);
+
+  // What the display shows at `now`: each digit the segments it was last
+  // lit with, dark if it has not been lit for 20 ms.
+  DisplayState display(TimeUs now) const;
+  // Changes of the segment latch or the digit address while the digit
+  // decoder is enabled.
+  std::uint64_t glitchCount() const;
+  // Current tone (0 = silent) and every beep so far.
+  double toneHz() const;
+  const std::vector<Beep>& beeps() const;
+  bool ledLit(Net led) const;
+  Level outputLevel(Net net) const;  // last level the chip drove (Floating if not driven)
+
+  void addObserver(BoardObserver* observer);
+  void removeObserver(BoardObserver* observer);
+
+ private:
+  struct Impl;
+  Impl* impl_;
+};
+
+}  // namespace board

@@ -1,0 +1,50 @@
+// A target runs the firmware against a board model in virtual time: the
+// host build on the virtual chip, or the flash image on the emulated chip.
+// Front ends (scenario runner, terminal simulator, traces) drive a Target.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "Board.h"
+
+namespace sim {
+
+using board::TimeUs;
+
+struct TargetOptions {
+  bool lseFault = false;          // the 32.768 kHz crystal never starts
+  std::uint32_t tickStartMs = 0;  // initial value of the millisecond counter
+};
+
+class Target {
+ public:
+  virtual ~Target() = default;
+
+  virtual board::Board& board() = 0;
+  virtual const board::Board& board() const = 0;
+
+  // Virtual time since power-on.
+  virtual TimeUs now() const = 0;
+  // Runs the firmware until virtual time reaches `time` (no-op if reached).
+  // A halted processor lets time pass without running anything.
+  virtual void runUntil(TimeUs time) = 0;
+
+  // The processor has stopped for good (Error_Handler, a fault, a firmware
+  // error the chip detected). haltReason() says why and where.
+  virtual bool halted() const = 0;
+  virtual std::string haltReason() const = 0;
+
+  // Short name for messages: "host" or "image".
+  virtual std::string kind() const = 0;
+};
+
+// The host build of the firmware on the virtual chip. `firmwarePath` empty:
+// the firmware built with this program.
+std::unique_ptr<Target> makeHostTarget(const TargetOptions& options, const std::string& firmwarePath = {});
+
+// The flash image (ELF) on the emulated STM32F411.
+std::unique_ptr<Target> makeImageTarget(const TargetOptions& options, const std::string& elfPath);
+
+}  // namespace sim
