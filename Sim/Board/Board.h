@@ -43,6 +43,9 @@ class Board {
   // What the board presents on a pin the chip reads: Low, High, or Floating
   // when nothing on the board drives it (the chip's pull resolves that).
   Level inputLevel(PinId pin) const;
+  // The same by net: what the board itself puts on it (Floating where the
+  // board drives nothing), e.g. for a trace's initial values.
+  Level presentedLevel(Net net) const;
   // The 12-bit reading an ADC channel converts (channel 0 = PA0 = RES1,
   // channel 1 = PA1 = RES2; other channels read 0).
   std::uint16_t analogReading(int adcChannel) const;

@@ -1,0 +1,173 @@
+#include "Board.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+#include "BuzzerModel.h"
+#include "DisplayModel.h"
+#include "KeypadModel.h"
+
+namespace board {
+namespace {
+
+constexpr std::uint16_t kMaxRaw = 4095;
+
+std::size_t index(Net net) { return static_cast<std::size_t>(net); }
+
+bool isDisplayInput(Net net) {
+  switch (net) {
+    case Net::IC1_A:
+    case Net::IC1_B:
+    case Net::IC1_C:
+    case Net::IC1_EN:
+    case Net::IC2_DATA:
+    case Net::IC2_CLK:
+    case Net::IC2_UPDATE: return true;
+    default: return false;
+  }
+}
+
+bool isKeypadDecoderInput(Net net) {
+  return net == Net::IC3_A || net == Net::IC3_B || net == Net::IC3_C || net == Net::IC3_EN;
+}
+
+bool isLed(Net net) {
+  switch (net) {
+    case Net::GREEN1:
+    case Net::GREEN2:
+    case Net::YELLOW1:
+    case Net::YELLOW2:
+    case Net::RED1:
+    case Net::RED2: return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+struct Board::Impl {
+  std::array<Level, kNetCount> driven{};     // by the chip
+  std::array<Level, kNetCount> presented{};  // by the keypad, as last reported
+  DisplayModel display;
+  KeypadModel keypad;
+  BuzzerModel buzzer;
+  std::array<std::uint16_t, 2> knobs{*knobPositionRaw(Knob::RES1, 0), *knobPositionRaw(Knob::RES2, 0)};
+  std::vector<BoardObserver*> observers;
+
+  Impl() {
+    driven.fill(Level::Floating);
+    presented.fill(Level::Floating);
+    for (Net net : KeypadModel::kInputNets) presented[index(net)] = keypad.level(net);
+  }
+
+  void notifyLevel(TimeUs time, Net net, Level level) {
+    for (BoardObserver* observer : observers) observer->onNetLevel(time, net, level);
+  }
+
+  void setDriven(TimeUs time, Net net, Level level) {
+    Level& current = driven[index(net)];
+    if (current == level) return;
+    current = level;
+    notifyLevel(time, net, level);
+    const bool high = level == Level::High;
+    if (isDisplayInput(net)) {
+      display.setInput(time, net, high);
+    } else if (isKeypadDecoderInput(net) && keypad.setDecoderInput(net, high)) {
+      presentKeypad(time);
+    }
+  }
+
+  // Reports the keypad lines whose level changed since the last report.
+  void presentKeypad(TimeUs time) {
+    for (Net net : KeypadModel::kInputNets) {
+      const Level level = keypad.level(net);
+      Level& reported = presented[index(net)];
+      if (reported == level) continue;
+      reported = level;
+      notifyLevel(time, net, level);
+    }
+  }
+
+  void setKey(TimeUs time, Key key, bool held) {
+    if (keypad.isHeld(key) == held) return;
+    keypad.setHeld(key, held);
+    presentKeypad(time);
+  }
+};
+
+Board::Board() : impl_(new Impl) {}
+Board::~Board() { delete impl_; }
+
+void Board::driveOutput(TimeUs time, PinId pin, bool high) {
+  if (const auto net = netAt(pin)) impl_->setDriven(time, *net, high ? Level::High : Level::Low);
+}
+
+void Board::releaseOutput(TimeUs time, PinId pin) {
+  if (const auto net = netAt(pin)) impl_->setDriven(time, *net, Level::Floating);
+}
+
+Level Board::inputLevel(PinId pin) const {
+  const auto net = netAt(pin);
+  return net ? presentedLevel(*net) : Level::Floating;
+}
+
+Level Board::presentedLevel(Net net) const { return impl_->keypad.level(net); }
+
+std::uint16_t Board::analogReading(int adcChannel) const {
+  if (adcChannel == 0) return impl_->knobs[static_cast<std::size_t>(Knob::RES1)];
+  if (adcChannel == 1) return impl_->knobs[static_cast<std::size_t>(Knob::RES2)];
+  return 0;
+}
+
+void Board::setTone(TimeUs time, double hz) {
+  if (!impl_->buzzer.setTone(time, hz)) return;
+  for (BoardObserver* observer : impl_->observers) observer->onTone(time, hz);
+}
+
+void Board::press(TimeUs time, Key key) { impl_->setKey(time, key, true); }
+void Board::release(TimeUs time, Key key) { impl_->setKey(time, key, false); }
+bool Board::isHeld(Key key) const { return impl_->keypad.isHeld(key); }
+
+void Board::setKnobRaw(TimeUs time, Knob knob, std::uint16_t raw) {
+  if (raw > kMaxRaw) {
+    throw std::out_of_range(std::string(knobName(knob)) + " reading " + std::to_string(raw) +
+                            " is out of range 0..4095");
+  }
+  std::uint16_t& current = impl_->knobs[static_cast<std::size_t>(knob)];
+  if (current == raw) return;
+  current = raw;
+  for (BoardObserver* observer : impl_->observers) observer->onKnob(time, knob, raw);
+}
+
+std::uint16_t Board::knobRaw(Knob knob) const { return impl_->knobs[static_cast<std::size_t>(knob)]; }
+
+void Board::setKnobPosition(TimeUs time, Knob knob, int position) {
+  const auto raw = knobPositionRaw(knob, position);
+  if (!raw) {
+    throw std::out_of_range(std::string(knobName(knob)) + " has positions 0.." +
+                            std::to_string(knobPositionCount(knob) - 1) + ", not " + std::to_string(position));
+  }
+  setKnobRaw(time, knob, *raw);
+}
+
+DisplayState Board::display(TimeUs now) const { return impl_->display.shown(now); }
+std::uint64_t Board::glitchCount() const { return impl_->display.glitches(); }
+double Board::toneHz() const { return impl_->buzzer.toneHz(); }
+const std::vector<Beep>& Board::beeps() const { return impl_->buzzer.beeps(); }
+bool Board::ledLit(Net led) const { return isLed(led) && outputLevel(led) == Level::High; }
+Level Board::outputLevel(Net net) const { return impl_->driven[index(net)]; }
+
+void Board::addObserver(BoardObserver* observer) {
+  if (observer == nullptr) throw std::invalid_argument("board observer must not be null");
+  if (std::find(impl_->observers.begin(), impl_->observers.end(), observer) == impl_->observers.end()) {
+    impl_->observers.push_back(observer);
+  }
+}
+
+void Board::removeObserver(BoardObserver* observer) {
+  auto& observers = impl_->observers;
+  observers.erase(std::remove(observers.begin(), observers.end(), observer), observers.end());
+}
+
+}  // namespace board

@@ -1,0 +1,26 @@
+// The buzzer: the tone it sounds and the beeps it has made.
+#pragma once
+
+#include <vector>
+
+#include "BoardTypes.h"
+
+namespace board {
+
+class BuzzerModel {
+ public:
+  // The tone changed (0 = silent). Returns false when it is the tone already
+  // sounding.
+  bool setTone(TimeUs time, double hz);
+
+  double toneHz() const { return hz_; }
+  // A beep begins at every start of the tone and every change of its
+  // frequency while it sounds, and lasts until the tone stops or changes.
+  const std::vector<Beep>& beeps() const { return beeps_; }
+
+ private:
+  double hz_ = 0.0;
+  std::vector<Beep> beeps_;
+};
+
+}  // namespace board

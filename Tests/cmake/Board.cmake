@@ -1,0 +1,10 @@
+# The board model at pin level.
+if(TARGET board_model)
+  add_executable(board_tests
+      ${CMAKE_CURRENT_LIST_DIR}/../BoardTest.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/../BoardDisplayTest.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/../BoardKeypadTest.cpp)
+  target_link_libraries(board_tests PRIVATE board_model GTest::gtest_main)
+  target_compile_options(board_tests PRIVATE ${PROJECT_WARNINGS})
+  gtest_discover_tests(board_tests TEST_PREFIX "board." DISCOVERY_TIMEOUT 60)
+endif()
