@@ -2,6 +2,7 @@
 // column lines with their pull-ups, and the direct key lines.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,8 @@ struct MatrixKey {
   int row;
   int column;
 };
+
+void PrintTo(const MatrixKey& value, std::ostream* os) { *os << board::keyName(value.key); }
 
 class BoardMatrixKey : public BoardKeypad, public ::testing::WithParamInterface<MatrixKey> {};
 

@@ -1,0 +1,35 @@
+// Runs scenario files one after another, each on a fresh target, and
+// reports each with one summary line.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "Target.h"
+
+namespace scenario {
+
+// Exit codes of a run; with several files the worst one counts.
+enum ExitCode : int {
+  kPassed = 0,
+  kFailed = 1,    // an expectation did not hold
+  kRefused = 2,   // the file is malformed or cannot be read
+  kNotRun = 3,    // the board could not be run (the target failed to start or broke down)
+};
+
+using TargetFactory = std::function<std::unique_ptr<sim::Target>(const sim::TargetOptions&)>;
+
+struct RunSettings {
+  bool trace = false;  // print each run's trace on `out`
+};
+
+// Summaries (and traces) go to `out`, diagnostics ("FILE:LINE: ...") to `err`.
+int runScenarioFile(const std::string& path, const TargetFactory& makeTarget, const RunSettings& settings,
+                    std::ostream& out, std::ostream& err);
+int runScenarioFiles(const std::vector<std::string>& paths, const TargetFactory& makeTarget,
+                     const RunSettings& settings, std::ostream& out, std::ostream& err);
+
+}  // namespace scenario

@@ -1,0 +1,42 @@
+// Runs a scenario against a target, from power-on, stopping at the first
+// expectation that does not hold.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "RunTrace.h"
+#include "Scenario.h"
+#include "Target.h"
+
+namespace scenario {
+
+struct RunOutcome {
+  bool passed = true;
+  int line = 0;          // of the expectation that failed
+  std::string message;   // "expected ..., got ... at t=... ms"
+  int expectations = 0;  // checked, the failed one included
+};
+
+class ScenarioRunner {
+ public:
+  // `trace` may be null. The target must be fresh from power-on.
+  ScenarioRunner(sim::Target& target, RunTrace* trace) : target_(target), trace_(trace) {}
+
+  RunOutcome run(const Scenario& scenario);
+
+ private:
+  void advanceTo(TimeUs time);
+  // Each check returns what was found instead when the expectation fails.
+  std::optional<std::string> check(const ExpectDisplay& expect);
+  std::optional<std::string> check(const ExpectTone& expect);
+  std::optional<std::string> check(const ExpectBeeps& expect);
+  std::optional<std::string> check(const ExpectHalted& expect);
+
+  sim::Target& target_;
+  RunTrace* trace_;
+  std::size_t beepMark_ = 0;  // beeps before it were matched by an earlier `expect beeps`
+};
+
+}  // namespace scenario

@@ -1,0 +1,128 @@
+// Running scenario files: exit codes, one summary line per file, and
+// diagnostics in the FILE:LINE form.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+
+#include "ScenarioFakeTarget.h"
+#include "ScenarioFiles.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using scenariotest::FakeTarget;
+
+class ScenarioFiles : public ::testing::Test {
+ protected:
+  ScenarioFiles() {
+    static std::atomic<int> counter{0};
+    dir_ = fs::temp_directory_path() /
+           ("scenario-files-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    fs::create_directories(dir_);
+  }
+  ~ScenarioFiles() override {
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  std::string file(const std::string& name, const std::string& text) const {
+    const fs::path path = dir_ / name;
+    std::ofstream(path) << text;
+    return path.string();
+  }
+
+  int run(const std::vector<std::string>& paths, bool trace = false) {
+    out.str("");
+    err.str("");
+    return scenario::runScenarioFiles(paths, factory, scenario::RunSettings{trace}, out, err);
+  }
+
+  // Shows "  hi" from 100 ms on.
+  scenario::TargetFactory factory = [this](const sim::TargetOptions& options) {
+    ++targetsMade;
+    lastOptions = options;
+    auto target = std::make_unique<FakeTarget>(options);
+    target->at(100000, [](FakeTarget& t) { t.show("  hi"); });
+    return target;
+  };
+  int targetsMade = 0;
+  sim::TargetOptions lastOptions;
+  std::ostringstream out;
+  std::ostringstream err;
+
+ private:
+  fs::path dir_;
+};
+
+TEST_F(ScenarioFiles, PassedFailedAndMalformed) {
+  const std::string good = file("good.scn", "at 150\nexpect display \"  hi\"\n");
+  EXPECT_EQ(run({good}), 0);
+  EXPECT_EQ(out.str(), good + ": passed on fake, 1 expectation in 150 ms\n");
+  EXPECT_EQ(err.str(), "");
+
+  const std::string bad = file("bad.scn", "at 150\nexpect display \"hell\"\n");
+  EXPECT_EQ(run({bad}), 1);
+  EXPECT_EQ(err.str(), bad + ":2: expected display \"hell\", got \"  hi\" at t=150 ms\n");
+  EXPECT_EQ(out.str(), bad + ": failed at line 2 on fake\n");
+
+  const int before = targetsMade;
+  const std::string malformed = file("malformed.scn", "at 150\n\njump 3\n");
+  EXPECT_EQ(run({malformed}), 2);
+  EXPECT_EQ(err.str().rfind(malformed + ":3: unknown command 'jump'", 0), 0U) << err.str();
+  EXPECT_EQ(out.str(), malformed + ": refused, malformed at line 3\n");
+  EXPECT_EQ(targetsMade, before) << "a malformed file never starts a board";
+}
+
+TEST_F(ScenarioFiles, MissingFileOrDirectoryIsRefused) {
+  const std::string missing = file("x.scn", "") + ".nothing";
+  EXPECT_EQ(run({missing}), 2);
+  EXPECT_EQ(err.str(), missing + ": cannot read the file: No such file or directory\n");
+  const std::string directory = fs::path(file("y.scn", "")).parent_path().string();
+  EXPECT_EQ(run({directory}), 2);
+  EXPECT_EQ(err.str(), directory + ": cannot read the file: is a directory\n");
+}
+
+TEST_F(ScenarioFiles, EveryFileRunsAndTheWorstCodeCounts) {
+  const std::string good = file("good.scn", "wait 1\n");
+  const std::string bad = file("bad.scn", "expect halted\n");
+  const std::string malformed = file("malformed.scn", "wait x\n");
+  EXPECT_EQ(run({bad, good}), 1);
+  EXPECT_EQ(run({malformed, bad, good}), 2);
+  EXPECT_EQ(out.str(), malformed + ": refused, malformed at line 1\n" + bad + ": failed at line 1 on fake\n" + good +
+                           ": passed on fake, 0 expectations in 1 ms\n");
+}
+
+TEST_F(ScenarioFiles, TargetOptionsComeFromTheFile) {
+  EXPECT_EQ(run({file("lse.scn", "# the crystal\nfault lse\nwait 5\n")}), 0);
+  EXPECT_TRUE(lastOptions.lseFault);
+  EXPECT_EQ(run({file("plain.scn", "wait 5\n")}), 0);
+  EXPECT_FALSE(lastOptions.lseFault);
+}
+
+TEST_F(ScenarioFiles, ABoardThatCannotRunIsReported) {
+  factory = [](const sim::TargetOptions&) -> std::unique_ptr<sim::Target> {
+    throw std::runtime_error("cannot load the firmware");
+  };
+  const std::string path = file("any.scn", "wait 5\n");
+  EXPECT_EQ(run({path, file("other.scn", "wait x\n")}), 3);
+  EXPECT_NE(err.str().find(path + ": the board could not be run: cannot load the firmware\n"), std::string::npos);
+}
+
+TEST_F(ScenarioFiles, TraceGoesBeforeTheSummary) {
+  const std::string path = file("t.scn", "at 120\n");
+  EXPECT_EQ(run({path}, true), 0);
+  EXPECT_EQ(out.str(),
+            "       0.000 ms  display \"    \"\n"
+            "     100.000 ms  display \"   i\"\n"
+            "     101.000 ms  display \"  hi\"\n" +
+                path + ": passed on fake, 0 expectations in 120 ms\n");
+}
+
+}  // namespace

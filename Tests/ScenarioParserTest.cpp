@@ -1,0 +1,159 @@
+// Reading .scn files: what each command becomes, and how a malformed file
+// is refused with the line at fault.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <variant>
+
+#include "ScenarioParser.h"
+
+namespace {
+
+using scenario::AdvanceTo;
+using scenario::ParseError;
+using scenario::Press;
+using scenario::Release;
+using scenario::Scenario;
+
+Scenario parsed(const std::string& text) {
+  auto result = scenario::parseScenario(text);
+  if (const auto* error = std::get_if<ParseError>(&result)) {
+    ADD_FAILURE() << "line " << error->line << ": " << error->message;
+    return {};
+  }
+  return std::get<Scenario>(std::move(result));
+}
+
+TEST(ScenarioParser, TimesAccumulateAndTapAndHoldExpand) {
+  const Scenario s = parsed(
+      "# a comment line\n"
+      "\n"
+      "wait 100   # trailing comment\n"
+      "at 250\n"
+      "at 250\n"
+      "tap S5\n"
+      "hold S12\n"
+      "hold S0 2000\n");
+  EXPECT_EQ(s.endTime, (250 + 120 + 1160 + 2060) * 1000U);
+  ASSERT_EQ(s.steps.size(), 14U);
+  // tap S5 at 250 ms: press, 60 ms, release, 60 ms, all on line 6.
+  EXPECT_EQ(s.steps[2].line, 6);
+  EXPECT_EQ(std::get<Press>(s.steps[2].action).key, board::Key::S5);
+  EXPECT_EQ(std::get<AdvanceTo>(s.steps[3].action).time, 310000U);
+  EXPECT_EQ(std::get<Release>(s.steps[4].action).key, board::Key::S5);
+  EXPECT_EQ(std::get<AdvanceTo>(s.steps[5].action).time, 370000U);
+  // hold S12: 1100 ms by default.
+  EXPECT_EQ(s.steps[6].line, 7);
+  EXPECT_EQ(std::get<AdvanceTo>(s.steps[7].action).time, 1470000U);
+  EXPECT_EQ(std::get<AdvanceTo>(s.steps[11].action).time, 3530000U);
+  EXPECT_FALSE(s.options.lseFault);
+}
+
+TEST(ScenarioParser, Expectations) {
+  const Scenario s = parsed(
+      "fault lse\n"
+      "expect display \"0. 0-\"   # comment after text\n"
+      "expect tone 499.75\n"
+      "expect tone off\n"
+      "expect beeps 500@100 250 1000@2.5\n"
+      "expect beeps\n"
+      "expect halted\n"
+      "expect running\n"
+      "knob RES2 3\n"
+      "adc RES1 4095\n");
+  EXPECT_TRUE(s.options.lseFault);
+  ASSERT_EQ(s.steps.size(), 9U);
+  const auto& display = std::get<scenario::ExpectDisplay>(s.steps[0].action);
+  EXPECT_EQ(display.text, "0. 0-");
+  EXPECT_EQ(display.shown.digits[1], 0);
+  EXPECT_EQ(display.shown.digits[0], 0x3F | board::kSegDot);
+  EXPECT_EQ(display.shown.digits[2], 0x3F);
+  EXPECT_EQ(display.shown.digits[3], 0x40);
+  EXPECT_DOUBLE_EQ(*std::get<scenario::ExpectTone>(s.steps[1].action).hz, 499.75);
+  EXPECT_FALSE(std::get<scenario::ExpectTone>(s.steps[2].action).hz.has_value());
+  const auto& beeps = std::get<scenario::ExpectBeeps>(s.steps[3].action).beeps;
+  ASSERT_EQ(beeps.size(), 3U);
+  EXPECT_EQ(beeps[0].lengthMs, 100.0);
+  EXPECT_FALSE(beeps[1].lengthMs.has_value());
+  EXPECT_EQ(beeps[2].lengthMs, 2.5);
+  EXPECT_TRUE(std::get<scenario::ExpectBeeps>(s.steps[4].action).beeps.empty());
+  EXPECT_TRUE(std::get<scenario::ExpectHalted>(s.steps[5].action).halted);
+  EXPECT_FALSE(std::get<scenario::ExpectHalted>(s.steps[6].action).halted);
+  EXPECT_EQ(std::get<scenario::SetKnobPosition>(s.steps[7].action).position, 3);
+  EXPECT_EQ(std::get<scenario::SetKnobRaw>(s.steps[8].action).raw, 4095);
+}
+
+TEST(ScenarioParser, WindowsLineEndings) {
+  const Scenario s = parsed("wait 5\r\nexpect display \"   h\"\r\n");
+  EXPECT_EQ(s.endTime, 5000U);
+  EXPECT_EQ(std::get<scenario::ExpectDisplay>(s.steps[1].action).text, "   h");
+}
+
+struct Malformed {
+  const char* name;
+  const char* text;
+  int line;
+  const char* message;  // a part of the message
+};
+
+void PrintTo(const Malformed& value, std::ostream* os) { *os << value.name; }
+
+class ScenarioParserRefuses : public ::testing::TestWithParam<Malformed> {};
+
+TEST_P(ScenarioParserRefuses, WithTheLineAtFault) {
+  const Malformed& m = GetParam();
+  const auto result = scenario::parseScenario(m.text);
+  const auto* error = std::get_if<ParseError>(&result);
+  ASSERT_NE(error, nullptr) << "accepted: " << m.text;
+  EXPECT_EQ(error->line, m.line) << error->message;
+  EXPECT_NE(error->message.find(m.message), std::string::npos) << error->message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScenarioParserRefuses,
+    ::testing::Values(
+        Malformed{"UnknownCommand", "wait 1\njump 5\n", 2, "unknown command 'jump'"},
+        Malformed{"MissingTime", "wait\n", 1, "missing argument: wait MS"},
+        Malformed{"ExtraArgument", "wait 5 6\n", 1, "unexpected '6'"},
+        Malformed{"TimeWithUnit", "# x\nwait 10ms\n", 2, "not '10ms'"},
+        Malformed{"NegativeTime", "wait -1\n", 1, "whole number of milliseconds"},
+        Malformed{"TimeTooLarge", "wait 4294967296\n", 1, "from 0 to 4294967295"},
+        Malformed{"AtInThePast", "wait 500\nat 499\n", 2, "at 499 is in the past: the scenario is already at 500 ms"},
+        Malformed{"AtBeforeTapEnds", "at 100\ntap S1\nat 200\n", 3, "already at 220 ms"},
+        Malformed{"UnknownKey", "press S16\n", 1, "unknown key 'S16'"},
+        Malformed{"LowerCaseKey", "tap s1\n", 1, "unknown key 's1'"},
+        Malformed{"PressedTwice", "press S3\nwait 5\npress S3\n", 3, "S3 is already pressed"},
+        Malformed{"ReleaseUnpressed", "release S3\n", 1, "S3 is not pressed"},
+        Malformed{"TapWhileHeld", "press S3\ntap S3\n", 2, "S3 is already pressed"},
+        Malformed{"HoldBadTime", "hold S3 long\n", 1, "hold takes a whole number"},
+        Malformed{"UnknownKnob", "knob RES3 1\n", 1, "unknown knob 'RES3'"},
+        Malformed{"Res1Position", "knob RES1 2\n", 1, "RES1 has positions 0 to 1"},
+        Malformed{"Res2Position", "knob RES2 4\n", 1, "RES2 has positions 0 to 3"},
+        Malformed{"AdcTooHigh", "adc RES2 4096\n", 1, "a reading is 0 to 4095"},
+        Malformed{"AdcMissing", "adc RES2\n", 1, "missing argument: adc RES1|RES2 RAW"},
+        Malformed{"ExpectNothing", "expect\n", 1, "expect what?"},
+        Malformed{"ExpectUnknown", "expect colour red\n", 1, "unknown expectation 'colour'"},
+        Malformed{"Unterminated", "\n\nexpect display \"hell\n", 3, "unterminated text"},
+        Malformed{"Unquoted", "expect display hell\n", 1, "double quotes"},
+        Malformed{"TooNarrow", "expect display \"hel\"\n", 1, "4 digits wide, \"hel\" has 3"},
+        Malformed{"TooWide", "expect display \"1.2.3.4.5\"\n", 1, "4 digits wide"},
+        Malformed{"NoShape", "expect display \"HELL\"\n", 1, "'H' has no shape"},
+        Malformed{"StrayPoint", "expect display \".123\"\n", 1, "'.' must follow"},
+        Malformed{"TwoPoints", "expect display \"1..23\"\n", 1, "'.' must follow"},
+        Malformed{"JoinedAfterText", "expect display \"1234\"x\n", 1, "right after the closing"},
+        Malformed{"ToneNotANumber", "expect tone loud\n", 1, "not 'loud'"},
+        Malformed{"ToneZero", "expect tone 0\n", 1, "silence is 'off'"},
+        Malformed{"BeepBadLength", "expect beeps 500@\n", 1, "500@100"},
+        Malformed{"BeepBadHz", "expect beeps 500 x@100\n", 1, "not 'x'"},
+        Malformed{"HaltedWithArgument", "expect halted now\n", 1, "unexpected 'now'"},
+        Malformed{"FaultAfterTime", "wait 1\nfault lse\n", 2, "before time first advances"},
+        Malformed{"UnknownFault", "fault hse\n", 1, "unknown fault 'hse'"},
+        Malformed{"QuotedCommand", "\"wait\" 5\n", 1, "starts with a command"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST(ScenarioParser, FaultAllowedAfterWaitZero) {
+  EXPECT_TRUE(parsed("wait 0\nat 0\nfault lse\nwait 5\n").options.lseFault);
+}
+
+}  // namespace

@@ -1,0 +1,208 @@
+// Running a scenario against a scripted target: expectations, the first
+// failure with its message, key timing, and the trace.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <ostream>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "ScenarioFakeTarget.h"
+#include "ScenarioParser.h"
+#include "ScenarioRunner.h"
+
+namespace {
+
+using scenario::RunOutcome;
+using board::TimeUs;
+using scenariotest::FakeTarget;
+
+scenario::Scenario parsed(const std::string& text) {
+  auto result = scenario::parseScenario(text);
+  if (const auto* error = std::get_if<scenario::ParseError>(&result)) {
+    ADD_FAILURE() << "line " << error->line << ": " << error->message;
+    return {};
+  }
+  return std::get<scenario::Scenario>(std::move(result));
+}
+
+// A target that greets with "hi" at 100 ms, beeps 499.75 Hz from 200 ms to
+// 300 ms, then 249.94 Hz from 400 ms for 50 ms.
+class ScriptedTarget : public FakeTarget {
+ public:
+  ScriptedTarget() {
+    at(100000, [](FakeTarget& t) { t.show("  hi"); });
+    at(200000, [](FakeTarget& t) { t.tone(499.75); });
+    at(300000, [](FakeTarget& t) { t.tone(0); });
+    at(400000, [](FakeTarget& t) { t.tone(249.94); });
+    at(450000, [](FakeTarget& t) { t.tone(0); });
+  }
+};
+
+RunOutcome run(FakeTarget& target, const std::string& text, std::ostream* traceOut = nullptr) {
+  std::optional<scenario::RunTrace> trace;
+  if (traceOut != nullptr) trace.emplace(*traceOut);
+  scenario::ScenarioRunner runner(target, trace ? &*trace : nullptr);
+  return runner.run(parsed(text));
+}
+
+TEST(ScenarioRunner, PassesWhenEveryExpectationHolds) {
+  ScriptedTarget target;
+  const RunOutcome outcome = run(target,
+                                 "expect display \"    \"\n"
+                                 "at 150\n"
+                                 "expect display \"  hi\"\n"
+                                 "at 250\n"
+                                 "expect tone 500\n"
+                                 "expect beeps 500\n"
+                                 "at 500\n"
+                                 "expect tone off\n"
+                                 "expect beeps 250@50\n"
+                                 "expect beeps\n"
+                                 "expect running\n");
+  EXPECT_TRUE(outcome.passed) << outcome.message;
+  EXPECT_EQ(outcome.expectations, 8);
+  EXPECT_EQ(target.now(), 500000U);
+}
+
+struct Failure {
+  const char* name;
+  const char* text;
+  int line;
+  const char* message;
+};
+
+void PrintTo(const Failure& value, std::ostream* os) { *os << value.name; }
+
+class ScenarioRunnerFails : public ::testing::TestWithParam<Failure> {};
+
+TEST_P(ScenarioRunnerFails, AtTheFirstFailedExpectationWithWhatWasFound) {
+  const Failure& f = GetParam();
+  ScriptedTarget target;
+  const RunOutcome outcome = run(target, f.text);
+  EXPECT_FALSE(outcome.passed);
+  EXPECT_EQ(outcome.line, f.line);
+  EXPECT_EQ(outcome.message, f.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScenarioRunnerFails,
+    ::testing::Values(
+        Failure{"Display", "at 150\nexpect display \"  h1\"\n", 2,
+                "expected display \"  h1\", got \"  hi\" at t=150 ms"},
+        Failure{"DisplayDot", "at 150\nexpect display \"  hi\"\nexpect display \"  h.i\"\n", 3,
+                "expected display \"  h.i\", got \"  hi\" at t=150 ms"},
+        Failure{"ToneOff", "at 250\nexpect tone off\n", 2, "expected tone off, got 499.75 Hz at t=250 ms"},
+        Failure{"ToneSilent", "at 350\nexpect tone 500\n", 2, "expected tone 500 Hz, got off at t=350 ms"},
+        Failure{"ToneBeyondOnePercent", "at 250\nexpect tone 505\n", 2,
+                "expected tone 505 Hz, got 499.75 Hz at t=250 ms"},
+        Failure{"BeepStillSounding", "at 250\nexpect beeps 500@100\n", 2,
+                "expected beeps 500@100, got 499.75 (still sounding) at t=250 ms"},
+        Failure{"BeepLength", "at 500\nexpect beeps 500@97 250@50\n", 2,
+                "expected beeps 500@97 250@50, got 499.75@100 249.94@50 at t=500 ms"},
+        Failure{"BeepCount", "at 500\nexpect beeps 500\n", 2, "expected beeps 500, got 499.75@100 249.94@50 at t=500 ms"},
+        Failure{"NoBeepsExpected", "at 350\nexpect beeps 500@100\nat 500\nexpect beeps\n", 4,
+                "expected no beeps, got 249.94@50 at t=500 ms"},
+        Failure{"BeepsNone", "expect beeps 500\n", 1, "expected beeps 500, got none at t=0 ms"},
+        Failure{"Halted", "wait 10\nexpect halted\n", 2, "expected halted, got running at t=10 ms"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST(ScenarioRunner, ToleranceOfTonesAndBeepLengths) {
+  struct Case {
+    const char* text;
+    bool passes;
+  };
+  const Case cases[] = {
+      // 499.75 Hz sounds: within 1 % of 494.81 .. 504.79 Hz.
+      {"at 250\nexpect tone 504.79\n", true},  {"at 250\nexpect tone 494.81\n", true},
+      {"at 250\nexpect tone 504.8\n", false},  {"at 250\nexpect tone 494.8\n", false},
+      {"at 500\nexpect beeps 500@98 250@52\n", true}, {"at 500\nexpect beeps 500@102 250@48\n", true},
+      {"at 500\nexpect beeps 500@97.9 250\n", false}, {"at 500\nexpect beeps 500 250@52.1\n", false},
+  };
+  for (const Case& c : cases) {
+    ScriptedTarget target;
+    EXPECT_EQ(run(target, c.text).passed, c.passes) << c.text;
+  }
+}
+
+TEST(ScenarioRunner, StopsAtTheFirstFailure) {
+  ScriptedTarget target;
+  const RunOutcome outcome = run(target, "at 50\nexpect display \"8888\"\npress S1\nat 900\n");
+  EXPECT_FALSE(outcome.passed);
+  EXPECT_EQ(target.now(), 50000U);
+  EXPECT_FALSE(target.board().isHeld(board::Key::S1));
+}
+
+TEST(ScenarioRunner, MentionsAHaltInAFailure) {
+  FakeTarget target;
+  target.at(5000, [](FakeTarget& t) { t.halt("Error_Handler"); });
+  const RunOutcome failed = run(target, "at 10\nexpect display \"0000\"\n");
+  EXPECT_EQ(failed.message, "expected display \"0000\", got \"    \" at t=10 ms (the processor has halted: Error_Handler)");
+
+  FakeTarget again;
+  again.at(5000, [](FakeTarget& t) { t.halt("Error_Handler"); });
+  EXPECT_EQ(run(again, "at 10\nexpect running\n").message,
+            "expected running, got halted (Error_Handler) at t=10 ms");
+  FakeTarget third;
+  third.at(5000, [](FakeTarget& t) { t.halt("Error_Handler"); });
+  EXPECT_TRUE(run(third, "at 10\nexpect halted\n").passed);
+}
+
+// The person's actions reach the board at the scenario's times: tap holds a
+// key 60 ms, hold 1100 ms by default, and knobs move when told.
+TEST(ScenarioRunner, KeysAndKnobsReachTheBoardAtTheirTimes) {
+  FakeTarget target;
+  std::vector<std::pair<TimeUs, std::string>> seen;
+  bool wasHeld[16] = {};
+  std::uint16_t lastRes2 = target.board().knobRaw(board::Knob::RES2);
+  target.onTick = [&](FakeTarget& t) {
+    for (int k = 0; k < 16; ++k) {
+      const bool held = t.board().isHeld(static_cast<board::Key>(k));
+      if (held != wasHeld[k]) seen.emplace_back(t.now() / 1000, (held ? "+S" : "-S") + std::to_string(k));
+      wasHeld[k] = held;
+    }
+    if (t.board().knobRaw(board::Knob::RES2) != lastRes2) {
+      lastRes2 = t.board().knobRaw(board::Knob::RES2);
+      seen.emplace_back(t.now() / 1000, "RES2=" + std::to_string(lastRes2));
+    }
+  };
+  const RunOutcome outcome = run(target, "at 10\ntap S5\nhold S15\nknob RES2 2\nwait 1\nadc RES2 7\nhold S0 30\n");
+  EXPECT_TRUE(outcome.passed);
+  const std::vector<std::pair<TimeUs, std::string>> expected = {
+      {11, "+S5"},         {71, "-S5"},   {131, "+S15"},    {1231, "-S15"},
+      {1291, "RES2=1535"}, {1292, "+S0"}, {1292, "RES2=7"}, {1322, "-S0"}};
+  EXPECT_EQ(seen, expected);
+}
+
+TEST(ScenarioRunner, TraceShowsDisplayAndBeepsTheSameWhateverTheWaits) {
+  std::ostringstream oneWait;
+  std::ostringstream manyWaits;
+  {
+    ScriptedTarget target;
+    run(target, "wait 500\n", &oneWait);
+  }
+  {
+    ScriptedTarget target;
+    run(target, "wait 150\nwait 1\nat 333\nwait 167\n", &manyWaits);
+  }
+  EXPECT_EQ(oneWait.str(), manyWaits.str());
+  EXPECT_EQ(oneWait.str(),
+            "       0.000 ms  display \"    \"\n"
+            "     100.000 ms  display \"   i\"\n"
+            "     101.000 ms  display \"  hi\"\n"
+            "     200.000 ms  beep 499.75 Hz\n"
+            "     300.000 ms  beep ends after 100 ms\n"
+            "     400.000 ms  beep 249.94 Hz\n"
+            "     450.000 ms  beep ends after 50 ms\n");
+}
+
+TEST(ScenarioRunner, TraceReportsAHalt) {
+  FakeTarget target;
+  target.at(2000, [](FakeTarget& t) { t.halt("HardFault_Handler"); });
+  std::ostringstream trace;
+  run(target, "wait 3\n", &trace);
+  EXPECT_NE(trace.str().find("       2.000 ms  halted: HardFault_Handler\n"), std::string::npos) << trace.str();
+}
+
+}  // namespace
