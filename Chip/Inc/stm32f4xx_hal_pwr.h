@@ -14,7 +14,7 @@ extern "C" {
 #define PWR_REGULATOR_VOLTAGE_SCALE3 0x00004000U
 
 static inline void PWR_SetVoltageScaling(uint32_t scale) {
-  PWR->CR = (PWR->CR & ~0x0000C000UL) | scale;
+  PWR->CR = (PWR->CR & ~0x0000C000U) | scale;
   (void)PWR->CR;
 }
 #define __HAL_PWR_VOLTAGESCALING_CONFIG(__REGULATOR__) PWR_SetVoltageScaling(__REGULATOR__)

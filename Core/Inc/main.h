@@ -22,7 +22,16 @@ typedef struct {
 } AppSettings;
 
 extern AppSettings appSettings;
-extern uint16_t adcBuufer[2];
+extern uint16_t adcBuufer[2];  // raw readings of RES1, RES2, written by the ADC's DMA
+
+// Peripheral handles, set up at start-up.
+extern ADC_HandleTypeDef hadc1;
+extern DMA_HandleTypeDef hdma_adc1;
+extern TIM_HandleTypeDef htim1;   // buzzer tone
+extern TIM_HandleTypeDef htim11;  // service tick
+extern UART_HandleTypeDef huart2;
+extern I2C_HandleTypeDef hi2c1;
+extern RTC_HandleTypeDef hrtc;
 
 void AppSettigns_SetButtonSoundDuration(int16_t duration);
 void AppSettigns_SetActiveButtonSoundFrequency(int16_t freq);
