@@ -10,3 +10,29 @@ if(TARGET scenario)
   target_compile_options(scenario_tests PRIVATE ${PROJECT_WARNINGS})
   gtest_discover_tests(scenario_tests TEST_PREFIX "scenario." DISCOVERY_TIMEOUT 60)
 endif()
+
+if(TARGET calcsim)
+  # calcsim's command line, checked by a CMake script (its -D options go before -P).
+  function(add_calcsim_cli_test mode)
+    add_test(NAME scenario.cli.${mode}
+             COMMAND ${CMAKE_COMMAND} -DCALCSIM=$<TARGET_FILE:calcsim> -DMODE=${mode}
+                     -DWORK=${CMAKE_CURRENT_BINARY_DIR}/scenario-cli-${mode} ${ARGN}
+                     -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../ScenarioCli.cmake)
+  endfunction()
+  add_calcsim_cli_test(usage)
+  add_calcsim_cli_test(malformed)
+  if(TARGET calc_firmware)
+    add_calcsim_cli_test(repeatable -DSCENARIO=${CMAKE_SOURCE_DIR}/Scenarios/greeting.scn)
+    set_tests_properties(scenario.cli.repeatable PROPERTIES TIMEOUT 600)
+  endif()
+
+  # Every scenario file, run on the host build of the firmware.
+  file(GLOB CALC_SCENARIO_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Scenarios/*.scn)
+  if(TARGET calc_firmware)
+    foreach(file ${CALC_SCENARIO_FILES})
+      get_filename_component(name ${file} NAME_WE)
+      add_test(NAME scenario.host.${name} COMMAND calcsim run ${file})
+      set_tests_properties(scenario.host.${name} PROPERTIES TIMEOUT 600)
+    endforeach()
+  endif()
+endif()

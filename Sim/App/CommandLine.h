@@ -1,0 +1,23 @@
+// calcsim's command line.
+#pragma once
+
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace calcsim {
+
+struct AppOptions {
+  enum class Mode { Live, Run, Help };
+  Mode mode = Mode::Live;
+  std::string image;               // flash image (ELF) to run in the emulator; empty: the host build
+  bool trace = false;              // with Run
+  std::vector<std::string> files;  // with Run
+};
+
+// The options, or a message saying what is wrong with the command line.
+std::variant<AppOptions, std::string> parseCommandLine(const std::vector<std::string>& args);
+
+const char* usageText();
+
+}  // namespace calcsim

@@ -1,0 +1,30 @@
+#include "RecordingTarget.h"
+
+#include <exception>
+#include <iostream>
+#include <stdexcept>
+
+namespace calcsim {
+
+RecordingTarget::RecordingTarget(std::unique_ptr<sim::Target> inner) : inner_(std::move(inner)) {
+  if (!inner_) throw std::invalid_argument("a recording target needs a target");
+}
+
+RecordingTarget::~RecordingTarget() {
+  for (Recorder& recorder : recorders_) {
+    try {
+      if (recorder.finish) recorder.finish(inner_->now());
+    } catch (const std::exception& error) {
+      std::cerr << "calcsim: " << error.what() << '\n';
+    }
+    inner_->board().removeObserver(recorder.observer.get());
+  }
+}
+
+void RecordingTarget::record(std::unique_ptr<board::BoardObserver> recorder,
+                             std::function<void(board::TimeUs end)> finish) {
+  inner_->board().addObserver(recorder.get());
+  recorders_.push_back(Recorder{std::move(recorder), std::move(finish)});
+}
+
+}  // namespace calcsim

@@ -1,0 +1,46 @@
+// A target with recorders attached to its board (pin traces, audio): they
+// see the whole run and are finished, then detached, when it ends.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Target.h"
+
+namespace calcsim {
+
+class RecordingTarget final : public sim::Target {
+ public:
+  explicit RecordingTarget(std::unique_ptr<sim::Target> inner);
+  RecordingTarget(const RecordingTarget&) = delete;
+  RecordingTarget& operator=(const RecordingTarget&) = delete;
+  // Finishes the recorders (a failure is reported on standard error), then
+  // detaches them before the target goes.
+  ~RecordingTarget() override;
+
+  // Attaches `recorder` to the board; `finish` (if any) is called with the
+  // run's last time when the run ends, and may throw to report a failure.
+  void record(std::unique_ptr<board::BoardObserver> recorder,
+              std::function<void(board::TimeUs end)> finish = {});
+
+  board::Board& board() override { return inner_->board(); }
+  const board::Board& board() const override { return inner_->board(); }
+  board::TimeUs now() const override { return inner_->now(); }
+  void runUntil(board::TimeUs time) override { inner_->runUntil(time); }
+  bool halted() const override { return inner_->halted(); }
+  std::string haltReason() const override { return inner_->haltReason(); }
+  std::string kind() const override { return inner_->kind(); }
+
+ private:
+  struct Recorder {
+    std::unique_ptr<board::BoardObserver> observer;
+    std::function<void(board::TimeUs)> finish;
+  };
+
+  std::unique_ptr<sim::Target> inner_;
+  std::vector<Recorder> recorders_;
+};
+
+}  // namespace calcsim

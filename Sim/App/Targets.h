@@ -1,0 +1,18 @@
+// The targets calcsim runs: the firmware built for this computer on the
+// virtual chip, or the flash image on the emulated chip; each with the
+// recorders the command line asks for attached to its board.
+#pragma once
+
+#include <string>
+#include <variant>
+
+#include "CommandLine.h"
+#include "ScenarioFiles.h"
+
+namespace calcsim {
+
+// A factory of fresh targets (one per run), or a message saying why the
+// options cannot be served.
+std::variant<scenario::TargetFactory, std::string> makeTargetFactory(const AppOptions& options);
+
+}  // namespace calcsim
