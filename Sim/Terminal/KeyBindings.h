@@ -1,0 +1,58 @@
+// What each key of the computer's keyboard does on the board, and what each
+// board key means, in the calculator's current view. No terminal code here.
+#pragma once
+
+#include <string>
+
+#include "BoardTypes.h"
+#include "CalcView.h"
+
+namespace sim {
+
+// A key typed on the computer's keyboard: a printable character, or one of
+// the named keys below (outside the character range).
+enum InputKey : int {
+  kInputEnter = 0x1000,
+  kInputBackspace,
+  kInputLeft,
+  kInputRight,
+  kInputUp,
+  kInputDown,
+  kInputRedraw,
+};
+
+struct Command {
+  enum class Type {
+    None,         // nothing to do; `message` says why when it is not empty
+    Press,        // press `key` briefly, or hold it past the long-press time
+    TurnKnob,     // turn `knob` by `steps` positions
+    ArmHold,      // the next key is held
+    TogglePause,
+    CycleSpeed,
+    Redraw,
+    Quit,
+  };
+  Type type = Type::None;
+  board::Key key = board::Key::S0;
+  bool hold = false;
+  board::Knob knob = board::Knob::RES2;
+  int steps = 0;
+  std::string message;
+};
+
+// The command for a typed key in `view`; `holdArmed` is set after the hold
+// prefix, so that the digit or letter that follows is held.
+Command commandFor(int input, View view, bool holdArmed);
+
+// The keyboard key that presses a board key briefly: "0".."9", "a".."f".
+char keyboardKeyFor(board::Key key);
+
+// What a board key does in `view`, in a few words ("digit 7", "+ hold");
+// empty when it does nothing.
+std::string keyMeaning(board::Key key, View view);
+
+// The help text for the keyboard, one line per entry of the result.
+const char* helpLine(int line);
+inline constexpr int kHelpLines = 2;
+
+}  // namespace sim

@@ -1,0 +1,201 @@
+#include "TerminalUi.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "CalcView.h"
+#include "CursesScreen.h"
+#include "Finger.h"
+#include "KeyBindings.h"
+#include "Renderer.h"
+#include "SignalGuard.h"
+
+namespace sim {
+namespace {
+
+using Clock = Pacer::Clock;
+using std::chrono::milliseconds;
+
+constexpr milliseconds kFramePeriod{33};      // about 30 frames a second
+constexpr milliseconds kRunBudget{25};        // wall time a frame may spend running the board
+constexpr board::TimeUs kChunkUs = 10'000;    // wall time is checked this often in virtual time
+constexpr milliseconds kMessageLifetime{3000};
+
+// The position band a raw reading falls in: the position whose middle is nearest.
+int knobPosition(board::Knob knob, std::uint16_t raw) {
+  int best = 0;
+  int bestDistance = 1 << 16;
+  for (int position = 0; position < board::knobPositionCount(knob); ++position) {
+    const auto middle = board::knobPositionRaw(knob, position);
+    if (!middle) continue;
+    const int distance = std::abs(static_cast<int>(*middle) - static_cast<int>(raw));
+    if (distance < bestDistance) {
+      bestDistance = distance;
+      best = position;
+    }
+  }
+  return best;
+}
+
+class LiveView {
+ public:
+  LiveView(Target& target, const TerminalUiOptions& options, CursesScreen& screen, const SignalGuard& signals)
+      : target_(target),
+        options_(options),
+        screen_(screen),
+        signals_(signals),
+        renderer_(screen.unicode(), screen.colors()),
+        pacer_(options.speed, options.startPaused, Clock::now(), target.now()) {}
+
+  int run() {
+    for (;;) {
+      const Clock::time_point frameStart = Clock::now();
+      readKeys();
+      if (quit_) return 0;
+      if (signals_.stopSignal() != 0) return 128 + signals_.stopSignal();
+      advance(frameStart + kRunBudget);
+      if (signals_.stopSignal() != 0) return 128 + signals_.stopSignal();
+      renderer_.draw(frame());
+      const auto remaining = std::chrono::duration_cast<milliseconds>(frameStart + kFramePeriod - Clock::now());
+      if (remaining.count() > 0) screen_.waitForInput(remaining);
+    }
+  }
+
+ private:
+  void readKeys() {
+    for (int input = screen_.readKey(); input != -1 && !quit_; input = screen_.readKey()) {
+      tracker_.update(target_.board().display(target_.now()), target_.halted());
+      handle(commandFor(input, tracker_.view(), holdArmed_));
+    }
+  }
+
+  void handle(const Command& command) {
+    const bool wasArmed = holdArmed_;
+    holdArmed_ = false;
+    switch (command.type) {
+      case Command::Type::None:
+        if (!command.message.empty()) say(command.message);
+        break;
+      case Command::Type::Press:
+        if (!finger_.queue(command.key, command.hold)) say("too many keys waiting; this one was dropped");
+        break;
+      case Command::Type::TurnKnob:
+        turn(command.knob, command.steps);
+        break;
+      case Command::Type::ArmHold:
+        holdArmed_ = !wasArmed;
+        break;
+      case Command::Type::TogglePause:
+        pacer_.setPaused(!pacer_.paused(), Clock::now(), target_.now());
+        break;
+      case Command::Type::CycleSpeed: {
+        const Speed next = pacer_.speed() == Speed::RealTime   ? Speed::TenTimes
+                           : pacer_.speed() == Speed::TenTimes ? Speed::Fastest
+                                                               : Speed::RealTime;
+        pacer_.setSpeed(next, Clock::now(), target_.now());
+        break;
+      }
+      case Command::Type::Redraw:
+        renderer_.invalidate();
+        break;
+      case Command::Type::Quit:
+        quit_ = true;
+        break;
+    }
+  }
+
+  void turn(board::Knob knob, int steps) {
+    board::Board& board = target_.board();
+    const int count = board::knobPositionCount(knob);
+    const int position = std::clamp(knobPosition(knob, board.knobRaw(knob)) + steps, 0, count - 1);
+    board.setKnobPosition(target_.now(), knob, position);
+  }
+
+  void say(const std::string& message) {
+    message_ = message;
+    messageUntil_ = Clock::now() + kMessageLifetime;
+  }
+
+  // Runs the board towards the pacer's goal, pressing and releasing keys at
+  // their times, until the goal or the wall-time budget is reached.
+  void advance(Clock::time_point budgetEnd) {
+    board::Board& board = target_.board();
+    const board::TimeUs goal = pacer_.goal(Clock::now(), target_.now());
+    finger_.apply(board, target_.now());
+    while (target_.now() < goal && signals_.stopSignal() == 0) {
+      board::TimeUs next = std::min(goal, target_.now() + kChunkUs);
+      if (const auto event = finger_.nextEventAt(target_.now())) next = std::min(next, std::max(*event, target_.now() + 1));
+      target_.runUntil(next);
+      finger_.apply(board, target_.now());
+      if (Clock::now() >= budgetEnd) break;
+    }
+    pacer_.record(Clock::now(), target_.now());
+    tracker_.update(board.display(target_.now()), target_.halted());
+  }
+
+  Frame frame() const {
+    const board::Board& board = target_.board();
+    Frame frame;
+    frame.targetKind = target_.kind();
+    frame.note = options_.note;
+    frame.now = target_.now();
+    frame.speed = pacer_.speed();
+    frame.measuredSpeed = pacer_.measuredSpeed();
+    frame.paused = pacer_.paused();
+    frame.display = board.display(frame.now);
+    frame.view = tracker_.view();
+    frame.menuItem = tracker_.menuItem();
+    for (board::Knob knob : {board::Knob::RES1, board::Knob::RES2}) {
+      const auto index = static_cast<std::size_t>(knob);
+      frame.knobRaw[index] = board.knobRaw(knob);
+      frame.knobPosition[index] = knobPosition(knob, frame.knobRaw[index]);
+    }
+    frame.toneHz = board.toneHz();
+    if (!board.beeps().empty()) frame.lastBeep = board.beeps().back();
+    for (int key = 0; key < board::kKeyCount; ++key) {
+      frame.held[static_cast<std::size_t>(key)] = board.isHeld(static_cast<board::Key>(key));
+    }
+    frame.holdArmed = holdArmed_;
+    frame.waitingKeys = finger_.waiting();
+    if (target_.halted()) frame.haltReason = target_.haltReason();
+    if (Clock::now() < messageUntil_) frame.message = message_;
+    frame.glitches = board.glitchCount();
+    return frame;
+  }
+
+  Target& target_;
+  const TerminalUiOptions& options_;
+  CursesScreen& screen_;
+  const SignalGuard& signals_;
+  Renderer renderer_;
+  Pacer pacer_;
+  Finger finger_;
+  ViewTracker tracker_;
+  bool holdArmed_ = false;
+  bool quit_ = false;
+  std::string message_;
+  Clock::time_point messageUntil_{};
+};
+
+}  // namespace
+
+int runTerminalUi(Target& target, const TerminalUiOptions& options) {
+  int result = 0;
+  {
+    SignalGuard signals(STDOUT_FILENO);
+    CursesScreen screen(options.ascii);
+    signals.setRestoreSequence(screen.restoreSequence());
+    LiveView view(target, options, screen, signals);
+    result = view.run();
+  }
+  if (target.halted()) {
+    std::fprintf(stderr, "the processor halted (t = %.3f s): %s\n", static_cast<double>(target.now()) / 1e6,
+                 target.haltReason().c_str());
+  }
+  return result;
+}
+
+}  // namespace sim

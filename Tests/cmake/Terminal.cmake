@@ -1,0 +1,22 @@
+# The live view in a pseudo-terminal, and the pin trace (VCD) and buzzer
+# audio (WAV) read back from their files.
+if(TARGET trace_writers AND TARGET board_model)
+  add_executable(trace_tests
+      ${CMAKE_CURRENT_LIST_DIR}/../Trace/VcdWriterTest.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/../Trace/WavWriterTest.cpp)
+  target_include_directories(trace_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../Trace)
+  target_link_libraries(trace_tests PRIVATE trace_writers board_model GTest::gtest_main)
+  target_compile_options(trace_tests PRIVATE ${PROJECT_WARNINGS})
+  gtest_discover_tests(trace_tests TEST_PREFIX "trace." DISCOVERY_TIMEOUT 60)
+endif()
+
+if(TARGET terminal_ui AND TARGET board_model)
+  add_executable(terminal_tests
+      ${CMAKE_CURRENT_LIST_DIR}/../Terminal/ScreenEmulator.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/../Terminal/PtySession.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/../Terminal/TerminalUiTest.cpp)
+  target_include_directories(terminal_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../Terminal)
+  target_link_libraries(terminal_tests PRIVATE terminal_ui board_model GTest::gtest_main util)
+  target_compile_options(terminal_tests PRIVATE ${PROJECT_WARNINGS})
+  gtest_discover_tests(terminal_tests TEST_PREFIX "terminal." DISCOVERY_TIMEOUT 60)
+endif()
