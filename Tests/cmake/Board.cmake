@@ -8,3 +8,11 @@ if(TARGET board_model)
   target_compile_options(board_tests PRIVATE ${PROJECT_WARNINGS})
   gtest_discover_tests(board_tests TEST_PREFIX "board." DISCOVERY_TIMEOUT 60)
 endif()
+
+# Figures, not a test: build/<preset>/Tests/board_benchmark
+find_package(benchmark QUIET)
+if(TARGET board_model AND TARGET benchmark::benchmark)
+  add_executable(board_benchmark ${CMAKE_CURRENT_LIST_DIR}/../BoardBenchmark.cpp)
+  target_link_libraries(board_benchmark PRIVATE board_model benchmark::benchmark)
+  target_compile_options(board_benchmark PRIVATE ${PROJECT_WARNINGS})
+endif()
