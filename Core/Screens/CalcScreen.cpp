@@ -85,8 +85,8 @@ constexpr KeyMeaning<CalcDecOperator> decOperatorKeys[] = {{BUTTON_S15, CALCDEC_
 
 // The bitwise operators first, then the arithmetic ones.
 constexpr KeyMeaning<CalcHexOperator> hexOperatorKeys[] = {
-    {BUTTON_S15, CALCHEX_AND},  {BUTTON_S14, CALCHEX_OR},    {BUTTON_S13, CALCHEX_XOR},
-    {BUTTON_S7, CALCHEX_PLUS},  {BUTTON_S4, CALCHEX_MINUS},  {BUTTON_S1, CALCHEX_MULTIPLY},
+    {BUTTON_S15, CALCHEX_AND},   {BUTTON_S14, CALCHEX_OR},   {BUTTON_S13, CALCHEX_XOR},
+    {BUTTON_S7, CALCHEX_PLUS},   {BUTTON_S4, CALCHEX_MINUS}, {BUTTON_S1, CALCHEX_MULTIPLY},
     {BUTTON_S10, CALCHEX_DIVIDE}};
 
 static_assert(keysOf(decimalDigits) == 0x2777, "the ten digit keys");
@@ -117,7 +117,8 @@ void refuseKey(ButtonEvent* buttonEvent) {
 void showBits(uint8_t number) {
   // The rightmost digit shows bit 0.
   for (uint8_t i = 0; i < ZORDISPLAY_DIGITAMOUNT; i++) {
-    ZORDISPLAY_writeChar(static_cast<uint8_t>(ZORDISPLAY_DIGITAMOUNT - 1 - i), ((number >> i) & 1U) != 0 ? '1' : '0');
+    ZORDISPLAY_writeChar(static_cast<uint8_t>(ZORDISPLAY_DIGITAMOUNT - 1 - i),
+                         ((number >> i) & 1U) != 0 ? '1' : '0');
   }
 }
 

@@ -9,7 +9,8 @@
 #include "Buzzer.h"
 #include "ZorDisplay.h"
 
-static_assert(offsetof(MenuItem, editSettingFunction) == sizeof(void*), "MenuItem: four characters, then the editor");
+static_assert(offsetof(MenuItem, editSettingFunction) == sizeof(void*),
+              "MenuItem: four characters, then the editor");
 
 const MenuItem menuItemArray[MENUSCREEN_ITEMSAMOUNT] = {
     {{'d', 'u', 'r', 'a'}, MenuScreen_Item_SetButtonSoundDuration},
@@ -69,11 +70,12 @@ bool editSetting(ButtonEvent* buttonEvent, const uint16_t& setting, int16_t step
 
 // The list: one item back, one forward, open, or a key without a function here.
 void handleListKeys(ButtonEvent* buttonEvent, uint8_t& menuItemIndex, bool& isMenuItemSelected) {
-  constexpr ButtonCode ignoreButtonCodes = static_cast<ButtonCode>(
-      static_cast<uint16_t>(~static_cast<uint16_t>(MENUSCREEN_BACKKEY | MENUSCREEN_FORWARDKEY | MENUSCREEN_OPENKEY)));
+  constexpr ButtonCode ignoreButtonCodes = static_cast<ButtonCode>(static_cast<uint16_t>(
+      ~static_cast<uint16_t>(MENUSCREEN_BACKKEY | MENUSCREEN_FORWARDKEY | MENUSCREEN_OPENKEY)));
 
   if (isButtonEvent(buttonEvent, MENUSCREEN_BACKKEY, BUTTON_PRESSING)) {
-    menuItemIndex = static_cast<uint8_t>((menuItemIndex + MENUSCREEN_ITEMSAMOUNT - 1) % MENUSCREEN_ITEMSAMOUNT);
+    menuItemIndex =
+        static_cast<uint8_t>((menuItemIndex + MENUSCREEN_ITEMSAMOUNT - 1) % MENUSCREEN_ITEMSAMOUNT);
     beep(appSettings.activeButtonSoundFrequency);
     resetButtonEvent(buttonEvent);
   }

@@ -17,7 +17,9 @@ struct PinWrite {
 };
 std::vector<PinWrite> pinWrites;
 
-bool is(const PinWrite& write, GPIO_TypeDef* port, uint16_t pin) { return write.port == port && write.pin == pin; }
+bool is(const PinWrite& write, GPIO_TypeDef* port, uint16_t pin) {
+  return write.port == port && write.pin == pin;
+}
 
 }  // namespace
 

@@ -22,18 +22,18 @@ TEST_F(BinaryMode, KeySequencesShowTheirResult) {
       {"1100&1010=", "1.000"},
       {"1100|1010=", "1.110"},
       {"1100^1010=", "0.110"},
-      {"1100&", "0.000"},              // the new entry
-      {"10001", "0.001"},              // the first bit is out of view
-      {"11111^1111=", "0.000"},        // and stays in the value, out of view
-      {"10001^10000=", "0.001"},       // 17 XOR 16
-      {"1100&|1010=", "1.010"},        // AND with an entry of 0, then OR replaces it
+      {"1100&", "0.000"},         // the new entry
+      {"10001", "0.001"},         // the first bit is out of view
+      {"11111^1111=", "0.000"},   // and stays in the value, out of view
+      {"10001^10000=", "0.001"},  // 17 XOR 16
+      {"1100&|1010=", "1.010"},   // AND with an entry of 0, then OR replaces it
       {"1100|&1010=", "1.000"},
-      {"1100&1010|0001=", "1.001"},    // chained left to right
-      {"101=", "0.101"},               // nothing pending
-      {"11=1", "0.111"},               // bits extend a result
-      {"1100&1010=&0110=", "0.000"},   // a result is the next left operand
+      {"1100&1010|0001=", "1.001"},   // chained left to right
+      {"101=", "0.101"},              // nothing pending
+      {"11=1", "0.111"},              // bits extend a result
+      {"1100&1010=&0110=", "0.000"},  // a result is the next left operand
       {"1100&1010c", "0.000"},
-      {"1100&1010c0011=", "0.011"},    // clear drops the pending operator too
+      {"1100&1010c0011=", "0.011"},  // clear drops the pending operator too
       {"111111111", "1.111"},
   };
   for (const Case& c : cases) {
@@ -46,7 +46,8 @@ TEST_F(BinaryMode, KeySequencesShowTheirResult) {
 }
 
 TEST_F(BinaryMode, AnswersKeysWhenTheyGoDownAndTheNineOtherKeysInTheInactiveTone) {
-  const uint16_t acting = BUTTON_S0 | BUTTON_S1 | BUTTON_S11 | BUTTON_S12 | BUTTON_S13 | BUTTON_S14 | BUTTON_S15;
+  const uint16_t acting =
+      BUTTON_S0 | BUTTON_S1 | BUTTON_S11 | BUTTON_S12 | BUTTON_S13 | BUTTON_S14 | BUTTON_S15;
   expectKeyMap(
       [](ScreenLoop& person) {
         person.pass();

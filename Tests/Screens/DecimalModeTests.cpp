@@ -6,10 +6,10 @@ namespace {
 // Digits are tapped; the operators + - * / are held and act at the release;
 // = equals, c clear.
 const Keymap decimalKeys = {
-    {'0', BUTTON_S0, false},  {'1', BUTTON_S1, false},  {'2', BUTTON_S2, false},  {'3', BUTTON_S3, false},
-    {'4', BUTTON_S4, false},  {'5', BUTTON_S5, false},  {'6', BUTTON_S6, false},  {'7', BUTTON_S7, false},
-    {'8', BUTTON_S8, false},  {'9', BUTTON_S9, false},  {'+', BUTTON_S15, true},  {'-', BUTTON_S14, true},
-    {'*', BUTTON_S13, true},  {'/', BUTTON_S10, true},  {'=', BUTTON_S12, false}, {'c', BUTTON_S11, false},
+    {'0', BUTTON_S0, false}, {'1', BUTTON_S1, false}, {'2', BUTTON_S2, false},  {'3', BUTTON_S3, false},
+    {'4', BUTTON_S4, false}, {'5', BUTTON_S5, false}, {'6', BUTTON_S6, false},  {'7', BUTTON_S7, false},
+    {'8', BUTTON_S8, false}, {'9', BUTTON_S9, false}, {'+', BUTTON_S15, true},  {'-', BUTTON_S14, true},
+    {'*', BUTTON_S13, true}, {'/', BUTTON_S10, true}, {'=', BUTTON_S12, false}, {'c', BUTTON_S11, false},
 };
 
 class DecimalMode : public ScreenTest {
@@ -23,29 +23,20 @@ TEST_F(DecimalMode, KeySequencesShowTheirResult) {
     const char* shown;  // the first window of a five-character number
   };
   const Case cases[] = {
-      {"", "00.00"},
-      {"42", "00.42"},
-      {"12345", "23.45"},        // the leading digit drops out
-      {"9999+1=", "99.99"},
-      {"0-9999=", "-9.99"},
-      {"200*200=", "99.99"},
-      {"0-200=*200=", "-9.99"},  // the exact product is limited
-      {"7/2=", "00.03"},
-      {"0-7=/2=", "-0.03"},      // toward zero
-      {"5/0=", "00.00"},
-      {"2+3*4=", "00.20"},       // left to right
-      {"5+*3=", "00.15"},
-      {"5*+3=", "00.03"},
-      {"5/+3=", "00.03"},
-      {"5+", "00.00"},           // the new entry
-      {"42=", "00.42"},          // nothing pending
-      {"12=3", "01.23"},         // digits extend a result
-      {"0-5=3", "-0.47"},        // (-5 * 10) rem 10000 + 3
-      {"0-5=35", "-4.65"},
-      {"0-1=000", "-1.00"},      // -1000 shows its sign window first
-      {"0-1234=5", "-2.33"},     // -2335
-      {"12+3c", "00.00"},
-      {"12+3c4=", "00.04"},      // clear drops the pending operator too
+      {"", "00.00"},         {"42", "00.42"},
+      {"12345", "23.45"},  // the leading digit drops out
+      {"9999+1=", "99.99"},  {"0-9999=", "-9.99"},
+      {"200*200=", "99.99"}, {"0-200=*200=", "-9.99"},  // the exact product is limited
+      {"7/2=", "00.03"},     {"0-7=/2=", "-0.03"},      // toward zero
+      {"5/0=", "00.00"},     {"2+3*4=", "00.20"},       // left to right
+      {"5+*3=", "00.15"},    {"5*+3=", "00.03"},
+      {"5/+3=", "00.03"},    {"5+", "00.00"},       // the new entry
+      {"42=", "00.42"},                             // nothing pending
+      {"12=3", "01.23"},                            // digits extend a result
+      {"0-5=3", "-0.47"},                           // (-5 * 10) rem 10000 + 3
+      {"0-5=35", "-4.65"},   {"0-1=000", "-1.00"},  // -1000 shows its sign window first
+      {"0-1234=5", "-2.33"},                        // -2335
+      {"12+3c", "00.00"},    {"12+3c4=", "00.04"},  // clear drops the pending operator too
       {"0-999=", "-9.99"},
   };
   for (const Case& c : cases) {

@@ -130,7 +130,9 @@ TEST_F(Menu, EditorsStepClampAndBeepAtTheNewValue) {
       {"dura down to 0",
        0,
        {30, 500, 250},
-       {{BUTTON_S14, "0005.", {500.0F, 5}}, {BUTTON_S14, "0000.", {500.0F, 0}}, {BUTTON_S14, "0000.", {500.0F, 0}}}},
+       {{BUTTON_S14, "0005.", {500.0F, 5}},
+        {BUTTON_S14, "0000.", {500.0F, 0}},
+        {BUTTON_S14, "0000.", {500.0F, 0}}}},
       {"fre1 up to 1000",
        1,
        {100, 500, 250},
@@ -140,7 +142,10 @@ TEST_F(Menu, EditorsStepClampAndBeepAtTheNewValue) {
         {BUTTON_S15, "0900.", {900.0F, 100}},
         {BUTTON_S15, "1000.", {1000.0F, 100}},
         {BUTTON_S15, "1000.", {1000.0F, 100}}}},
-      {"fre1 down to 0", 1, {100, 150, 250}, {{BUTTON_S14, "0050.", {50.0F, 100}}, {BUTTON_S14, "0000.", {0.0F, 100}}}},
+      {"fre1 down to 0",
+       1,
+       {100, 150, 250},
+       {{BUTTON_S14, "0050.", {50.0F, 100}}, {BUTTON_S14, "0000.", {0.0F, 100}}}},
       {"fre2 down to 0, the last beep silent",
        2,
        {100, 500, 250},
@@ -218,7 +223,8 @@ TEST_F(Menu, EditorIgnoresOtherKeysReleasesAndLongPresses) {
   openEditor(1);
   for (ButtonCode key : ALL_KEYS) {
     for (ButtonState state : REPORTED_STATES) {
-      const bool acts = state == BUTTON_PRESSING && (key == BUTTON_S13 || key == BUTTON_S14 || key == BUTTON_S15);
+      const bool acts =
+          state == BUTTON_PRESSING && (key == BUTTON_S13 || key == BUTTON_S14 || key == BUTTON_S15);
       if (acts) continue;
       loop.pass(key, state);
       EXPECT_EQ(fakes::shown(), "0500.") << keyName(key) << " " << stateName(state);

@@ -15,13 +15,14 @@ struct OperatorCase {
 
 TEST(BinaryOperator, CombinesBitsAndPassesTheRightOperandWithoutOperator) {
   const OperatorCase<CalcBinOperator, uint8_t> cases[] = {
-      {CALCBIN_AND, 0b1100, 0b1010, 0b1000},     {CALCBIN_OR, 0b1100, 0b1010, 0b1110},
-      {CALCBIN_XOR, 0b1100, 0b1010, 0b0110},     {CALCBIN_NONE, 0b1100, 0b1010, 0b1010},
+      {CALCBIN_AND, 0b1100, 0b1010, 0b1000},   {CALCBIN_OR, 0b1100, 0b1010, 0b1110},
+      {CALCBIN_XOR, 0b1100, 0b1010, 0b0110},   {CALCBIN_NONE, 0b1100, 0b1010, 0b1010},
       {CALCBIN_XOR, 0b11111, 0b1111, 0b10000},  // bits above the four shown take part
       {CALCBIN_AND, 0xFF, 0xF0, 0xF0},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(executeBinOperator(c.op, c.n1, c.n2), c.result) << int(c.op) << " " << int(c.n1) << " " << int(c.n2);
+    EXPECT_EQ(executeBinOperator(c.op, c.n1, c.n2), c.result)
+        << int(c.op) << " " << int(c.n1) << " " << int(c.n2);
   }
 }
 

@@ -43,9 +43,13 @@ void AppSettigns_SetInactiveButtonSoundFrequency(int16_t freq) {
   appSettings.inactiveButtonSoundFrequency = static_cast<uint16_t>(clamp(freq, 1000));
 }
 
-uint32_t HAL_GetTick(void) { return now; }
+uint32_t HAL_GetTick(void) {
+  return now;
+}
 
-void BUZZER_onForTime(float freq, uint32_t time) { beeps.push_back({freq, time}); }
+void BUZZER_onForTime(float freq, uint32_t time) {
+  beeps.push_back({freq, time});
+}
 
 bool isButtonEvent(ButtonEvent* event, ButtonCode code, ButtonState state) {
   return (event->code & code) != 0 && (event->state & state) != 0;
@@ -95,8 +99,12 @@ std::string shown() {
   return text;
 }
 
-uint8_t written() { return writtenMask; }
-void clearWritten() { writtenMask = 0; }
+uint8_t written() {
+  return writtenMask;
+}
+void clearWritten() {
+  writtenMask = 0;
+}
 
 std::vector<Beep> takeBeeps() {
   std::vector<Beep> taken;
@@ -104,8 +112,14 @@ std::vector<Beep> takeBeeps() {
   return taken;
 }
 
-void setSelector(uint8_t position) { adcArray[RES2].currentPos = position; }
-void setTick(uint32_t ms) { now = ms; }
-uint32_t tick() { return now; }
+void setSelector(uint8_t position) {
+  adcArray[RES2].currentPos = position;
+}
+void setTick(uint32_t ms) {
+  now = ms;
+}
+uint32_t tick() {
+  return now;
+}
 
 }  // namespace fakes

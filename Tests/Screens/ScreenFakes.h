@@ -14,7 +14,9 @@ namespace fakes {
 struct Beep {
   float frequency;    // Hz; 0 is silent
   uint32_t duration;  // ms
-  bool operator==(const Beep& other) const { return frequency == other.frequency && duration == other.duration; }
+  bool operator==(const Beep& other) const {
+    return frequency == other.frequency && duration == other.duration;
+  }
 };
 
 inline std::ostream& operator<<(std::ostream& out, const Beep& beep) {

@@ -34,7 +34,8 @@ Screen ScreenLoop::pass(ButtonCode key, ButtonState state) {
     next = CalcScreen(prev_, &slot);
     if (next == CALC_SCREEN) {
       EXPECT_EQ(fakes::written(), 0x0F) << "the mode left digits unwritten";
-      EXPECT_EQ(slot.code, NO_KEY) << "the mode left " << keyName(key) << " " << stateName(state) << " in the slot";
+      EXPECT_EQ(slot.code, NO_KEY) << "the mode left " << keyName(key) << " " << stateName(state)
+                                   << " in the slot";
     }
   } else if (current_ == MENU_SCREEN) {
     next = MenuScreen(prev_, &slot);

@@ -14,8 +14,8 @@
 #include "main.h"
 
 constexpr ButtonCode NO_KEY = static_cast<ButtonCode>(0);
-constexpr ButtonCode ALL_KEYS[] = {BUTTON_S0,  BUTTON_S1,  BUTTON_S2,  BUTTON_S3,  BUTTON_S4,  BUTTON_S5,
-                                   BUTTON_S6,  BUTTON_S7,  BUTTON_S8,  BUTTON_S9,  BUTTON_S10, BUTTON_S11,
+constexpr ButtonCode ALL_KEYS[] = {BUTTON_S0,  BUTTON_S1,  BUTTON_S2,  BUTTON_S3, BUTTON_S4,  BUTTON_S5,
+                                   BUTTON_S6,  BUTTON_S7,  BUTTON_S8,  BUTTON_S9, BUTTON_S10, BUTTON_S11,
                                    BUTTON_S12, BUTTON_S13, BUTTON_S14, BUTTON_S15};
 constexpr ButtonState REPORTED_STATES[] = {BUTTON_PRESSING, BUTTON_PRESSED, BUTTON_LONGPRESSING,
                                            BUTTON_LONGPRESSED};
