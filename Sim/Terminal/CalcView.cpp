@@ -6,7 +6,8 @@ namespace {
 // Segment mask from segment letters, in the board's bit order (a = bit 0).
 constexpr board::Segments segs(const char* letters) {
   board::Segments mask = 0;
-  for (const char* c = letters; *c != '\0'; ++c) mask = static_cast<board::Segments>(mask | (1U << (*c - 'a')));
+  for (const char* c = letters; *c != '\0'; ++c)
+    mask = static_cast<board::Segments>(mask | (1U << (*c - 'a')));
   return mask;
 }
 
@@ -19,17 +20,40 @@ struct Glyph {
 // the digits they look like.
 constexpr Glyph kGlyphs[] = {
     {0, ' '},
-    {segs("abcdef"), '0'},  {segs("bc"), '1'},      {segs("abdeg"), '2'},  {segs("abcdg"), '3'},
-    {segs("bcfg"), '4'},    {segs("acdfg"), '5'},   {segs("acdefg"), '6'}, {segs("abc"), '7'},
-    {segs("abcdefg"), '8'}, {segs("abcdfg"), '9'},  {segs("g"), '-'},      {segs("abcefg"), 'a'},
-    {segs("cdefg"), 'b'},   {segs("adef"), 'c'},    {segs("bcdeg"), 'd'},  {segs("adefg"), 'e'},
-    {segs("aefg"), 'f'},    {segs("bcefg"), 'h'},   {segs("ef"), 'i'},     {segs("bcd"), 'j'},
-    {segs("def"), 'l'},     {segs("ceg"), 'n'},     {segs("cdeg"), 'o'},   {segs("abefg"), 'p'},
-    {segs("abcfg"), 'q'},   {segs("eg"), 'r'},      {segs("defg"), 't'},   {segs("bcdef"), 'u'},
+    {segs("abcdef"), '0'},
+    {segs("bc"), '1'},
+    {segs("abdeg"), '2'},
+    {segs("abcdg"), '3'},
+    {segs("bcfg"), '4'},
+    {segs("acdfg"), '5'},
+    {segs("acdefg"), '6'},
+    {segs("abc"), '7'},
+    {segs("abcdefg"), '8'},
+    {segs("abcdfg"), '9'},
+    {segs("g"), '-'},
+    {segs("abcefg"), 'a'},
+    {segs("cdefg"), 'b'},
+    {segs("adef"), 'c'},
+    {segs("bcdeg"), 'd'},
+    {segs("adefg"), 'e'},
+    {segs("aefg"), 'f'},
+    {segs("bcefg"), 'h'},
+    {segs("ef"), 'i'},
+    {segs("bcd"), 'j'},
+    {segs("def"), 'l'},
+    {segs("ceg"), 'n'},
+    {segs("cdeg"), 'o'},
+    {segs("abefg"), 'p'},
+    {segs("abcfg"), 'q'},
+    {segs("eg"), 'r'},
+    {segs("defg"), 't'},
+    {segs("bcdef"), 'u'},
     {segs("bcdfg"), 'y'},
 };
 
-bool isMenuName(const std::string& text) { return text == "dura" || text == "fre1" || text == "fre2"; }
+bool isMenuName(const std::string& text) {
+  return text == "dura" || text == "fre1" || text == "fre2";
+}
 
 }  // namespace
 

@@ -11,13 +11,13 @@
 namespace sim {
 
 enum class View {
-  Starting,     // before the greeting ends: no marker dot yet, keys do nothing
+  Starting,  // before the greeting ends: no marker dot yet, keys do nothing
   Binary,
   Decimal,
   Hexadecimal,
-  MenuList,     // a list name shows: "dura", "fre1" or "fre2"
-  MenuEditor,   // the value of the item last shown in the list
-  Halted,       // the processor has stopped
+  MenuList,    // a list name shows: "dura", "fre1" or "fre2"
+  MenuEditor,  // the value of the item last shown in the list
+  Halted,      // the processor has stopped
 };
 
 const char* viewName(View view);

@@ -13,9 +13,9 @@ namespace sim {
 
 class Finger {
  public:
-  static constexpr board::TimeUs kTapUs = 80'000;    // a short press
+  static constexpr board::TimeUs kTapUs = 80'000;      // a short press
   static constexpr board::TimeUs kHoldUs = 1'100'000;  // past the long-press time
-  static constexpr board::TimeUs kGapUs = 60'000;    // between two presses
+  static constexpr board::TimeUs kGapUs = 60'000;      // between two presses
   static constexpr std::size_t kMaxWaiting = 16;
 
   // Adds a press; false when too many are already waiting.
@@ -28,7 +28,9 @@ class Finger {
   // Lets go of the key held now (before the board is left alone).
   void lift(board::Board& board, board::TimeUs now);
 
-  std::optional<board::Key> held() const { return held_ ? std::optional<board::Key>(held_->key) : std::nullopt; }
+  std::optional<board::Key> held() const {
+    return held_ ? std::optional<board::Key>(held_->key) : std::nullopt;
+  }
   std::size_t waiting() const { return waiting_.size(); }
 
  private:

@@ -36,12 +36,16 @@ Command simple(Command::Type type) {
   return command;
 }
 
-Key keyFromIndex(int index) { return static_cast<Key>(index); }
+Key keyFromIndex(int index) {
+  return static_cast<Key>(index);
+}
 
 // The board key of a hexadecimal digit a..f.
 constexpr std::array<Key, 6> kLetterKeys = {Key::S15, Key::S14, Key::S13, Key::S12, Key::S11, Key::S10};
 
-bool isMenu(View view) { return view == View::MenuList || view == View::MenuEditor; }
+bool isMenu(View view) {
+  return view == View::MenuList || view == View::MenuEditor;
+}
 
 std::string symbolText(int input) {
   if (input == kInputEnter) return "Enter";
@@ -62,31 +66,46 @@ Command modeCommand(int input, View view) {
     bool hold;
   };
   static const Binding kBindings[] = {
-      {kInputEnter, View::Binary, Key::S12, false},     {kInputBackspace, View::Binary, Key::S11, false},
-      {'&', View::Binary, Key::S15, false},             {'|', View::Binary, Key::S14, false},
-      {'^', View::Binary, Key::S13, false},             {kInputEnter, View::Decimal, Key::S12, false},
-      {kInputBackspace, View::Decimal, Key::S11, false}, {'+', View::Decimal, Key::S15, true},
-      {'-', View::Decimal, Key::S14, true},             {'*', View::Decimal, Key::S13, true},
-      {'/', View::Decimal, Key::S10, true},             {kInputEnter, View::Hexadecimal, Key::S12, true},
-      {kInputBackspace, View::Hexadecimal, Key::S11, true}, {'+', View::Hexadecimal, Key::S7, true},
-      {'-', View::Hexadecimal, Key::S4, true},          {'*', View::Hexadecimal, Key::S1, true},
-      {'/', View::Hexadecimal, Key::S10, true},         {'&', View::Hexadecimal, Key::S15, true},
-      {'|', View::Hexadecimal, Key::S14, true},         {'^', View::Hexadecimal, Key::S13, true},
-      {kInputEnter, View::MenuList, Key::S13, false},   {'+', View::MenuList, Key::S14, false},
-      {'-', View::MenuList, Key::S15, false},           {kInputEnter, View::MenuEditor, Key::S13, false},
-      {'+', View::MenuEditor, Key::S15, false},         {'-', View::MenuEditor, Key::S14, false},
+      {kInputEnter, View::Binary, Key::S12, false},
+      {kInputBackspace, View::Binary, Key::S11, false},
+      {'&', View::Binary, Key::S15, false},
+      {'|', View::Binary, Key::S14, false},
+      {'^', View::Binary, Key::S13, false},
+      {kInputEnter, View::Decimal, Key::S12, false},
+      {kInputBackspace, View::Decimal, Key::S11, false},
+      {'+', View::Decimal, Key::S15, true},
+      {'-', View::Decimal, Key::S14, true},
+      {'*', View::Decimal, Key::S13, true},
+      {'/', View::Decimal, Key::S10, true},
+      {kInputEnter, View::Hexadecimal, Key::S12, true},
+      {kInputBackspace, View::Hexadecimal, Key::S11, true},
+      {'+', View::Hexadecimal, Key::S7, true},
+      {'-', View::Hexadecimal, Key::S4, true},
+      {'*', View::Hexadecimal, Key::S1, true},
+      {'/', View::Hexadecimal, Key::S10, true},
+      {'&', View::Hexadecimal, Key::S15, true},
+      {'|', View::Hexadecimal, Key::S14, true},
+      {'^', View::Hexadecimal, Key::S13, true},
+      {kInputEnter, View::MenuList, Key::S13, false},
+      {'+', View::MenuList, Key::S14, false},
+      {'-', View::MenuList, Key::S15, false},
+      {kInputEnter, View::MenuEditor, Key::S13, false},
+      {'+', View::MenuEditor, Key::S15, false},
+      {'-', View::MenuEditor, Key::S14, false},
   };
   for (const Binding& binding : kBindings) {
     if (binding.input == input && binding.view == view) return press(binding.key, binding.hold);
   }
-  return refuse(what + " has no key in " + (isMenu(view) ? std::string("the menu") : std::string(viewName(view)) + " mode"));
+  return refuse(what + " has no key in " +
+                (isMenu(view) ? std::string("the menu") : std::string(viewName(view)) + " mode"));
 }
 
 }  // namespace
 
 Command commandFor(int input, View view, bool holdArmed) {
   if (input >= '0' && input <= '9') return press(keyFromIndex(input - '0'), holdArmed);
-  if (input >= 'a' && input <= 'f') return press(kLetterKeys[static_cast<std::size_t>(input - 'a')], holdArmed);
+  if (input >= 'a' && input <= 'f')
+    return press(kLetterKeys[static_cast<std::size_t>(input - 'a')], holdArmed);
   if (input >= 'A' && input <= 'F') return press(kLetterKeys[static_cast<std::size_t>(input - 'A')], true);
   switch (input) {
     case '\n':
@@ -133,7 +152,8 @@ Command commandFor(int input, View view, bool holdArmed) {
     default:
       break;
   }
-  if (input > ' ' && input < 127) return refuse(std::string("key ") + static_cast<char>(input) + " does nothing");
+  if (input > ' ' && input < 127)
+    return refuse(std::string("key ") + static_cast<char>(input) + " does nothing");
   return {};
 }
 
@@ -157,14 +177,14 @@ std::string keyMeaning(Key key, View view) {
       return kBinary[static_cast<std::size_t>(index)];
     }
     case View::Decimal: {
-      static const std::array<const char*, 6> kFunctions = {"/ (hold)", "clear", "=", "* (hold)", "- (hold)",
-                                                            "+ (hold)"};
+      static const std::array<const char*, 6> kFunctions = {"/ (hold)", "clear",    "=",
+                                                            "* (hold)", "- (hold)", "+ (hold)"};
       if (index <= 9) return "digit " + digit;
       return kFunctions[static_cast<std::size_t>(index - 10)];
     }
     case View::Hexadecimal: {
-      static const std::array<const char*, 16> kHeld = {"", "*", "", "", "-", "", "", "+",
-                                                        "", "", "/", "clear", "=", "XOR", "OR", "AND"};
+      static const std::array<const char*, 16> kHeld = {"", "*", "",  "",      "-", "",    "",   "+",
+                                                        "", "",  "/", "clear", "=", "XOR", "OR", "AND"};
       const std::string held = kHeld[static_cast<std::size_t>(index)];
       return held.empty() ? digit : digit + ", hold " + held;
     }

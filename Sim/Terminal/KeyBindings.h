@@ -23,10 +23,10 @@ enum InputKey : int {
 
 struct Command {
   enum class Type {
-    None,         // nothing to do; `message` says why when it is not empty
-    Press,        // press `key` briefly, or hold it past the long-press time
-    TurnKnob,     // turn `knob` by `steps` positions
-    ArmHold,      // the next key is held
+    None,      // nothing to do; `message` says why when it is not empty
+    Press,     // press `key` briefly, or hold it past the long-press time
+    TurnKnob,  // turn `knob` by `steps` positions
+    ArmHold,   // the next key is held
     TogglePause,
     CycleSpeed,
     Redraw,

@@ -10,7 +10,9 @@ constexpr board::TimeUs kMaxLagUs = 250'000;
 constexpr board::TimeUs kFastestStepUs = 3'600'000'000;
 constexpr std::chrono::milliseconds kMeasureWindow{1000};
 
-std::uint64_t factor(Speed speed) { return speed == Speed::TenTimes ? 10 : 1; }
+std::uint64_t factor(Speed speed) {
+  return speed == Speed::TenTimes ? 10 : 1;
+}
 
 }  // namespace
 
@@ -38,7 +40,8 @@ board::TimeUs Pacer::goal(Clock::time_point wall, board::TimeUs now) {
   if (paused_) return now;
   if (speed_ == Speed::Fastest) return now + kFastestStepUs;
   const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(wall - wallAnchor_).count();
-  const board::TimeUs goal = virtualAnchor_ + static_cast<board::TimeUs>(elapsed > 0 ? elapsed : 0) * factor(speed_);
+  const board::TimeUs goal =
+      virtualAnchor_ + static_cast<board::TimeUs>(elapsed > 0 ? elapsed : 0) * factor(speed_);
   if (goal > now + kMaxLagUs * factor(speed_)) {
     anchor(wall, now);
     return now;

@@ -51,9 +51,13 @@ std::string format(const char* pattern, double value) {
   return buffer;
 }
 
-std::string seconds(board::TimeUs time) { return format("%.3f s", static_cast<double>(time) / 1e6); }
+std::string seconds(board::TimeUs time) {
+  return format("%.3f s", static_cast<double>(time) / 1e6);
+}
 
-std::string hertz(double hz) { return format("%.2f Hz", hz); }
+std::string hertz(double hz) {
+  return format("%.2f Hz", hz);
+}
 
 std::string keyLegend(Key key) {
   const int index = static_cast<int>(key);
@@ -68,12 +72,19 @@ std::string keyboardKeys(Key key, View view) {
     int input;
     const char* label;
   };
-  static const Alias kAliases[] = {{kInputEnter, "Enter"}, {kInputBackspace, "Bksp"}, {'+', "+"}, {'-', "-"},
-                                   {'*', "*"},           {'/', "/"},               {'&', "&"}, {'|', "|"},
+  static const Alias kAliases[] = {{kInputEnter, "Enter"},
+                                   {kInputBackspace, "Bksp"},
+                                   {'+', "+"},
+                                   {'-', "-"},
+                                   {'*', "*"},
+                                   {'/', "/"},
+                                   {'&', "&"},
+                                   {'|', "|"},
                                    {'^', "^"}};
   for (const Alias& alias : kAliases) {
     const Command command = commandFor(alias.input, view, false);
-    if (command.type == Command::Type::Press && command.key == key) keys += std::string(" [") + alias.label + "]";
+    if (command.type == Command::Type::Press && command.key == key)
+      keys += std::string(" [") + alias.label + "]";
   }
   return keys;
 }
@@ -138,7 +149,8 @@ void Renderer::draw(const Frame& frame) {
     top_ = 0;
     left_ = 0;
     text(0, 0, "The live view needs a terminal of at least 80 x 24.");
-    text(1, 0, "This one is " + std::to_string(cols) + " x " + std::to_string(rows) + ": enlarge it, or press q.");
+    text(1, 0,
+         "This one is " + std::to_string(cols) + " x " + std::to_string(rows) + ": enlarge it, or press q.");
     refresh();
     return;
   }
@@ -156,9 +168,13 @@ void Renderer::draw(const Frame& frame) {
 void Renderer::drawTitle(const Frame& frame) {
   const int titleColor = colors_ ? COLOR_PAIR(CursesScreen::kTitle) : A_REVERSE;
   std::string speed = speedName(frame.speed);
-  if (!frame.paused && frame.measuredSpeed > 0.0) speed += format(frame.measuredSpeed < 100 ? " (%.2fx)" : " (%.0fx)", frame.measuredSpeed);
-  std::string title = " Calculator board (" + frame.targetKind + ")   t " + seconds(frame.now) + "   " + speed + "   " +
-                      (!frame.haltReason.empty() ? "HALTED" : frame.paused ? "PAUSED" : "running");
+  if (!frame.paused && frame.measuredSpeed > 0.0)
+    speed += format(frame.measuredSpeed < 100 ? " (%.2fx)" : " (%.0fx)", frame.measuredSpeed);
+  std::string title = " Calculator board (" + frame.targetKind + ")   t " + seconds(frame.now) + "   " +
+                      speed + "   " +
+                      (!frame.haltReason.empty() ? "HALTED"
+                       : frame.paused            ? "PAUSED"
+                                                 : "running");
   if (!frame.note.empty()) title += "   " + frame.note;
   text(kTitleRow, 0, title, titleColor | A_BOLD, kWidth);
 }
@@ -175,7 +191,8 @@ void Renderer::drawDigits(const Frame& frame) {
     const std::string name = kMarkerNames[position];
     const int col = kDigitLeft + position * kDigitPitch + (kDigitWidth - static_cast<int>(name.size())) / 2;
     const bool lit = position == litMarker && frame.view != View::Starting;
-    text(kMarkerRow, col, name, lit ? (A_BOLD | (colors_ ? COLOR_PAIR(CursesScreen::kLit) : A_REVERSE)) : A_DIM);
+    text(kMarkerRow, col, name,
+         lit ? (A_BOLD | (colors_ ? COLOR_PAIR(CursesScreen::kLit) : A_REVERSE)) : A_DIM);
   }
 }
 
@@ -216,7 +233,8 @@ void Renderer::drawStatus(const Frame& frame) {
   const int col = kBuzzerCol + 7;
   text(kStatusRow, kBuzzerCol, "Buzzer ", A_DIM);
   if (frame.toneHz > 0.0) {
-    text(kStatusRow, col, std::string(unicode_ ? "\u266a " : "<)) ") + hertz(frame.toneHz), accent | A_REVERSE);
+    text(kStatusRow, col, std::string(unicode_ ? "\u266a " : "<)) ") + hertz(frame.toneHz),
+         accent | A_REVERSE);
   } else if (frame.lastBeep) {
     const board::Beep& beep = *frame.lastBeep;
     std::string last = "off, last " + hertz(beep.hz);
@@ -235,7 +253,8 @@ void Renderer::drawKnobs(const Frame& frame) {
     col += 9;
     for (int position = 0; position < board::knobPositionCount(knob); ++position) {
       const bool here = position == frame.knobPosition[index];
-      const std::string label = here ? "[" + std::to_string(position) + "]" : " " + std::to_string(position) + " ";
+      const std::string label =
+          here ? "[" + std::to_string(position) + "]" : " " + std::to_string(position) + " ";
       text(kKnobRow, col, label, here ? (A_BOLD | A_REVERSE) : A_DIM);
       col += 3;
     }

@@ -25,7 +25,9 @@ bool haveModes = false;
 struct sigaction previousStop[kStopSignals.size()];
 struct sigaction previousCrash[kCrashSignals.size()];
 
-void onStop(int signal) { stopRequested = signal; }
+void onStop(int signal) {
+  stopRequested = signal;
+}
 
 void onCrash(int signal, siginfo_t* info, void* context) {
   if (haveModes) tcsetattr(restoreFd, TCSANOW, &restoreModes);
@@ -69,12 +71,14 @@ SignalGuard::SignalGuard(int terminalFd) {
   crash.sa_sigaction = onCrash;
   crash.sa_flags = SA_SIGINFO;
   sigemptyset(&crash.sa_mask);
-  for (std::size_t i = 0; i < kCrashSignals.size(); ++i) sigaction(kCrashSignals[i], &crash, &previousCrash[i]);
+  for (std::size_t i = 0; i < kCrashSignals.size(); ++i)
+    sigaction(kCrashSignals[i], &crash, &previousCrash[i]);
 }
 
 SignalGuard::~SignalGuard() {
   for (std::size_t i = 0; i < kStopSignals.size(); ++i) sigaction(kStopSignals[i], &previousStop[i], nullptr);
-  for (std::size_t i = 0; i < kCrashSignals.size(); ++i) sigaction(kCrashSignals[i], &previousCrash[i], nullptr);
+  for (std::size_t i = 0; i < kCrashSignals.size(); ++i)
+    sigaction(kCrashSignals[i], &previousCrash[i], nullptr);
   restoreLength = 0;
   haveModes = false;
 }
@@ -85,6 +89,8 @@ void SignalGuard::setRestoreSequence(const std::string& sequence) {
   restoreLength = std::min(sequence.size(), sizeof restoreBytes);
 }
 
-int SignalGuard::stopSignal() const { return static_cast<int>(stopRequested); }
+int SignalGuard::stopSignal() const {
+  return static_cast<int>(stopRequested);
+}
 
 }  // namespace sim

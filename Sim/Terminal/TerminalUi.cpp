@@ -1,10 +1,10 @@
 #include "TerminalUi.h"
 
+#include <unistd.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 
 #include "CalcView.h"
 #include "CursesScreen.h"
@@ -19,9 +19,9 @@ namespace {
 using Clock = Pacer::Clock;
 using std::chrono::milliseconds;
 
-constexpr milliseconds kFramePeriod{33};      // about 30 frames a second
-constexpr milliseconds kRunBudget{25};        // wall time a frame may spend running the board
-constexpr board::TimeUs kChunkUs = 10'000;    // wall time is checked this often in virtual time
+constexpr milliseconds kFramePeriod{33};    // about 30 frames a second
+constexpr milliseconds kRunBudget{25};      // wall time a frame may spend running the board
+constexpr board::TimeUs kChunkUs = 10'000;  // wall time is checked this often in virtual time
 constexpr milliseconds kMessageLifetime{3000};
 
 // The position band a raw reading falls in: the position whose middle is nearest.
@@ -59,7 +59,8 @@ class LiveView {
       advance(frameStart + kRunBudget);
       if (signals_.stopSignal() != 0) return 128 + signals_.stopSignal();
       renderer_.draw(frame());
-      const auto remaining = std::chrono::duration_cast<milliseconds>(frameStart + kFramePeriod - Clock::now());
+      const auto remaining =
+          std::chrono::duration_cast<milliseconds>(frameStart + kFramePeriod - Clock::now());
       if (remaining.count() > 0) screen_.waitForInput(remaining);
     }
   }
@@ -127,7 +128,8 @@ class LiveView {
     finger_.apply(board, target_.now());
     while (target_.now() < goal && signals_.stopSignal() == 0) {
       board::TimeUs next = std::min(goal, target_.now() + kChunkUs);
-      if (const auto event = finger_.nextEventAt(target_.now())) next = std::min(next, std::max(*event, target_.now() + 1));
+      if (const auto event = finger_.nextEventAt(target_.now()))
+        next = std::min(next, std::max(*event, target_.now() + 1));
       target_.runUntil(next);
       finger_.apply(board, target_.now());
       if (Clock::now() >= budgetEnd) break;

@@ -30,10 +30,11 @@ struct NetGroup {
 // analog and appear as the knobs' 12-bit readings instead.
 const std::vector<NetGroup>& netGroups() {
   static const std::vector<NetGroup> groups = {
-      {"display", {Net::IC2_DATA, Net::IC2_CLK, Net::IC2_UPDATE, Net::IC1_A, Net::IC1_B, Net::IC1_C, Net::IC1_EN}},
+      {"display",
+       {Net::IC2_DATA, Net::IC2_CLK, Net::IC2_UPDATE, Net::IC1_A, Net::IC1_B, Net::IC1_C, Net::IC1_EN}},
       {"keypad",
-       {Net::IC3_A, Net::IC3_B, Net::IC3_C, Net::IC3_EN, Net::COL0, Net::COL1, Net::COL2, Net::COL3, Net::BUT0,
-        Net::BUT1, Net::BUT2, Net::BUT3}},
+       {Net::IC3_A, Net::IC3_B, Net::IC3_C, Net::IC3_EN, Net::COL0, Net::COL1, Net::COL2, Net::COL3,
+        Net::BUT0, Net::BUT1, Net::BUT2, Net::BUT3}},
       {"buzzer", {Net::BUZZER}},
       {"leds", {Net::GREEN1, Net::GREEN2, Net::YELLOW1, Net::YELLOW2, Net::RED1, Net::RED2}},
       {"other", {Net::B1, Net::USART_TX, Net::USART_RX, Net::I2C_SCL, Net::I2C_SDA}},
@@ -141,8 +142,8 @@ void VcdWriter::writeHeader() {
     if (signal.width == 0) {
       put("$var real 64 " + signal.code + " " + signal.name + " $end\n");
     } else {
-      put("$var wire " + number(static_cast<std::uint64_t>(signal.width)) + " " + signal.code + " " + signal.name +
-          " $end\n");
+      put("$var wire " + number(static_cast<std::uint64_t>(signal.width)) + " " + signal.code + " " +
+          signal.name + " $end\n");
     }
   }
   if (!openScope.empty()) put("$upscope $end\n");
@@ -207,7 +208,8 @@ void VcdWriter::setValue(int signal, const std::string& value) {
 
 std::uint64_t VcdWriter::nextBuzzerEdge() const {
   const double halfPeriodNs = 5e8 / toneHz_;
-  return waveStartNs_ + static_cast<std::uint64_t>(std::llround(static_cast<double>(waveEdges_ + 1) * halfPeriodNs));
+  return waveStartNs_ +
+         static_cast<std::uint64_t>(std::llround(static_cast<double>(waveEdges_ + 1) * halfPeriodNs));
 }
 
 void VcdWriter::writeBuzzerEdgesBefore(std::uint64_t ns) {

@@ -59,7 +59,8 @@ void WavWriter::onTone(TimeUs time, double hz) {
 void WavWriter::renderUntil(TimeUs time) {
   if (time <= lastTime_) return;
   lastTime_ = time;
-  const std::uint64_t target = std::min<std::uint64_t>((time - start_) * kSampleRate / 1'000'000U, kMaxSamples);
+  const std::uint64_t target =
+      std::min<std::uint64_t>((time - start_) * kSampleRate / 1'000'000U, kMaxSamples);
   if (target >= kMaxSamples) truncated_ = true;
   const double step = toneHz_ / kSampleRate;
   for (; samples_ < target; ++samples_) {

@@ -23,7 +23,9 @@ class FakeTarget final : public sim::Target {
   const board::Board& board() const override { return board_; }
   board::TimeUs now() const override { return now_; }
   bool halted() const override { return halted_; }
-  std::string haltReason() const override { return halted_ ? "Error_Handler called from the fake firmware" : ""; }
+  std::string haltReason() const override {
+    return halted_ ? "Error_Handler called from the fake firmware" : "";
+  }
   std::string kind() const override { return "fake"; }
 
   void runUntil(board::TimeUs time) override {

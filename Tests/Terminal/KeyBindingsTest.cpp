@@ -27,20 +27,32 @@ std::string describe(const Case& c) {
 // long as that mode wants it held.
 TEST(KeyBindings, ModeKeysPressTheKeyOfTheCurrentMode) {
   const Case cases[] = {
-      {View::Binary, '&', Key::S15, false},         {View::Binary, '|', Key::S14, false},
-      {View::Binary, '^', Key::S13, false},         {View::Binary, '\r', Key::S12, false},
+      {View::Binary, '&', Key::S15, false},
+      {View::Binary, '|', Key::S14, false},
+      {View::Binary, '^', Key::S13, false},
+      {View::Binary, '\r', Key::S12, false},
       {View::Binary, sim::kInputBackspace, Key::S11, false},
-      {View::Decimal, '+', Key::S15, true},         {View::Decimal, '-', Key::S14, true},
-      {View::Decimal, '*', Key::S13, true},         {View::Decimal, '/', Key::S10, true},
-      {View::Decimal, '=', Key::S12, false},        {View::Decimal, 127, Key::S11, false},
-      {View::Hexadecimal, '+', Key::S7, true},      {View::Hexadecimal, '-', Key::S4, true},
-      {View::Hexadecimal, '*', Key::S1, true},      {View::Hexadecimal, '/', Key::S10, true},
-      {View::Hexadecimal, '&', Key::S15, true},     {View::Hexadecimal, '|', Key::S14, true},
-      {View::Hexadecimal, '^', Key::S13, true},     {View::Hexadecimal, sim::kInputEnter, Key::S12, true},
+      {View::Decimal, '+', Key::S15, true},
+      {View::Decimal, '-', Key::S14, true},
+      {View::Decimal, '*', Key::S13, true},
+      {View::Decimal, '/', Key::S10, true},
+      {View::Decimal, '=', Key::S12, false},
+      {View::Decimal, 127, Key::S11, false},
+      {View::Hexadecimal, '+', Key::S7, true},
+      {View::Hexadecimal, '-', Key::S4, true},
+      {View::Hexadecimal, '*', Key::S1, true},
+      {View::Hexadecimal, '/', Key::S10, true},
+      {View::Hexadecimal, '&', Key::S15, true},
+      {View::Hexadecimal, '|', Key::S14, true},
+      {View::Hexadecimal, '^', Key::S13, true},
+      {View::Hexadecimal, sim::kInputEnter, Key::S12, true},
       {View::Hexadecimal, sim::kInputBackspace, Key::S11, true},
-      {View::MenuList, '+', Key::S14, false},       {View::MenuList, '-', Key::S15, false},
-      {View::MenuList, '\r', Key::S13, false},      {View::MenuEditor, '+', Key::S15, false},
-      {View::MenuEditor, '-', Key::S14, false},     {View::MenuEditor, '\r', Key::S13, false},
+      {View::MenuList, '+', Key::S14, false},
+      {View::MenuList, '-', Key::S15, false},
+      {View::MenuList, '\r', Key::S13, false},
+      {View::MenuEditor, '+', Key::S15, false},
+      {View::MenuEditor, '-', Key::S14, false},
+      {View::MenuEditor, '\r', Key::S13, false},
   };
   for (const Case& c : cases) {
     const Command command = sim::commandFor(c.input, c.view, false);
@@ -92,7 +104,9 @@ TEST(KeyBindings, KeypadLegendsFollowTheView) {
 
 // The view as a person reads it from the display.
 TEST(ViewTracker, ReadsTheModeFromTheMarkerDotAndTheMenuFromItsText) {
-  const auto dot = [](board::Segments segments) { return static_cast<board::Segments>(segments | board::kSegDot); };
+  const auto dot = [](board::Segments segments) {
+    return static_cast<board::Segments>(segments | board::kSegDot);
+  };
   constexpr board::Segments k0 = 0x3F, kD = 0x5E, kU = 0x3E, kR = 0x50, kA = 0x77, k1 = 0x06;
   sim::ViewTracker tracker;
   tracker.update(board::DisplayState{{0x7F, 0x7F, 0x7F, 0x7F}}, false);  // 8888 at power-up

@@ -68,7 +68,8 @@ bool PtySession::pump(int timeoutMs) {
   return true;
 }
 
-bool PtySession::waitFor(const std::function<bool(const ScreenEmulator&)>& ready, std::chrono::milliseconds timeout) {
+bool PtySession::waitFor(const std::function<bool(const ScreenEmulator&)>& ready,
+                         std::chrono::milliseconds timeout) {
   const auto end = std::chrono::steady_clock::now() + timeout;
   while (!ready(screen_)) {
     if (std::chrono::steady_clock::now() >= end) return false;
@@ -85,7 +86,9 @@ std::optional<int> PtySession::waitExit(std::chrono::milliseconds timeout) {
     if (done == pid_) {
       exited_ = true;
       while (pump(50)) {  // what was still on its way
-        struct pollfd input {master_, POLLIN, 0};
+        struct pollfd input {
+          master_, POLLIN, 0
+        };
         if (poll(&input, 1, 0) <= 0) break;
       }
       if (WIFEXITED(status)) return WEXITSTATUS(status);

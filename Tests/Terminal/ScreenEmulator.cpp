@@ -146,13 +146,15 @@ int ScreenEmulator::param(std::size_t index, int fallback) const {
     ++start;
   }
   const std::size_t end = sequence_.find(';', start);
-  const std::string text = sequence_.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  const std::string text =
+      sequence_.substr(start, end == std::string::npos ? std::string::npos : end - start);
   if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0]))) return fallback;
   return std::atoi(text.c_str());
 }
 
 void ScreenEmulator::csi(char final) {
-  const bool privateMode = !sequence_.empty() && (sequence_[0] == '?' || sequence_[0] == '>' || sequence_[0] == '=');
+  const bool privateMode =
+      !sequence_.empty() && (sequence_[0] == '?' || sequence_[0] == '>' || sequence_[0] == '=');
   if (privateMode) {
     const char marker = sequence_[0];
     sequence_.erase(0, 1);

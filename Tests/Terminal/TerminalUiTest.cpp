@@ -1,8 +1,8 @@
 // The live view in a pseudo-terminal: what a person sees and what typing does.
 #include <gtest/gtest.h>
 
-#include <signal.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <string>
@@ -76,12 +76,15 @@ TEST(TerminalUi, SaysWhyAKeyDoesNothing) {
 
 TEST(TerminalUi, AHaltShowsItsReasonAndIsRepeatedAfterTheTerminalIsBack) {
   PtySession session([] { return runFake(200'000); });
-  ASSERT_TRUE(session.waitFor(showsText("HALTED: Error_Handler called from the fake firmware"))) << session.screen().text();
-  EXPECT_TRUE(session.waitFor(showsText("Mode halted: the processor has stopped"))) << session.screen().text();
+  ASSERT_TRUE(session.waitFor(showsText("HALTED: Error_Handler called from the fake firmware")))
+      << session.screen().text();
+  EXPECT_TRUE(session.waitFor(showsText("Mode halted: the processor has stopped")))
+      << session.screen().text();
   session.type("q");
   EXPECT_EQ(session.waitExit(), 0);
   expectRestored(session.screen());
-  EXPECT_NE(session.screen().text().find("the processor halted (t = "), std::string::npos) << session.screen().text();
+  EXPECT_NE(session.screen().text().find("the processor halted (t = "), std::string::npos)
+      << session.screen().text();
 }
 
 TEST(TerminalUi, AStopSignalEndsTheViewAndRestoresTheTerminal) {
@@ -107,7 +110,8 @@ TEST(TerminalUi, RefusesToStartWithoutATerminal) {
     return runFake();
   });
   EXPECT_EQ(session.waitExit(), 99);
-  EXPECT_NE(session.output().find("the live view needs a terminal on standard input and output"), std::string::npos)
+  EXPECT_NE(session.output().find("the live view needs a terminal on standard input and output"),
+            std::string::npos)
       << session.output();
 }
 

@@ -139,8 +139,12 @@ inline Wav readWav(const std::string& path) {
   if (!in) throw std::runtime_error("cannot open " + path);
   std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   auto u16 = [&](std::size_t at) { return static_cast<std::uint16_t>(bytes.at(at) | bytes.at(at + 1) << 8); };
-  auto u32 = [&](std::size_t at) { return static_cast<std::uint32_t>(u16(at) | static_cast<std::uint32_t>(u16(at + 2)) << 16); };
-  auto tag = [&](std::size_t at) { return std::string(bytes.begin() + static_cast<long>(at), bytes.begin() + static_cast<long>(at) + 4); };
+  auto u32 = [&](std::size_t at) {
+    return static_cast<std::uint32_t>(u16(at) | static_cast<std::uint32_t>(u16(at + 2)) << 16);
+  };
+  auto tag = [&](std::size_t at) {
+    return std::string(bytes.begin() + static_cast<long>(at), bytes.begin() + static_cast<long>(at) + 4);
+  };
   if (bytes.size() < 44 || tag(0) != "RIFF" || tag(8) != "WAVE" || tag(12) != "fmt " || tag(36) != "data") {
     throw std::runtime_error(path + " is not a canonical WAV file");
   }
@@ -152,7 +156,8 @@ inline Wav readWav(const std::string& path) {
   wav.sampleRate = u32(24);
   wav.bitsPerSample = u16(34);
   wav.dataSize = u32(40);
-  for (std::size_t at = 44; at + 1 < bytes.size(); at += 2) wav.samples.push_back(static_cast<std::int16_t>(u16(at)));
+  for (std::size_t at = 44; at + 1 < bytes.size(); at += 2)
+    wav.samples.push_back(static_cast<std::int16_t>(u16(at)));
   return wav;
 }
 

@@ -38,7 +38,8 @@ DisplayState decodeDisplay(const tracefiles::Vcd& vcd) {
     const bool high = change.value == "1";
     const bool rising = high && !level[change.name];
     level[change.name] = high;
-    if (change.name == "IC2_CLK" && rising) stages = static_cast<std::uint8_t>(stages << 1 | (level["IC2_DATA"] ? 1 : 0));
+    if (change.name == "IC2_CLK" && rising)
+      stages = static_cast<std::uint8_t>(stages << 1 | (level["IC2_DATA"] ? 1 : 0));
     if (change.name == "IC2_UPDATE" && rising) outputs = stages;
     if (level["IC1_EN"]) {
       const int select = (level["IC1_A"] ? 1 : 0) | (level["IC1_B"] ? 2 : 0);
@@ -119,8 +120,9 @@ TEST_F(VcdWriterTest, BuzzerPinCarriesTheToneAsASquareWave) {
     }
     ASSERT_GT(edges.size(), 10U);
     EXPECT_EQ(edges.front(), beep.begin);  // the tone starts with a rising edge
-    EXPECT_EQ(after, "0");                  // and leaves the pin low
-    const double halfPeriodNs = static_cast<double>(edges.back() - edges.front()) / static_cast<double>(edges.size() - 1);
+    EXPECT_EQ(after, "0");                 // and leaves the pin low
+    const double halfPeriodNs =
+        static_cast<double>(edges.back() - edges.front()) / static_cast<double>(edges.size() - 1);
     EXPECT_NEAR(1e9 / (2 * halfPeriodNs), beep.hz, beep.hz * 1e-3);
   }
   std::vector<std::string> tones;
@@ -143,8 +145,8 @@ TEST_F(VcdWriterTest, KeysAndKnobsAppearAsTheChipSeesThem) {
     writer.finish(6000);
   }
   const tracefiles::Vcd vcd = tracefiles::readVcd(path_);
-  EXPECT_EQ(vcd.initialValue("COL1"), "1");  // the board's pull-up
-  EXPECT_EQ(vcd.initialValue("BUT1"), "z");  // left to the chip's pull-up
+  EXPECT_EQ(vcd.initialValue("COL1"), "1");              // the board's pull-up
+  EXPECT_EQ(vcd.initialValue("BUT1"), "z");              // left to the chip's pull-up
   EXPECT_EQ(vcd.initialValue("RES2"), "b110111111111");  // 3583, position 0
   EXPECT_EQ(vcd.varNamed("RES2")->width, 12);
 
@@ -154,7 +156,8 @@ TEST_F(VcdWriterTest, KeysAndKnobsAppearAsTheChipSeesThem) {
       seen.push_back(std::to_string(change.time / 1000) + " " + change.name + "=" + change.value);
     }
   }
-  EXPECT_EQ(seen, (std::vector<std::string>{"2000 COL1=0", "3000 COL1=1", "4000 BUT1=0", "5000 RES2=b010111111111"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"2000 COL1=0", "3000 COL1=1", "4000 BUT1=0",
+                                            "5000 RES2=b010111111111"}));
 }
 
 TEST(VcdWriterFile, ACreateFailureSaysWhichFileAndWhy) {
@@ -163,7 +166,8 @@ TEST(VcdWriterFile, ACreateFailureSaysWhichFileAndWhy) {
     sim::VcdWriter writer("/nonexistent-dir/trace.vcd", board, 0);
     FAIL() << "no error";
   } catch (const std::runtime_error& error) {
-    EXPECT_NE(std::string(error.what()).find("/nonexistent-dir/trace.vcd"), std::string::npos) << error.what();
+    EXPECT_NE(std::string(error.what()).find("/nonexistent-dir/trace.vcd"), std::string::npos)
+        << error.what();
     EXPECT_NE(std::string(error.what()).find("No such file"), std::string::npos) << error.what();
   }
 }

@@ -15,7 +15,9 @@ using board::Board;
 
 tracefiles::Wav slice(const tracefiles::Wav& wav, double fromSeconds, double toSeconds) {
   tracefiles::Wav part = wav;
-  const auto at = [&](double seconds) { return wav.samples.begin() + static_cast<long>(seconds * wav.sampleRate); };
+  const auto at = [&](double seconds) {
+    return wav.samples.begin() + static_cast<long>(seconds * wav.sampleRate);
+  };
   part.samples.assign(at(fromSeconds), at(toSeconds));
   return part;
 }
@@ -89,7 +91,8 @@ TEST(WavWriterFile, ACreateFailureSaysWhichFileAndWhy) {
     sim::WavWriter writer("/nonexistent-dir/sound.wav", board, 0);
     FAIL() << "no error";
   } catch (const std::runtime_error& error) {
-    EXPECT_NE(std::string(error.what()).find("/nonexistent-dir/sound.wav"), std::string::npos) << error.what();
+    EXPECT_NE(std::string(error.what()).find("/nonexistent-dir/sound.wav"), std::string::npos)
+        << error.what();
     EXPECT_NE(std::string(error.what()).find("No such file"), std::string::npos) << error.what();
   }
 }
