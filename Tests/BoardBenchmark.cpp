@@ -35,7 +35,8 @@ void BM_ServiceTickPinTraffic(benchmark::State& state) {
     serviceTick(board, pins, time, static_cast<int>((time / 1000) % 4));
     time += 1000;
   }
-  state.counters["ticks/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["ticks/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ServiceTickPinTraffic);
 

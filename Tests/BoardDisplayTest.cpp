@@ -31,7 +31,7 @@ TEST_F(BoardDisplay, DarkBeforeAnyDigitIsLit) {
 // The raw sequence of one refresh: digit-select 0 (the rightmost digit)
 // gets a "1" with its point. Bits go out point first, then g .. a, lit low.
 TEST_F(BoardDisplay, DecodesBitOrderActiveLowAndDigitAddress) {
-  const bool sent[8] = {false /*dp*/, true /*g*/, true /*f*/, true /*e*/,
+  const bool sent[8] = {false /*dp*/, true /*g*/,  true /*f*/,  true /*e*/,
                         true /*d*/,   false /*c*/, false /*b*/, true /*a*/};
   pins.set(0, Net::IC1_A, false);
   pins.set(0, Net::IC1_B, false);
@@ -78,7 +78,7 @@ TEST_F(BoardDisplay, ShowsTheSegmentsEachDigitWasLastLitWith) {
 
 TEST_F(BoardDisplay, AddressesFourToSevenLightNothing) {
   pins.set(0, Net::IC1_C, true);
-  pins.loadDigit(0, 0, Segments(a | b | c));  // address 4
+  pins.loadDigit(0, 0, Segments(a | b | c));     // address 4
   pins.loadDigit(1000, 3, Segments(a | b | c));  // address 7
   EXPECT_EQ(board.display(1000), DisplayState{});
 }

@@ -33,7 +33,9 @@ struct MatrixKey {
   int column;
 };
 
-void PrintTo(const MatrixKey& value, std::ostream* os) { *os << board::keyName(value.key); }
+void PrintTo(const MatrixKey& value, std::ostream* os) {
+  *os << board::keyName(value.key);
+}
 
 class BoardMatrixKey : public BoardKeypad, public ::testing::WithParamInterface<MatrixKey> {};
 
@@ -124,10 +126,10 @@ TEST_F(BoardKeypad, ObserversSeeTheColumnsAsTheBoardPresentsThem) {
   board.release(50, Key::S0);
 
   using C = Recorder::Change;
-  const std::vector<C> expected = {
-      {10, Net::IC3_A, Level::High}, {10, Net::IC3_B, Level::Low}, {10, Net::IC3_C, Level::Low},
-      {10, Net::IC3_EN, Level::High}, {10, Net::COL1, Level::Low}, {30, Net::COL1, Level::High},
-      {40, Net::BUT1, Level::Low}};
+  const std::vector<C> expected = {{10, Net::IC3_A, Level::High}, {10, Net::IC3_B, Level::Low},
+                                   {10, Net::IC3_C, Level::Low},  {10, Net::IC3_EN, Level::High},
+                                   {10, Net::COL1, Level::Low},   {30, Net::COL1, Level::High},
+                                   {40, Net::BUT1, Level::Low}};
   EXPECT_EQ(recorder.seen, expected);
 }
 

@@ -25,7 +25,8 @@ TEST(ScenarioDisplayText, ShapesOfTheCharacterTable) {
       {'l', 0x38}, {'n', 0x54}, {'o', 0x5C}, {'p', 0x73}, {'q', 0x67}, {'r', 0x50}, {'s', 0x6D},
       {'t', 0x78}, {'u', 0x3E}, {'y', 0x6E}, {'z', 0x5B}, {' ', 0x00}};
   for (const auto& [c, segments] : shapes) EXPECT_EQ(scenario::shapeOf(c), segments) << "'" << c << "'";
-  for (char c : {'k', 'm', 'v', 'w', 'x', 'H', '_', '\0'}) EXPECT_FALSE(scenario::shapeOf(c).has_value()) << int(c);
+  for (char c : {'k', 'm', 'v', 'w', 'x', 'H', '_', '\0'})
+    EXPECT_FALSE(scenario::shapeOf(c).has_value()) << int(c);
 }
 
 TEST(ScenarioDisplayText, PointsBelongToTheDigitBeforeThem) {

@@ -2,6 +2,7 @@
 // diagnostics in the FILE:LINE form.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -9,7 +10,6 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
 
 #include "ScenarioFakeTarget.h"
 #include "ScenarioFiles.h"
@@ -95,8 +95,8 @@ TEST_F(ScenarioFiles, EveryFileRunsAndTheWorstCodeCounts) {
   const std::string malformed = file("malformed.scn", "wait x\n");
   EXPECT_EQ(run({bad, good}), 1);
   EXPECT_EQ(run({malformed, bad, good}), 2);
-  EXPECT_EQ(out.str(), malformed + ": refused, malformed at line 1\n" + bad + ": failed at line 1 on fake\n" + good +
-                           ": passed on fake, 0 expectations in 1 ms\n");
+  EXPECT_EQ(out.str(), malformed + ": refused, malformed at line 1\n" + bad + ": failed at line 1 on fake\n" +
+                           good + ": passed on fake, 0 expectations in 1 ms\n");
 }
 
 TEST_F(ScenarioFiles, TargetOptionsComeFromTheFile) {
@@ -112,7 +112,8 @@ TEST_F(ScenarioFiles, ABoardThatCannotRunIsReported) {
   };
   const std::string path = file("any.scn", "wait 5\n");
   EXPECT_EQ(run({path, file("other.scn", "wait x\n")}), 3);
-  EXPECT_NE(err.str().find(path + ": the board could not be run: cannot load the firmware\n"), std::string::npos);
+  EXPECT_NE(err.str().find(path + ": the board could not be run: cannot load the firmware\n"),
+            std::string::npos);
 }
 
 TEST_F(ScenarioFiles, TraceGoesBeforeTheSummary) {

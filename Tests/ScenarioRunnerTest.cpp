@@ -2,8 +2,8 @@
 // failure with its message, key timing, and the trace.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <variant>
 #include <vector>
@@ -14,8 +14,8 @@
 
 namespace {
 
-using scenario::RunOutcome;
 using board::TimeUs;
+using scenario::RunOutcome;
 using scenariotest::FakeTarget;
 
 scenario::Scenario parsed(const std::string& text) {
@@ -73,7 +73,9 @@ struct Failure {
   const char* message;
 };
 
-void PrintTo(const Failure& value, std::ostream* os) { *os << value.name; }
+void PrintTo(const Failure& value, std::ostream* os) {
+  *os << value.name;
+}
 
 class ScenarioRunnerFails : public ::testing::TestWithParam<Failure> {};
 
@@ -101,7 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "expected beeps 500@100, got 499.75 (still sounding) at t=250 ms"},
         Failure{"BeepLength", "at 500\nexpect beeps 500@97 250@50\n", 2,
                 "expected beeps 500@97 250@50, got 499.75@100 249.94@50 at t=500 ms"},
-        Failure{"BeepCount", "at 500\nexpect beeps 500\n", 2, "expected beeps 500, got 499.75@100 249.94@50 at t=500 ms"},
+        Failure{"BeepCount", "at 500\nexpect beeps 500\n", 2,
+                "expected beeps 500, got 499.75@100 249.94@50 at t=500 ms"},
         Failure{"NoBeepsExpected", "at 350\nexpect beeps 500@100\nat 500\nexpect beeps\n", 4,
                 "expected no beeps, got 249.94@50 at t=500 ms"},
         Failure{"BeepsNone", "expect beeps 500\n", 1, "expected beeps 500, got none at t=0 ms"},
@@ -115,8 +118,8 @@ TEST(ScenarioRunner, ToleranceOfTonesAndBeepLengths) {
   };
   const Case cases[] = {
       // 499.75 Hz sounds: within 1 % of 494.81 .. 504.79 Hz.
-      {"at 250\nexpect tone 504.79\n", true},  {"at 250\nexpect tone 494.81\n", true},
-      {"at 250\nexpect tone 504.8\n", false},  {"at 250\nexpect tone 494.8\n", false},
+      {"at 250\nexpect tone 504.79\n", true},         {"at 250\nexpect tone 494.81\n", true},
+      {"at 250\nexpect tone 504.8\n", false},         {"at 250\nexpect tone 494.8\n", false},
       {"at 500\nexpect beeps 500@98 250@52\n", true}, {"at 500\nexpect beeps 500@102 250@48\n", true},
       {"at 500\nexpect beeps 500@97.9 250\n", false}, {"at 500\nexpect beeps 500 250@52.1\n", false},
   };
@@ -138,7 +141,8 @@ TEST(ScenarioRunner, MentionsAHaltInAFailure) {
   FakeTarget target;
   target.at(5000, [](FakeTarget& t) { t.halt("Error_Handler"); });
   const RunOutcome failed = run(target, "at 10\nexpect display \"0000\"\n");
-  EXPECT_EQ(failed.message, "expected display \"0000\", got \"    \" at t=10 ms (the processor has halted: Error_Handler)");
+  EXPECT_EQ(failed.message,
+            "expected display \"0000\", got \"    \" at t=10 ms (the processor has halted: Error_Handler)");
 
   FakeTarget again;
   again.at(5000, [](FakeTarget& t) { t.halt("Error_Handler"); });
@@ -167,7 +171,8 @@ TEST(ScenarioRunner, KeysAndKnobsReachTheBoardAtTheirTimes) {
       seen.emplace_back(t.now() / 1000, "RES2=" + std::to_string(lastRes2));
     }
   };
-  const RunOutcome outcome = run(target, "at 10\ntap S5\nhold S15\nknob RES2 2\nwait 1\nadc RES2 7\nhold S0 30\n");
+  const RunOutcome outcome =
+      run(target, "at 10\ntap S5\nhold S15\nknob RES2 2\nwait 1\nadc RES2 7\nhold S0 30\n");
   EXPECT_TRUE(outcome.passed);
   const std::vector<std::pair<TimeUs, std::string>> expected = {
       {11, "+S5"},         {71, "-S5"},   {131, "+S15"},    {1231, "-S15"},
@@ -202,7 +207,8 @@ TEST(ScenarioRunner, TraceReportsAHalt) {
   target.at(2000, [](FakeTarget& t) { t.halt("HardFault_Handler"); });
   std::ostringstream trace;
   run(target, "wait 3\n", &trace);
-  EXPECT_NE(trace.str().find("       2.000 ms  halted: HardFault_Handler\n"), std::string::npos) << trace.str();
+  EXPECT_NE(trace.str().find("       2.000 ms  halted: HardFault_Handler\n"), std::string::npos)
+      << trace.str();
 }
 
 }  // namespace

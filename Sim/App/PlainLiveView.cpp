@@ -27,7 +27,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr TimeUs kShortPressUs = 100'000;
 constexpr TimeUs kLongPressUs = 1'100'000;  // past the long-press time with the debounce
-constexpr TimeUs kMaxLagUs = 100'000;      // beyond this, virtual time drops behind the wall clock
+constexpr TimeUs kMaxLagUs = 100'000;       // beyond this, virtual time drops behind the wall clock
 constexpr auto kPollInterval = std::chrono::milliseconds(10);
 
 struct Input {
@@ -141,7 +141,8 @@ class LiveSession {
   bool apply(const Input& input) {
     board::Board& board = target_.board();
     switch (input.kind) {
-      case Input::Kind::Quit: return false;
+      case Input::Kind::Quit:
+        return false;
       case Input::Kind::Press: {
         auto& release = releaseAt_[index(input.key)];
         if (release) break;  // still held from an earlier press
@@ -156,7 +157,8 @@ class LiveSession {
         board.setKnobPosition(target_.now(), input.knob, position);
         break;
       }
-      case Input::Kind::None: break;
+      case Input::Kind::None:
+        break;
     }
     return true;
   }
@@ -172,7 +174,8 @@ class LiveSession {
     for (;;) {
       std::optional<std::size_t> next;
       for (std::size_t k = 0; k < releaseAt_.size(); ++k) {
-        if (releaseAt_[k] && *releaseAt_[k] <= goal && (!next || *releaseAt_[k] < *releaseAt_[*next])) next = k;
+        if (releaseAt_[k] && *releaseAt_[k] <= goal && (!next || *releaseAt_[k] < *releaseAt_[*next]))
+          next = k;
       }
       if (!next) break;
       target_.runUntil(*releaseAt_[*next]);
@@ -194,14 +197,16 @@ class LiveSession {
     std::snprintf(time, sizeof time, "%.1f s", static_cast<double>(now / 100'000) / 10.0);
     const double hz = board.toneHz();
     frame << "    \"" << scenario::describeDisplay(shown) << "\"    tone "
-          << (hz > 0.0 ? scenario::formatNumber(hz, 2) + " Hz" : std::string("off")) << "    t = " << time << '\n';
+          << (hz > 0.0 ? scenario::formatNumber(hz, 2) + " Hz" : std::string("off")) << "    t = " << time
+          << '\n';
     for (Knob knob : {Knob::RES1, Knob::RES2}) {
       frame << "    " << board::knobName(knob) << " position " << knobPosition_[index(knob)] << " (raw "
             << board.knobRaw(knob) << ")";
     }
     frame << "\n    held:";
     for (std::size_t k = 0; k < releaseAt_.size(); ++k) {
-      if (releaseAt_[k]) frame << ' ' << board::keyName(static_cast<Key>(k)) << (longPress_[k] ? " (long)" : "");
+      if (releaseAt_[k])
+        frame << ' ' << board::keyName(static_cast<Key>(k)) << (longPress_[k] ? " (long)" : "");
     }
     frame << "\n\n    0-9 S0-S9   a-f S15-S10   Enter S12   Backspace S11   Shift: long press\n"
           << "    [ ] RES2   { } RES1   q quit\n";

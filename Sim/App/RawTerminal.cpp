@@ -31,7 +31,9 @@ void restoreSettings() {
   [[maybe_unused]] const auto written = ::write(STDOUT_FILENO, kShowCursor, sizeof kShowCursor - 1);
 }
 
-extern "C" void onStopSignal(int signal) { stopSignalSeen = signal; }
+extern "C" void onStopSignal(int signal) {
+  stopSignalSeen = signal;
+}
 
 // Ctrl-Z: hand the terminal back as it was, stop, and take it again when
 // continued. Everything here is async-signal-safe.
@@ -67,7 +69,8 @@ void install(int signal, void (*handler)(int), struct sigaction* previous) {
 RawTerminal::RawTerminal() {
   if (active) throw std::runtime_error("the terminal is already in use");
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
-    throw std::runtime_error("the live calculator needs a terminal (to run scenario files: calcsim run FILE...)");
+    throw std::runtime_error(
+        "the live calculator needs a terminal (to run scenario files: calcsim run FILE...)");
   }
   if (::tcgetattr(STDIN_FILENO, &savedSettings) != 0) {
     throw std::runtime_error(std::string("cannot read the terminal's settings: ") + std::strerror(errno));
@@ -93,7 +96,9 @@ RawTerminal::~RawTerminal() {
   active = false;
 }
 
-int RawTerminal::stopSignal() const { return stopSignalSeen; }
+int RawTerminal::stopSignal() const {
+  return stopSignalSeen;
+}
 
 bool RawTerminal::takeResumed() {
   if (!resumed) return false;

@@ -20,7 +20,8 @@ std::array<std::string, 3> drawDigits(const board::DisplayState& shown, bool ans
   std::array<std::string, 3> lines;
   for (board::Segments digit : shown.digits) {
     lines[0] += " " + segment(digit, 0, '_', ansi) + "   ";
-    lines[1] += segment(digit, 5, '|', ansi) + segment(digit, 6, '_', ansi) + segment(digit, 1, '|', ansi) + "  ";
+    lines[1] +=
+        segment(digit, 5, '|', ansi) + segment(digit, 6, '_', ansi) + segment(digit, 1, '|', ansi) + "  ";
     lines[2] += segment(digit, 4, '|', ansi) + segment(digit, 3, '_', ansi) + segment(digit, 2, '|', ansi) +
                 segment(digit, 7, '.', ansi) + " ";
   }

@@ -47,8 +47,8 @@ int main(int argc, char** argv) {
   const scenario::TargetFactory& makeTarget = std::get<scenario::TargetFactory>(factory);
 
   if (options.mode == calcsim::AppOptions::Mode::Run) {
-    return scenario::runScenarioFiles(options.files, makeTarget, scenario::RunSettings{options.trace}, std::cout,
-                                      std::cerr);
+    return scenario::runScenarioFiles(options.files, makeTarget, scenario::RunSettings{options.trace},
+                                      std::cout, std::cerr);
   }
   return runLive(makeTarget);
 }

@@ -13,7 +13,9 @@ namespace {
 
 constexpr std::uint16_t kMaxRaw = 4095;
 
-std::size_t index(Net net) { return static_cast<std::size_t>(net); }
+std::size_t index(Net net) {
+  return static_cast<std::size_t>(net);
+}
 
 bool isDisplayInput(Net net) {
   switch (net) {
@@ -23,8 +25,10 @@ bool isDisplayInput(Net net) {
     case Net::IC1_EN:
     case Net::IC2_DATA:
     case Net::IC2_CLK:
-    case Net::IC2_UPDATE: return true;
-    default: return false;
+    case Net::IC2_UPDATE:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -39,8 +43,10 @@ bool isLed(Net net) {
     case Net::YELLOW1:
     case Net::YELLOW2:
     case Net::RED1:
-    case Net::RED2: return true;
-    default: return false;
+    case Net::RED2:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -97,7 +103,9 @@ struct Board::Impl {
 };
 
 Board::Board() : impl_(new Impl) {}
-Board::~Board() { delete impl_; }
+Board::~Board() {
+  delete impl_;
+}
 
 void Board::driveOutput(TimeUs time, PinId pin, bool high) {
   if (const auto net = netAt(pin)) impl_->setDriven(time, *net, high ? Level::High : Level::Low);
@@ -112,7 +120,9 @@ Level Board::inputLevel(PinId pin) const {
   return net ? presentedLevel(*net) : Level::Floating;
 }
 
-Level Board::presentedLevel(Net net) const { return impl_->keypad.level(net); }
+Level Board::presentedLevel(Net net) const {
+  return impl_->keypad.level(net);
+}
 
 std::uint16_t Board::analogReading(int adcChannel) const {
   if (adcChannel == 0) return impl_->knobs[static_cast<std::size_t>(Knob::RES1)];
@@ -125,9 +135,15 @@ void Board::setTone(TimeUs time, double hz) {
   for (BoardObserver* observer : impl_->observers) observer->onTone(time, hz);
 }
 
-void Board::press(TimeUs time, Key key) { impl_->setKey(time, key, true); }
-void Board::release(TimeUs time, Key key) { impl_->setKey(time, key, false); }
-bool Board::isHeld(Key key) const { return impl_->keypad.isHeld(key); }
+void Board::press(TimeUs time, Key key) {
+  impl_->setKey(time, key, true);
+}
+void Board::release(TimeUs time, Key key) {
+  impl_->setKey(time, key, false);
+}
+bool Board::isHeld(Key key) const {
+  return impl_->keypad.isHeld(key);
+}
 
 void Board::setKnobRaw(TimeUs time, Knob knob, std::uint16_t raw) {
   if (raw > kMaxRaw) {
@@ -140,23 +156,38 @@ void Board::setKnobRaw(TimeUs time, Knob knob, std::uint16_t raw) {
   for (BoardObserver* observer : impl_->observers) observer->onKnob(time, knob, raw);
 }
 
-std::uint16_t Board::knobRaw(Knob knob) const { return impl_->knobs[static_cast<std::size_t>(knob)]; }
+std::uint16_t Board::knobRaw(Knob knob) const {
+  return impl_->knobs[static_cast<std::size_t>(knob)];
+}
 
 void Board::setKnobPosition(TimeUs time, Knob knob, int position) {
   const auto raw = knobPositionRaw(knob, position);
   if (!raw) {
     throw std::out_of_range(std::string(knobName(knob)) + " has positions 0.." +
-                            std::to_string(knobPositionCount(knob) - 1) + ", not " + std::to_string(position));
+                            std::to_string(knobPositionCount(knob) - 1) + ", not " +
+                            std::to_string(position));
   }
   setKnobRaw(time, knob, *raw);
 }
 
-DisplayState Board::display(TimeUs now) const { return impl_->display.shown(now); }
-std::uint64_t Board::glitchCount() const { return impl_->display.glitches(); }
-double Board::toneHz() const { return impl_->buzzer.toneHz(); }
-const std::vector<Beep>& Board::beeps() const { return impl_->buzzer.beeps(); }
-bool Board::ledLit(Net led) const { return isLed(led) && outputLevel(led) == Level::High; }
-Level Board::outputLevel(Net net) const { return impl_->driven[index(net)]; }
+DisplayState Board::display(TimeUs now) const {
+  return impl_->display.shown(now);
+}
+std::uint64_t Board::glitchCount() const {
+  return impl_->display.glitches();
+}
+double Board::toneHz() const {
+  return impl_->buzzer.toneHz();
+}
+const std::vector<Beep>& Board::beeps() const {
+  return impl_->buzzer.beeps();
+}
+bool Board::ledLit(Net led) const {
+  return isLed(led) && outputLevel(led) == Level::High;
+}
+Level Board::outputLevel(Net net) const {
+  return impl_->driven[index(net)];
+}
 
 void Board::addObserver(BoardObserver* observer) {
   if (observer == nullptr) throw std::invalid_argument("board observer must not be null");

@@ -57,7 +57,9 @@ constexpr bool netsInEnumOrder() {
 }
 static_assert(netsInEnumOrder(), "the net table follows the Net enumeration");
 
-constexpr int pinSlot(PinId pin) { return static_cast<int>(pin.port) * 16 + pin.pin; }
+constexpr int pinSlot(PinId pin) {
+  return static_cast<int>(pin.port) * 16 + pin.pin;
+}
 
 // Pin slot -> net index, -1 where no net reaches the pin.
 constexpr std::array<std::int8_t, kPortCount * 16> makePinTable() {
@@ -68,9 +70,8 @@ constexpr std::array<std::int8_t, kPortCount * 16> makePinTable() {
 }
 constexpr auto kPinTable = makePinTable();
 
-constexpr std::array<std::string_view, kKeyCount> kKeyNames{"S0",  "S1",  "S2",  "S3", "S4",  "S5",
-                                                            "S6",  "S7",  "S8",  "S9", "S10", "S11",
-                                                            "S12", "S13", "S14", "S15"};
+constexpr std::array<std::string_view, kKeyCount> kKeyNames{
+    "S0", "S1", "S2", "S3", "S4", "S5", "S6", "S7", "S8", "S9", "S10", "S11", "S12", "S13", "S14", "S15"};
 
 struct KnobEntry {
   std::string_view name;
@@ -86,7 +87,9 @@ constexpr std::array<KnobEntry, 2> kKnobs{{
 
 }  // namespace
 
-PinId pinOf(Net net) { return kNets.at(static_cast<std::size_t>(net)).pin; }
+PinId pinOf(Net net) {
+  return kNets.at(static_cast<std::size_t>(net)).pin;
+}
 
 std::optional<Net> netAt(PinId pin) {
   if (static_cast<int>(pin.port) >= kPortCount || pin.pin > 15) return std::nullopt;
@@ -95,7 +98,9 @@ std::optional<Net> netAt(PinId pin) {
   return static_cast<Net>(net);
 }
 
-std::string_view netName(Net net) { return kNets.at(static_cast<std::size_t>(net)).name; }
+std::string_view netName(Net net) {
+  return kNets.at(static_cast<std::size_t>(net)).name;
+}
 
 std::optional<Net> netByName(std::string_view name) {
   for (const NetEntry& entry : kNets) {
@@ -104,7 +109,9 @@ std::optional<Net> netByName(std::string_view name) {
   return std::nullopt;
 }
 
-std::string_view keyName(Key key) { return kKeyNames.at(static_cast<std::size_t>(key)); }
+std::string_view keyName(Key key) {
+  return kKeyNames.at(static_cast<std::size_t>(key));
+}
 
 std::optional<Key> keyByName(std::string_view name) {
   for (std::size_t i = 0; i < kKeyNames.size(); ++i) {
@@ -113,7 +120,9 @@ std::optional<Key> keyByName(std::string_view name) {
   return std::nullopt;
 }
 
-std::string_view knobName(Knob knob) { return kKnobs.at(static_cast<std::size_t>(knob)).name; }
+std::string_view knobName(Knob knob) {
+  return kKnobs.at(static_cast<std::size_t>(knob)).name;
+}
 
 std::optional<Knob> knobByName(std::string_view name) {
   for (std::size_t i = 0; i < kKnobs.size(); ++i) {
@@ -122,7 +131,9 @@ std::optional<Knob> knobByName(std::string_view name) {
   return std::nullopt;
 }
 
-int knobPositionCount(Knob knob) { return kKnobs.at(static_cast<std::size_t>(knob)).positions; }
+int knobPositionCount(Knob knob) {
+  return kKnobs.at(static_cast<std::size_t>(knob)).positions;
+}
 
 std::optional<std::uint16_t> knobPositionRaw(Knob knob, int position) {
   const KnobEntry& entry = kKnobs.at(static_cast<std::size_t>(knob));

@@ -6,7 +6,8 @@
 namespace board {
 
 bool BuzzerModel::setTone(TimeUs time, double hz) {
-  if (!std::isfinite(hz) || hz < 0.0) throw std::invalid_argument("buzzer tone must be a frequency of 0 Hz or more");
+  if (!std::isfinite(hz) || hz < 0.0)
+    throw std::invalid_argument("buzzer tone must be a frequency of 0 Hz or more");
   if (hz == hz_) return false;
   if (hz_ > 0.0) beeps_.back().endUs = time;
   if (hz > 0.0) beeps_.push_back(Beep{time, hz, std::nullopt});

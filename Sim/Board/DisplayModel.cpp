@@ -4,11 +4,21 @@ namespace board {
 
 void DisplayModel::setInput(TimeUs time, Net net, bool high) {
   switch (net) {
-    case Net::IC1_A: setAddressBit(0, high); break;
-    case Net::IC1_B: setAddressBit(1, high); break;
-    case Net::IC1_C: setAddressBit(2, high); break;
-    case Net::IC1_EN: enabled_ = high; break;
-    case Net::IC2_DATA: data_ = high; return;
+    case Net::IC1_A:
+      setAddressBit(0, high);
+      break;
+    case Net::IC1_B:
+      setAddressBit(1, high);
+      break;
+    case Net::IC1_C:
+      setAddressBit(2, high);
+      break;
+    case Net::IC1_EN:
+      enabled_ = high;
+      break;
+    case Net::IC2_DATA:
+      data_ = high;
+      return;
     case Net::IC2_CLK:
       // The stages shift towards the last one on the clock's rising edge:
       // after eight clocks the first bit sent sits in the last stage.
@@ -23,7 +33,8 @@ void DisplayModel::setInput(TimeUs time, Net net, bool high) {
       outputs_ = stages_;
       break;
     }
-    default: return;
+    default:
+      return;
   }
   refresh(time);
 }
@@ -36,7 +47,9 @@ void DisplayModel::setAddressBit(int bit, bool high) {
   address_ = next;
 }
 
-int DisplayModel::litDigit() const { return enabled_ && address_ <= 3 ? address_ : kNoDigit; }
+int DisplayModel::litDigit() const {
+  return enabled_ && address_ <= 3 ? address_ : kNoDigit;
+}
 
 void DisplayModel::refresh(TimeUs time) {
   const int next = litDigit();

@@ -37,12 +37,12 @@ class DisplayModel {
   // Lights what the decoder and the latch select now.
   void refresh(TimeUs time);
 
-  std::uint8_t address_ = 0;   // IC1_C:IC1_B:IC1_A
-  bool enabled_ = false;       // IC1_EN
-  bool data_ = false;          // IC2_DATA
-  bool clock_ = false;         // IC2_CLK
-  bool update_ = false;        // IC2_UPDATE
-  std::uint8_t stages_ = 0;    // shift stages, bit 0 = first stage
+  std::uint8_t address_ = 0;     // IC1_C:IC1_B:IC1_A
+  bool enabled_ = false;         // IC1_EN
+  bool data_ = false;            // IC2_DATA
+  bool clock_ = false;           // IC2_CLK
+  bool update_ = false;          // IC2_UPDATE
+  std::uint8_t stages_ = 0;      // shift stages, bit 0 = first stage
   std::uint8_t outputs_ = 0xFF;  // latched outputs, active low; all dark at power-up
   int current_ = kNoDigit;
   std::array<Digit, 4> digits_{};  // by digit-select number

@@ -13,21 +13,31 @@ constexpr Key kDirect[4] = {Key::S10, Key::S0, Key::S11, Key::S12};
 
 int columnOf(Net net) {
   switch (net) {
-    case Net::COL0: return 0;
-    case Net::COL1: return 1;
-    case Net::COL2: return 2;
-    case Net::COL3: return 3;
-    default: return -1;
+    case Net::COL0:
+      return 0;
+    case Net::COL1:
+      return 1;
+    case Net::COL2:
+      return 2;
+    case Net::COL3:
+      return 3;
+    default:
+      return -1;
   }
 }
 
 int directLineOf(Net net) {
   switch (net) {
-    case Net::BUT0: return 0;
-    case Net::BUT1: return 1;
-    case Net::BUT2: return 2;
-    case Net::BUT3: return 3;
-    default: return -1;
+    case Net::BUT0:
+      return 0;
+    case Net::BUT1:
+      return 1;
+    case Net::BUT2:
+      return 2;
+    case Net::BUT3:
+      return 3;
+    default:
+      return -1;
   }
 }
 
@@ -40,11 +50,20 @@ bool KeypadModel::setDecoderInput(Net net, bool high) {
     address_ = static_cast<std::uint8_t>(high ? (address_ | mask) : (address_ & ~mask));
   };
   switch (net) {
-    case Net::IC3_A: setBit(0); break;
-    case Net::IC3_B: setBit(1); break;
-    case Net::IC3_C: setBit(2); break;
-    case Net::IC3_EN: enabled_ = high; break;
-    default: return false;
+    case Net::IC3_A:
+      setBit(0);
+      break;
+    case Net::IC3_B:
+      setBit(1);
+      break;
+    case Net::IC3_C:
+      setBit(2);
+      break;
+    case Net::IC3_EN:
+      enabled_ = high;
+      break;
+    default:
+      return false;
   }
   return selectedRow() != before;
 }

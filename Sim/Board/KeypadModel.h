@@ -29,7 +29,9 @@ class KeypadModel {
 
  private:
   static constexpr int kNoRow = -1;
-  static constexpr std::uint16_t bit(Key key) { return static_cast<std::uint16_t>(1U << static_cast<int>(key)); }
+  static constexpr std::uint16_t bit(Key key) {
+    return static_cast<std::uint16_t>(1U << static_cast<int>(key));
+  }
   int selectedRow() const { return enabled_ && address_ < 3 ? address_ : kNoRow; }
 
   std::uint8_t address_ = 0;  // IC3_C:IC3_B:IC3_A

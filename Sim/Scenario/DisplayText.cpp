@@ -15,12 +15,11 @@ struct Shape {
 // The display's character table. The order decides how a shape is named
 // when several characters share it: digits come before g, s and z.
 constexpr std::array<Shape, 33> kShapes{{
-    {' ', ""},       {'0', "abcdef"}, {'1', "bc"},     {'2', "abdeg"},   {'3', "abcdg"},
-    {'4', "bcfg"},   {'5', "acdfg"},  {'6', "acdefg"}, {'7', "abc"},     {'8', "abcdefg"},
-    {'9', "abcdfg"}, {'-', "g"},      {'a', "abcefg"}, {'b', "cdefg"},   {'c', "adef"},
-    {'d', "bcdeg"},  {'e', "adefg"},  {'f', "aefg"},   {'g', "acdefg"},  {'h', "bcefg"},
-    {'i', "ef"},     {'j', "bcd"},    {'l', "def"},    {'n', "ceg"},     {'o', "cdeg"},
-    {'p', "abefg"},  {'q', "abcfg"},  {'r', "eg"},     {'s', "acdfg"},   {'t', "defg"},
+    {' ', ""},       {'0', "abcdef"}, {'1', "bc"},    {'2', "abdeg"},   {'3', "abcdg"},  {'4', "bcfg"},
+    {'5', "acdfg"},  {'6', "acdefg"}, {'7', "abc"},   {'8', "abcdefg"}, {'9', "abcdfg"}, {'-', "g"},
+    {'a', "abcefg"}, {'b', "cdefg"},  {'c', "adef"},  {'d', "bcdeg"},   {'e', "adefg"},  {'f', "aefg"},
+    {'g', "acdefg"}, {'h', "bcefg"},  {'i', "ef"},    {'j', "bcd"},     {'l', "def"},    {'n', "ceg"},
+    {'o', "cdeg"},   {'p', "abefg"},  {'q', "abcfg"}, {'r', "eg"},      {'s', "acdfg"},  {'t', "defg"},
     {'u', "bcdef"},  {'y', "bcdfg"},  {'z', "abdeg"},
 }};
 
@@ -58,7 +57,8 @@ std::variant<board::DisplayState, std::string> parseDisplayText(std::string_view
     }
     const auto shape = shapeOf(c);
     if (!shape) {
-      return quoted(c) + " has no shape on the display (it shows 0-9, -, lower-case letters but k m v w x, and space)";
+      return quoted(c) +
+             " has no shape on the display (it shows 0-9, -, lower-case letters but k m v w x, and space)";
     }
     if (digits < state.digits.size()) state.digits[digits] = *shape;
     ++digits;

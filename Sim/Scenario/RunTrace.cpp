@@ -33,8 +33,9 @@ void RunTrace::sample(const sim::Target& target) {
     events.push_back({*beep.endUs, 2 * beepsEnded_ + 2,
                       "beep ends after " + formatMs(*beep.endUs - beep.startUs) + " ms"});
   }
-  std::sort(events.begin(), events.end(),
-            [](const Event& a, const Event& b) { return std::tie(a.time, a.order) < std::tie(b.time, b.order); });
+  std::sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
+    return std::tie(a.time, a.order) < std::tie(b.time, b.order);
+  });
   for (const Event& event : events) print(event.time, event.text);
 
   const board::DisplayState shown = board.display(now);
@@ -50,7 +51,8 @@ void RunTrace::sample(const sim::Target& target) {
 
 void RunTrace::print(board::TimeUs time, const std::string& text) {
   char stamp[32];
-  std::snprintf(stamp, sizeof stamp, "%8" PRIu64 ".%03u ms  ", time / 1000, static_cast<unsigned>(time % 1000));
+  std::snprintf(stamp, sizeof stamp, "%8" PRIu64 ".%03u ms  ", time / 1000,
+                static_cast<unsigned>(time % 1000));
   out_ << stamp << text << '\n';
 }
 

@@ -15,9 +15,9 @@ namespace scenario {
 // Exit codes of a run; with several files the worst one counts.
 enum ExitCode : int {
   kPassed = 0,
-  kFailed = 1,    // an expectation did not hold
-  kRefused = 2,   // the file is malformed or cannot be read
-  kNotRun = 3,    // the board could not be run (the target failed to start or broke down)
+  kFailed = 1,   // an expectation did not hold
+  kRefused = 2,  // the file is malformed or cannot be read
+  kNotRun = 3,   // the board could not be run (the target failed to start or broke down)
 };
 
 using TargetFactory = std::function<std::unique_ptr<sim::Target>(const sim::TargetOptions&)>;

@@ -13,7 +13,7 @@ namespace {
 
 constexpr TimeUs kUsPerMs = 1000;
 constexpr std::uint64_t kMaxMs = std::numeric_limits<std::uint32_t>::max();
-constexpr std::uint64_t kTapMs = 60;    // a short press, and the pause after a press
+constexpr std::uint64_t kTapMs = 60;     // a short press, and the pause after a press
 constexpr std::uint64_t kHoldMs = 1100;  // a long press
 constexpr std::uint64_t kMaxRaw = 4095;
 
@@ -27,7 +27,9 @@ struct Refusal {
   std::string message;
 };
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+bool isSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
 
 // Splits a line into words and "quoted texts"; a # outside quotes starts a
 // comment.
@@ -154,8 +156,8 @@ class Parser {
       const int last = board::knobPositionCount(knob) - 1;
       const auto position = wholeNumber(args[1].text, static_cast<std::uint64_t>(last));
       if (!position) {
-        throw Refusal{"knob position '" + args[1].text + "' is out of range: " + args[0].text + " has positions 0 to " +
-                      std::to_string(last)};
+        throw Refusal{"knob position '" + args[1].text + "' is out of range: " + args[0].text +
+                      " has positions 0 to " + std::to_string(last)};
       }
       add(SetKnobPosition{knob, static_cast<int>(*position)});
     } else if (command == "adc") {
@@ -168,7 +170,8 @@ class Parser {
       parseExpect(args);
     } else if (command == "fault") {
       arity(args, 1, 1, "fault lse");
-      if (args[0].text != "lse") throw Refusal{"unknown fault '" + args[0].text + "' (the only fault is 'lse')"};
+      if (args[0].text != "lse")
+        throw Refusal{"unknown fault '" + args[0].text + "' (the only fault is 'lse')"};
       if (now_ != 0) {
         throw Refusal{"fault lse must come before time first advances (the scenario is already at " +
                       formatMs(now_) + " ms)"};
@@ -186,7 +189,8 @@ class Parser {
     const std::vector<Token> rest(args.begin() + 1, args.end());
     if (what == "display") {
       arity(rest, 1, 1, "expect display \"TEXT\"");
-      if (!rest[0].quoted) throw Refusal{"the display text goes in double quotes, e.g. expect display \"   h\""};
+      if (!rest[0].quoted)
+        throw Refusal{"the display text goes in double quotes, e.g. expect display \"   h\""};
       auto parsed = parseDisplayText(rest[0].text);
       if (auto* message = std::get_if<std::string>(&parsed)) throw Refusal{"display text: " + *message};
       add(ExpectDisplay{std::get<board::DisplayState>(parsed), rest[0].text});
@@ -209,7 +213,8 @@ class Parser {
     }
   }
 
-  static void arity(const std::vector<Token>& args, std::size_t min, std::size_t max, const std::string& usage) {
+  static void arity(const std::vector<Token>& args, std::size_t min, std::size_t max,
+                    const std::string& usage) {
     if (args.size() < min) throw Refusal{"missing argument: " + usage};
     if (args.size() > max) throw Refusal{"unexpected '" + args[max].text + "': " + usage};
   }
@@ -249,7 +254,8 @@ class Parser {
     if (at != std::string::npos) {
       const std::string length = token.text.substr(at + 1);
       expected.lengthMs = decimalNumber(length);
-      if (!expected.lengthMs) throw Refusal{"a beep's length is in ms, as in 500@100, not '" + token.text + "'"};
+      if (!expected.lengthMs)
+        throw Refusal{"a beep's length is in ms, as in 500@100, not '" + token.text + "'"};
     }
     return expected;
   }
@@ -284,6 +290,8 @@ class Parser {
 
 }  // namespace
 
-std::variant<Scenario, ParseError> parseScenario(std::string_view text) { return Parser().parse(text); }
+std::variant<Scenario, ParseError> parseScenario(std::string_view text) {
+  return Parser().parse(text);
+}
 
 }  // namespace scenario

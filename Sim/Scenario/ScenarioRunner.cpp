@@ -13,7 +13,9 @@ constexpr TimeUs kUsPerMs = 1000;
 constexpr double kToneTolerance = 0.01;  // relative
 constexpr double kBeepLengthToleranceMs = 2.0;
 
-bool sameTone(double actual, double expected) { return std::fabs(actual - expected) <= expected * kToneTolerance; }
+bool sameTone(double actual, double expected) {
+  return std::fabs(actual - expected) <= expected * kToneTolerance;
+}
 
 std::string describeTone(const std::optional<double>& hz) {
   return hz ? formatNumber(*hz, 2) + " Hz" : std::string("off");
@@ -69,10 +71,11 @@ RunOutcome ScenarioRunner::run(const Scenario& scenario) {
     if (!found) continue;
     outcome.passed = false;
     outcome.line = step.line;
-    outcome.message = "expected " + describeExpectation(step.action) + ", got " + *found + " at t=" +
-                      formatMs(target_.now()) + " ms";
+    outcome.message = "expected " + describeExpectation(step.action) + ", got " + *found +
+                      " at t=" + formatMs(target_.now()) + " ms";
     const bool aboutHalting = std::holds_alternative<ExpectHalted>(step.action);
-    if (!aboutHalting && target_.halted()) outcome.message += " (the processor has halted: " + target_.haltReason() + ")";
+    if (!aboutHalting && target_.halted())
+      outcome.message += " (the processor has halted: " + target_.haltReason() + ")";
     break;
   }
   return outcome;
@@ -116,11 +119,13 @@ std::optional<std::string> ScenarioRunner::check(const ExpectBeeps& expect) {
   for (std::size_t i = 0; i < count; ++i) {
     const board::Beep& beep = beeps[beepMark_ + i];
     std::optional<double> lengthMs;
-    if (beep.endUs) lengthMs = static_cast<double>(*beep.endUs - beep.startUs) / static_cast<double>(kUsPerMs);
+    if (beep.endUs)
+      lengthMs = static_cast<double>(*beep.endUs - beep.startUs) / static_cast<double>(kUsPerMs);
     if (holds) {
       const ExpectedBeep& expected = expect.beeps[i];
       holds = sameTone(beep.hz, expected.hz) &&
-              (!expected.lengthMs || (lengthMs && std::fabs(*lengthMs - *expected.lengthMs) <= kBeepLengthToleranceMs));
+              (!expected.lengthMs ||
+               (lengthMs && std::fabs(*lengthMs - *expected.lengthMs) <= kBeepLengthToleranceMs));
     }
     found += (i == 0 ? "" : " ") + formatNumber(beep.hz, 2);
     found += lengthMs ? "@" + formatNumber(*lengthMs, 3) : std::string(" (still sounding)");
