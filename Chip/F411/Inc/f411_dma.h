@@ -1,0 +1,54 @@
+// DMA controller register fields (RM0383 9.5).
+#ifndef F411_DMA_H
+#define F411_DMA_H
+
+#include <stdint.h>
+
+namespace DMA_SxCR {
+constexpr uint32_t EN = 1U << 0;
+constexpr uint32_t DMEIE = 1U << 1;
+constexpr uint32_t TEIE = 1U << 2;
+constexpr uint32_t HTIE = 1U << 3;
+constexpr uint32_t TCIE = 1U << 4;
+constexpr uint32_t PFCTRL = 1U << 5;
+constexpr uint32_t DIR_Msk = 0x3U << 6;
+constexpr uint32_t CIRC = 1U << 8;
+constexpr uint32_t PINC = 1U << 9;
+constexpr uint32_t MINC = 1U << 10;
+constexpr uint32_t PSIZE_Msk = 0x3U << 11;
+constexpr uint32_t MSIZE_Msk = 0x3U << 13;
+constexpr uint32_t PINCOS = 1U << 15;
+constexpr uint32_t PL_Msk = 0x3U << 16;
+constexpr uint32_t DBM = 1U << 18;
+constexpr uint32_t CT = 1U << 19;
+constexpr uint32_t PBURST_Msk = 0x3U << 21;
+constexpr uint32_t MBURST_Msk = 0x3U << 23;
+constexpr uint32_t CHSEL_Msk = 0x7U << 25;
+constexpr uint32_t DIR_M2M = 0x2U << 6;
+// The stream's interrupt enables.
+constexpr uint32_t IT_ALL = DMEIE | TEIE | HTIE | TCIE;
+}  // namespace DMA_SxCR
+
+namespace DMA_SxNDTR {
+constexpr uint32_t NDT_Max = 0xFFFFU;
+}  // namespace DMA_SxNDTR
+
+namespace DMA_SxFCR {
+constexpr uint32_t FTH_Msk = 0x3U << 0;
+constexpr uint32_t DMDIS = 1U << 2;
+constexpr uint32_t FEIE = 1U << 7;
+}  // namespace DMA_SxFCR
+
+// DMA_LISR / DMA_HISR flags and the matching DMA_LIFCR / DMA_HIFCR clear
+// bits of one stream, before the stream's offset: 0, 6, 16, 22 for streams
+// 0..3 in the low registers and 4..7 in the high ones.
+namespace DMA_xISR {
+constexpr uint32_t FEIF = 1U << 0;
+constexpr uint32_t DMEIF = 1U << 2;
+constexpr uint32_t TEIF = 1U << 3;
+constexpr uint32_t HTIF = 1U << 4;
+constexpr uint32_t TCIF = 1U << 5;
+constexpr uint32_t ALL = FEIF | DMEIF | TEIF | HTIF | TCIF;
+}  // namespace DMA_xISR
+
+#endif  // F411_DMA_H
