@@ -11,18 +11,22 @@ namespace {
 // window starting at strIndex, so the terminating zero is never shown.
 constexpr char str[15] = "    hello     ";
 uint8_t strIndex = 0;
-uint32_t timeToShift = 0;         // HAL_GetTick() value after which the next shift comes
+uint32_t timeToShift = 0;              // HAL_GetTick() value after which the next shift comes
 constexpr uint32_t shiftDelay = 1000;  // ms between two shifts
 
 constexpr uint8_t kWindowWidth = 4;
 constexpr uint8_t kLastIndex = sizeof(str) - 1 - kWindowWidth;
 static_assert(kLastIndex == 10, "the window ends on the last blank, not on the terminator");
 
-void showWindow() { ZORDISPLAY_writeString(&str[strIndex]); }
+void showWindow() {
+  ZORDISPLAY_writeString(&str[strIndex]);
+}
 
 // Counted as a signed distance, so a millisecond counter that wraps during
 // the greeting still gives one-second steps.
-bool deadlinePassed(uint32_t now) { return static_cast<int32_t>(now - timeToShift) > 0; }
+bool deadlinePassed(uint32_t now) {
+  return static_cast<int32_t>(now - timeToShift) > 0;
+}
 
 }  // namespace
 

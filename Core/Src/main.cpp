@@ -47,7 +47,7 @@ static_assert(sizeof(AppSettings) == 6, "three 16-bit settings, in order");
 
 namespace {
 
-constexpr int16_t kMaxButtonSoundDuration = 250;  // ms
+constexpr int16_t kMaxButtonSoundDuration = 250;    // ms
 constexpr int16_t kMaxButtonSoundFrequency = 1000;  // Hz
 constexpr uint32_t kLoopPause = 5;                  // ms between two screen passes
 constexpr uint8_t kTicksPerService = 1;             // the services count time in ticks
@@ -151,7 +151,9 @@ void HAL_TIM_PeriodElapsedCallback(TIM_HandleTypeDef* htim) {
   HAL_ADC_Start_DMA(&hadc1, reinterpret_cast<uint32_t*>(adcBuufer), 2);
 }
 
-void newButtonEventHandler(ButtonEvent event) { buttonEvent = event; }
+void newButtonEventHandler(ButtonEvent event) {
+  buttonEvent = event;
+}
 
 // Every caller lies in the start-up, before the service tick runs. With
 // interrupts masked nothing can wake the processor; the NOP keeps the loop
@@ -205,7 +207,8 @@ void MX_GPIO_Init(void) {
   __HAL_RCC_GPIOA_CLK_ENABLE();
   __HAL_RCC_GPIOB_CLK_ENABLE();
 
-  constexpr uint16_t kPortAOutputs = GREEN1_Pin | GREEN2_Pin | YELLOW1_Pin | RED2_Pin | IC1_EN_Pin | IC1_C_Pin;
+  constexpr uint16_t kPortAOutputs =
+      GREEN1_Pin | GREEN2_Pin | YELLOW1_Pin | RED2_Pin | IC1_EN_Pin | IC1_C_Pin;
   constexpr uint16_t kPortCOutputs = IC3_EN_Pin | IC1_B_Pin | IC1_A_Pin | RED1_Pin;
   constexpr uint16_t kPortBOutputs =
       IC3_C_Pin | IC3_B_Pin | YELLOW2_Pin | IC3_A_Pin | IC2_CLK_Pin | IC2_UPDATE_Pin | IC2_DATA_Pin;

@@ -5,7 +5,8 @@
 
 namespace {
 
-void initPins(GPIO_TypeDef* port, uint32_t pins, uint32_t mode, uint32_t pull, uint32_t speed, uint32_t alternate) {
+void initPins(GPIO_TypeDef* port, uint32_t pins, uint32_t mode, uint32_t pull, uint32_t speed,
+              uint32_t alternate) {
   GPIO_InitTypeDef init = {};
   init.Pin = pins;
   init.Mode = mode;
@@ -93,7 +94,8 @@ void HAL_I2C_MspInit(I2C_HandleTypeDef* hi2c) {
   if (hi2c->Instance != I2C1) return;
 
   __HAL_RCC_GPIOB_CLK_ENABLE();
-  initPins(GPIOB, GPIO_PIN_8 | GPIO_PIN_9, GPIO_MODE_AF_OD, GPIO_PULLUP, GPIO_SPEED_FREQ_VERY_HIGH, GPIO_AF4_I2C1);
+  initPins(GPIOB, GPIO_PIN_8 | GPIO_PIN_9, GPIO_MODE_AF_OD, GPIO_PULLUP, GPIO_SPEED_FREQ_VERY_HIGH,
+           GPIO_AF4_I2C1);
   __HAL_RCC_I2C1_CLK_ENABLE();
 }
 

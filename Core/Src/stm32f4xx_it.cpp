@@ -57,12 +57,18 @@ void DebugMon_Handler(void) {}
 void PendSV_Handler(void) {}
 
 // The chip library's millisecond counter behind HAL_GetTick and HAL_Delay.
-void SysTick_Handler(void) { HAL_IncTick(); }
+void SysTick_Handler(void) {
+  HAL_IncTick();
+}
 
 // TIM1 enables no interrupt, so its lines find nothing to do.
-void TIM1_BRK_TIM9_IRQHandler(void) { HAL_TIM_IRQHandler(&htim1); }
+void TIM1_BRK_TIM9_IRQHandler(void) {
+  HAL_TIM_IRQHandler(&htim1);
+}
 
-void TIM1_UP_TIM10_IRQHandler(void) { HAL_TIM_IRQHandler(&htim1); }
+void TIM1_UP_TIM10_IRQHandler(void) {
+  HAL_TIM_IRQHandler(&htim1);
+}
 
 // Shared by TIM1's trigger and commutation events and TIM11's update, which
 // runs the service tick (HAL_TIM_PeriodElapsedCallback).
@@ -72,6 +78,8 @@ void TIM1_TRG_COM_TIM11_IRQHandler(void) {
 }
 
 // End of the ADC's transfer; the readings are polled by the next tick.
-void DMA2_Stream0_IRQHandler(void) { HAL_DMA_IRQHandler(&hdma_adc1); }
+void DMA2_Stream0_IRQHandler(void) {
+  HAL_DMA_IRQHandler(&hdma_adc1);
+}
 
 }  // extern "C"

@@ -75,7 +75,9 @@ void BUTTONDISPATCHER_updateButtonsState(uint8_t dt) {
   }
 }
 
-void BUTTONDISPATCHER_setCallbackFunction(ButtonCallbackFunction newCallback) { callback = newCallback; }
+void BUTTONDISPATCHER_setCallbackFunction(ButtonCallbackFunction newCallback) {
+  callback = newCallback;
+}
 
 bool isButtonEvent(ButtonEvent* event, ButtonCode code, ButtonState state) {
   return (event->code & code) != 0 && (event->state & state) != 0;

@@ -39,7 +39,9 @@ void BUZZER_on(float freq) {
   HAL_TIM_OC_Start(&htim1, TIM_CHANNEL_1);  // busy while a tone runs: the new period still applies
 }
 
-void BUZZER_off(void) { HAL_TIM_OC_Stop(&htim1, TIM_CHANNEL_1); }
+void BUZZER_off(void) {
+  HAL_TIM_OC_Stop(&htim1, TIM_CHANNEL_1);
+}
 
 // The tick reads the flag first and the deadline only when the flag is set,
 // so the deadline is stored before the flag is raised; the signal fence keeps

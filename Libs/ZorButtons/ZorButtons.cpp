@@ -61,7 +61,8 @@ void debounce(ZorButtonStruct& button, bool contactClosed, uint8_t dt) {
 void ZORBUTTONS_checkButtons(uint8_t dt) {
   for (ZorButtonStruct& button : zorButtonArray) {
     selectRow(button.rowNumber);
-    const bool contactClosed = HAL_GPIO_ReadPin(button.LINE_GPIO_PORT, button.LINE_GPIO_PIN) == GPIO_PIN_RESET;
+    const bool contactClosed =
+        HAL_GPIO_ReadPin(button.LINE_GPIO_PORT, button.LINE_GPIO_PIN) == GPIO_PIN_RESET;
     debounce(button, contactClosed, dt);
   }
 }

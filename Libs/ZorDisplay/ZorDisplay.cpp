@@ -19,9 +19,13 @@ namespace {
 
 constexpr uint8_t kLastPosition = ZORDISPLAY_DIGITAMOUNT - 1;
 
-constexpr uint8_t digitSelectOf(uint8_t position) { return static_cast<uint8_t>(kLastPosition - position); }
+constexpr uint8_t digitSelectOf(uint8_t position) {
+  return static_cast<uint8_t>(kLastPosition - position);
+}
 
-constexpr GPIO_PinState levelOf(bool high) { return high ? GPIO_PIN_SET : GPIO_PIN_RESET; }
+constexpr GPIO_PinState levelOf(bool high) {
+  return high ? GPIO_PIN_SET : GPIO_PIN_RESET;
+}
 
 // One bit into IC2: the level is set while the clock is low, then the clock
 // pulses. A lit segment is sent low.

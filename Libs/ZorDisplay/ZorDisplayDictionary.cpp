@@ -9,9 +9,9 @@
 
 constexpr uint8_t charToSegmDictionary[256] = {
     // 0x00 .. 0x2F: control characters and punctuation; only '-' (0x2D) lights, segment g.
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,        //
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,        //
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x02, 0, 0,     //
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,     //
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,     //
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x02, 0, 0,  //
     // 0x30 .. 0x3F: '0' .. '9', then punctuation.
     0xFC, 0x60, 0xDA, 0xF2, 0x66, 0xB6, 0xBE, 0xE0, 0xFE, 0xF6, 0, 0, 0, 0, 0, 0,  //
     // 0x40 .. 0x5F: '@', upper-case letters and punctuation: all dark.
