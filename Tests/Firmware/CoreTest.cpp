@@ -33,8 +33,8 @@ struct ClampCase {
 
 TEST(AppSettingsTest, SettersClampSignedArgumentsIntoRange) {
   const ClampCase cases[] = {
-      {300, 250, 300},    {-25, 0, 0},        {250, 250, 250},       {0, 0, 0},
-      {1000, 250, 1000},  {1100, 250, 1000},  {-100, 0, 0},          {75, 75, 75},
+      {300, 250, 300},        {-25, 0, 0},       {250, 250, 250}, {0, 0, 0},
+      {1000, 250, 1000},      {1100, 250, 1000}, {-100, 0, 0},    {75, 75, 75},
       {INT16_MAX, 250, 1000}, {INT16_MIN, 0, 0},
   };
   for (const ClampCase& c : cases) {
@@ -56,7 +56,8 @@ class ServiceTickTest : public ::testing::Test {
     htim1.Instance = TIM1;
     htim11.Instance = TIM11;
     for (auto& key : zorButtonArray) key.pressedTime = 0, key.isPressed = false;
-    for (auto& button : buttonArray) button.state = button.prevState = BUTTON_UNPRESSED, button.pressingTime = 0;
+    for (auto& button : buttonArray)
+      button.state = button.prevState = BUTTON_UNPRESSED, button.pressingTime = 0;
     BUTTONDISPATCHER_setCallbackFunction(newButtonEventHandler);
   }
 

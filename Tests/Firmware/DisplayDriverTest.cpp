@@ -85,7 +85,9 @@ class DisplayHardware {
   int address_ = 0;
 };
 
-uint8_t glyph(char c) { return charToSegmDictionary[static_cast<unsigned char>(c)]; }
+uint8_t glyph(char c) {
+  return charToSegmDictionary[static_cast<unsigned char>(c)];
+}
 
 class DisplayDriverTest : public ::testing::Test {
  protected:
@@ -127,8 +129,8 @@ TEST_F(DisplayDriverTest, RefreshLoadsOneDigitInThirtyPinWritesWithTheDecoderDar
   const Pin en{IC1_EN_GPIO_Port, IC1_EN_Pin}, a{IC1_A_GPIO_Port, IC1_A_Pin}, b{IC1_B_GPIO_Port, IC1_B_Pin},
       data{IC2_DATA_GPIO_Port, IC2_DATA_Pin}, clk{IC2_CLK_GPIO_Port, IC2_CLK_Pin},
       upd{IC2_UPDATE_GPIO_Port, IC2_UPDATE_Pin};
-  std::vector<std::pair<Pin, GPIO_PinState>> expected = {{en, GPIO_PIN_RESET}, {a, GPIO_PIN_RESET},
-                                                         {b, GPIO_PIN_RESET}};
+  std::vector<std::pair<Pin, GPIO_PinState>> expected = {
+      {en, GPIO_PIN_RESET}, {a, GPIO_PIN_RESET}, {b, GPIO_PIN_RESET}};
   for (int bit = 0; bit < 8; ++bit) {  // dot and all seven segments lit: every bit low
     expected.push_back({data, GPIO_PIN_RESET});
     expected.push_back({clk, GPIO_PIN_SET});
@@ -205,7 +207,8 @@ TEST_F(DisplayDriverTest, ACodeWithBitZeroSetLightsNoDot) {
 TEST_F(DisplayDriverTest, PositionsBeyondTheDisplayChangeNothing) {
   ZORDISPLAY_writeString("abcd");
   ZORDISPLAY_setDot(1, true);
-  const std::array<uint8_t, 4> image = {displayMemory[0], displayMemory[1], displayMemory[2], displayMemory[3]};
+  const std::array<uint8_t, 4> image = {displayMemory[0], displayMemory[1], displayMemory[2],
+                                        displayMemory[3]};
   for (int position : {4, 7, 8, 255}) {
     ZORDISPLAY_setDot(static_cast<uint8_t>(position), true);
     ZORDISPLAY_writeChar(static_cast<uint8_t>(position), '8');
@@ -226,7 +229,8 @@ TEST(DisplayDictionaryTest, LightsExactlyTheThirtyTwoGlyphs) {
   }};
   std::array<uint8_t, 256> expected{};
   for (const auto& [c, code] : glyphs) expected[static_cast<unsigned char>(c)] = code;
-  for (int byte = 0; byte < 256; ++byte) EXPECT_EQ(charToSegmDictionary[byte], expected[byte]) << "byte " << byte;
+  for (int byte = 0; byte < 256; ++byte)
+    EXPECT_EQ(charToSegmDictionary[byte], expected[byte]) << "byte " << byte;
 }
 
 }  // namespace

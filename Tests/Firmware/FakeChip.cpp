@@ -59,8 +59,12 @@ void reset() {
   state() = State{};
 }
 
-const std::vector<PinWrite>& writes() { return state().writes; }
-const std::vector<PinRead>& reads() { return state().reads; }
+const std::vector<PinWrite>& writes() {
+  return state().writes;
+}
+const std::vector<PinRead>& reads() {
+  return state().reads;
+}
 
 void clearRecords() {
   state().writes.clear();
@@ -68,24 +72,42 @@ void clearRecords() {
   state().adcStarts.clear();
 }
 
-void setPinReader(PinReader reader) { state().reader = std::move(reader); }
+void setPinReader(PinReader reader) {
+  state().reader = std::move(reader);
+}
 
 bool outputHigh(GPIO_TypeDef* port, uint16_t pin) {
   const auto found = state().outputs.find({port, pinIndex(pin)});
   return found != state().outputs.end() && found->second;
 }
 
-void setTick(uint32_t ms) { state().tick = ms; }
-uint32_t tick() { return state().tick; }
+void setTick(uint32_t ms) {
+  state().tick = ms;
+}
+uint32_t tick() {
+  return state().tick;
+}
 
-bool toneChannelRunning() { return state().toneRunning; }
-int toneChannelStarts() { return state().toneStarts; }
-int toneChannelStops() { return state().toneStops; }
+bool toneChannelRunning() {
+  return state().toneRunning;
+}
+int toneChannelStarts() {
+  return state().toneStarts;
+}
+int toneChannelStops() {
+  return state().toneStops;
+}
 
-const std::vector<AdcStart>& adcStarts() { return state().adcStarts; }
+const std::vector<AdcStart>& adcStarts() {
+  return state().adcStarts;
+}
 
 std::string pinName(GPIO_TypeDef* port, uint16_t pin) {
-  const char letter = port == GPIOA ? 'A' : port == GPIOB ? 'B' : port == GPIOC ? 'C' : port == GPIOH ? 'H' : '?';
+  const char letter = port == GPIOA   ? 'A'
+                      : port == GPIOB ? 'B'
+                      : port == GPIOC ? 'C'
+                      : port == GPIOH ? 'H'
+                                      : '?';
   return std::string("P") + letter + std::to_string(pinIndex(pin));
 }
 
@@ -107,7 +129,9 @@ GPIO_PinState HAL_GPIO_ReadPin(GPIO_TypeDef* GPIOx, uint16_t GPIO_Pin) {
   return state().reader ? state().reader(GPIOx, GPIO_Pin) : GPIO_PIN_SET;
 }
 
-uint32_t HAL_GetTick(void) { return state().tick; }
+uint32_t HAL_GetTick(void) {
+  return state().tick;
+}
 
 // Like the library: a start while the channel runs reports an error and
 // changes nothing.

@@ -14,7 +14,8 @@ namespace {
 
 // Keys by scanner entry: entry i sits in row i / 4 on column (or direct line)
 // i % 4; row 3 is the direct lines.
-constexpr int kS7 = 0, kS8 = 1, kS15 = 3, kS5 = 5, kS6 = 6, kS1 = 8, kS13 = 11, kS10 = 12, kS0 = 13, kS12 = 15;
+constexpr int kS7 = 0, kS8 = 1, kS15 = 3, kS5 = 5, kS6 = 6, kS1 = 8, kS13 = 11, kS10 = 12, kS0 = 13,
+              kS12 = 15;
 
 // The board: a closed matrix key pulls its column low while the row decoder
 // is enabled with its row's address; a closed direct key pulls its line low.
@@ -26,9 +27,13 @@ class KeyMatrix {
     static const struct {
       GPIO_TypeDef* port;
       uint16_t pin;
-    } columns[4] = {{COL0_GPIO_Port, COL0_Pin}, {COL1_GPIO_Port, COL1_Pin}, {COL2_GPIO_Port, COL2_Pin},
+    } columns[4] = {{COL0_GPIO_Port, COL0_Pin},
+                    {COL1_GPIO_Port, COL1_Pin},
+                    {COL2_GPIO_Port, COL2_Pin},
                     {COL3_GPIO_Port, COL3_Pin}},
-      direct[4] = {{BUT0_GPIO_Port, BUT0_Pin}, {BUT1_GPIO_Port, BUT1_Pin}, {BUT2_GPIO_Port, BUT2_Pin},
+      direct[4] = {{BUT0_GPIO_Port, BUT0_Pin},
+                   {BUT1_GPIO_Port, BUT1_Pin},
+                   {BUT2_GPIO_Port, BUT2_Pin},
                    {BUT3_GPIO_Port, BUT3_Pin}};
     for (int line = 0; line < 4; ++line) {
       if (port == direct[line].port && pin == direct[line].pin) return level(closed[12 + line]);
@@ -67,7 +72,9 @@ std::ostream& operator<<(std::ostream& out, const Event& e) {
 std::vector<Event> received;
 int currentTick = 0;
 
-void recordEvent(ButtonEvent event) { received.push_back({currentTick, event.code, event.state}); }
+void recordEvent(ButtonEvent event) {
+  received.push_back({currentTick, event.code, event.state});
+}
 
 class KeypadTest : public ::testing::Test {
  protected:
@@ -163,13 +170,14 @@ std::vector<bool> runs(std::initializer_list<std::pair<int, bool>> list) {
 
 INSTANTIATE_TEST_SUITE_P(
     Readings, DebounceTest,
-    ::testing::Values(DebounceCase{"low24", runs({{24, true}}), 1, false, 24},
-                      DebounceCase{"low24ThenHigh", runs({{24, true}, {1, false}}), 1, false, 0},
-                      DebounceCase{"low25", runs({{25, true}}), 1, true, 25},
-                      DebounceCase{"heldStaysCapped", runs({{500, true}}), 1, true, 25},
-                      DebounceCase{"bounceReleasesAtOnce", runs({{30, true}, {1, false}, {24, true}}), 1, false, 24},
-                      DebounceCase{"bounceThen25Low", runs({{30, true}, {1, false}, {25, true}}), 1, true, 25},
-                      DebounceCase{"bigStepPressesAtOnce", runs({{1, true}}), 25, true, 25}),
+    ::testing::Values(
+        DebounceCase{"low24", runs({{24, true}}), 1, false, 24},
+        DebounceCase{"low24ThenHigh", runs({{24, true}, {1, false}}), 1, false, 0},
+        DebounceCase{"low25", runs({{25, true}}), 1, true, 25},
+        DebounceCase{"heldStaysCapped", runs({{500, true}}), 1, true, 25},
+        DebounceCase{"bounceReleasesAtOnce", runs({{30, true}, {1, false}, {24, true}}), 1, false, 24},
+        DebounceCase{"bounceThen25Low", runs({{30, true}, {1, false}, {25, true}}), 1, true, 25},
+        DebounceCase{"bigStepPressesAtOnce", runs({{1, true}}), 25, true, 25}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(KeypadTest, KeysHeldTogetherAreDebouncedIndependently) {
@@ -258,7 +266,8 @@ TEST_F(KeypadTest, AKeyHeldPastTheCounterRangeIsNotReleased) {
     BUTTONDISPATCHER_updateButtonsState(1);
   }
   EXPECT_EQ(buttonArray[kS0].pressingTime, 0xFFFF);
-  EXPECT_EQ(received, (std::vector<Event>{{2, BUTTON_S0, BUTTON_PRESSING}, {1001, BUTTON_S0, BUTTON_LONGPRESSING}}));
+  EXPECT_EQ(received,
+            (std::vector<Event>{{2, BUTTON_S0, BUTTON_PRESSING}, {1001, BUTTON_S0, BUTTON_LONGPRESSING}}));
   zorButtonArray[kS0].isPressed = false;
   currentTick = 70001;
   BUTTONDISPATCHER_updateButtonsState(1);
@@ -277,7 +286,10 @@ TEST(ButtonEventTest, MatchesWhenKeyAndStateBothMeetTheirSets) {
   constexpr auto kEveryState = static_cast<ButtonState>(0x1F);
   const MatchCase cases[] = {
       {{BUTTON_S5, BUTTON_PRESSING}, BUTTON_S5, BUTTON_PRESSING, true},
-      {{BUTTON_S5, BUTTON_PRESSING}, BUTTON_S4 | BUTTON_S5 | BUTTON_S6, BUTTON_PRESSING | BUTTON_LONGPRESSING, true},
+      {{BUTTON_S5, BUTTON_PRESSING},
+       BUTTON_S4 | BUTTON_S5 | BUTTON_S6,
+       BUTTON_PRESSING | BUTTON_LONGPRESSING,
+       true},
       {{BUTTON_S9, BUTTON_LONGPRESSING}, kEveryKey, BUTTON_PRESSING | BUTTON_LONGPRESSING, true},
       {{BUTTON_S12, BUTTON_PRESSED}, kEveryKey, BUTTON_PRESSED, true},
       {{BUTTON_S5, BUTTON_PRESSING}, BUTTON_S6, BUTTON_PRESSING, false},

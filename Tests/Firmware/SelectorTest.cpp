@@ -12,7 +12,9 @@ namespace {
 
 constexpr uint16_t kFullScale = 4095;
 
-AdcStruct& selector(AdcCode code) { return adcArray[code]; }
+AdcStruct& selector(AdcCode code) {
+  return adcArray[code];
+}
 
 // Puts a selector at a position with a window full of one (stored) value.
 void prime(AdcCode code, uint8_t position, uint16_t storedValue) {
@@ -24,7 +26,9 @@ void prime(AdcCode code, uint8_t position, uint16_t storedValue) {
 }
 
 // Feeds the raw reading whose inverted value is `average`.
-void feedAverage(AdcCode code, uint16_t average) { ADC_update(code, static_cast<uint16_t>(kFullScale - average)); }
+void feedAverage(AdcCode code, uint16_t average) {
+  ADC_update(code, static_cast<uint16_t>(kFullScale - average));
+}
 
 class SelectorTest : public ::testing::Test {
  protected:
@@ -65,8 +69,8 @@ INSTANTIATE_TEST_SUITE_P(Borders, SelectorBorderTest,
                                            BorderCase{RES2, 3, 4095, 3}, BorderCase{RES2, 0, 0, 0}),
                          [](const auto& test) {
                            const BorderCase& c = test.param;
-                           return std::string(c.code == RES1 ? "RES1" : "RES2") + "_from" + std::to_string(c.from) +
-                                  "_avg" + std::to_string(c.average);
+                           return std::string(c.code == RES1 ? "RES1" : "RES2") + "_from" +
+                                  std::to_string(c.from) + "_avg" + std::to_string(c.average);
                          });
 
 TEST_F(SelectorTest, TheFirstReadingOfZeroEntersAsFullScale) {
@@ -110,6 +114,13 @@ TEST_F(SelectorTest, ASelectorWithoutPositionsNeverMoves) {
   }
   EXPECT_EQ(plain.avarageAdcValue, 4095) << "not inverted";
   EXPECT_EQ(plain.currentPos, 0);
+}
+
+TEST_F(SelectorTest, ABorderBelowTheDeadBandKeepsItsLowerSide) {
+  AdcStruct low = {RES1, false, 2, {10, 0, 0}, 1, 0, {}, 0};
+  ADC_updateAvarageValue(&low, 0);
+  ADC_updatePos(&low);
+  EXPECT_EQ(low.currentPos, 1) << "10 - 20 is below every average, not a wrapped large number";
 }
 
 TEST_F(SelectorTest, AnUnknownSelectorCodeChangesNothing) {

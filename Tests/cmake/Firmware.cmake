@@ -27,3 +27,13 @@ target_compile_options(firmware_unit_tests PRIVATE ${PROJECT_WARNINGS})
 set_source_files_properties(${CMAKE_SOURCE_DIR}/Core/Src/main.cpp PROPERTIES COMPILE_DEFINITIONS main=firmware_main)
 target_link_libraries(firmware_unit_tests PRIVATE GTest::gtest_main)
 gtest_discover_tests(firmware_unit_tests TEST_PREFIX "firmware." DISCOVERY_TIMEOUT 60)
+
+# The whole firmware on the virtual board, observed at its pins.
+if(TARGET virtual_chip AND TARGET calc_firmware AND TARGET board_model)
+  add_executable(firmware_board_tests ${CMAKE_CURRENT_LIST_DIR}/../FirmwareBoard/FirmwareOnBoardTest.cpp)
+  target_include_directories(firmware_board_tests PRIVATE ${CMAKE_SOURCE_DIR}/Sim/Target)
+  target_compile_options(firmware_board_tests PRIVATE ${PROJECT_WARNINGS})
+  target_link_libraries(firmware_board_tests PRIVATE virtual_chip board_model GTest::gtest_main)
+  add_dependencies(firmware_board_tests calc_firmware)
+  gtest_discover_tests(firmware_board_tests TEST_PREFIX "firmware.board." DISCOVERY_TIMEOUT 60)
+endif()
