@@ -36,7 +36,10 @@ TEST_P(ObjectImportsTest, ChipAndHostObjectsImportTheSameNames) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Objects, ObjectImportsTest,
-                         ::testing::Values("calc_screen_object", "menu_screen_object", "display_object"));
+                         ::testing::Values("calc_screen_object", "menu_screen_object", "display_object"),
+                         [](const ::testing::TestParamInfo<const char*>& param) {
+                           return std::string(param.param);
+                         });
 
 }  // namespace
 }  // namespace f411test
