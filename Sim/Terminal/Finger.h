@@ -1,10 +1,8 @@
 // Presses board keys the way a finger does: one key at a time, long enough
-// for the keypad to recognise it, with a short pause between presses. Keys
-// typed faster than that wait their turn.
+// for the keypad to recognise it, with a short pause after each press (or
+// after a turn of a knob) before the next.
 #pragma once
 
-#include <cstddef>
-#include <deque>
 #include <optional>
 
 #include "Board.h"
@@ -15,37 +13,33 @@ class Finger {
  public:
   static constexpr board::TimeUs kTapUs = 80'000;      // a short press
   static constexpr board::TimeUs kHoldUs = 1'100'000;  // past the long-press time
-  static constexpr board::TimeUs kGapUs = 60'000;      // between two presses
-  static constexpr std::size_t kMaxWaiting = 16;
+  static constexpr board::TimeUs kGapUs = 60'000;      // after a press
 
-  // Adds a press; false when too many are already waiting.
-  bool queue(board::Key key, bool hold);
+  // Free to press a key at `now`: none held, the pause after the last one over.
+  bool ready(board::TimeUs now) const { return !held_ && now >= freeAt_; }
+  // The earliest time the finger is free (valid while no key is held).
+  board::TimeUs freeAt() const { return freeAt_; }
+  // Presses `key` at `now` (only when ready), for a tap or a hold.
+  void press(board::Board& board, board::TimeUs now, board::Key key, bool hold);
+  // Keeps the finger from the keys until `time`, e.g. while the firmware
+  // follows a knob that has just been turned.
+  void restUntil(board::TimeUs time);
 
-  // Virtual time of the next press or release, if one is due.
-  std::optional<board::TimeUs> nextEventAt(board::TimeUs now) const;
-  // Performs the press or release due at `now`, if any.
-  void apply(board::Board& board, board::TimeUs now);
-  // Lets go of the key held now (before the board is left alone).
-  void lift(board::Board& board, board::TimeUs now);
-
-  std::optional<board::Key> held() const {
-    return held_ ? std::optional<board::Key>(held_->key) : std::nullopt;
+  // The time the held key is let go, if one is held.
+  std::optional<board::TimeUs> releaseAt() const {
+    return held_ ? std::optional<board::TimeUs>(held_->releaseAt) : std::nullopt;
   }
-  std::size_t waiting() const { return waiting_.size(); }
+  // Lets go of the held key if its time has come.
+  void apply(board::Board& board, board::TimeUs now);
 
  private:
-  struct Touch {
-    board::Key key;
-    board::TimeUs duration;
-  };
   struct Holding {
     board::Key key;
     board::TimeUs releaseAt;
   };
 
-  std::deque<Touch> waiting_;
   std::optional<Holding> held_;
-  board::TimeUs freeAt_ = 0;  // the earliest time of the next press
+  board::TimeUs freeAt_ = 0;
 };
 
 }  // namespace sim

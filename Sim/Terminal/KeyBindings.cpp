@@ -157,6 +157,21 @@ Command commandFor(int input, View view, bool holdArmed) {
   return {};
 }
 
+bool isBoardInput(int input) {
+  const Command command = commandFor(input, View::Decimal, false);
+  switch (command.type) {
+    case Command::Type::Press:
+    case Command::Type::TurnKnob:
+      return true;
+    case Command::Type::None:
+      // A mode key, whatever mode refuses it.
+      return commandFor(input, View::Hexadecimal, false).type == Command::Type::Press ||
+             commandFor(input, View::Binary, false).type == Command::Type::Press;
+    default:
+      return false;
+  }
+}
+
 char keyboardKeyFor(Key key) {
   const int index = static_cast<int>(key);
   if (index <= 9) return static_cast<char>('0' + index);

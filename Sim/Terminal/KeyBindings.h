@@ -44,6 +44,11 @@ struct Command {
 // prefix, so that the digit or letter that follows is held.
 Command commandFor(int input, View view, bool holdArmed);
 
+// Whether `input` acts on the board (a key or a knob). Such inputs are
+// served one after another, each read in the view of its own moment, so that
+// keys typed ahead after a turn of RES2 mean what they mean in the new mode.
+bool isBoardInput(int input);
+
 // The keyboard key that presses a board key briefly: "0".."9", "a".."f".
 char keyboardKeyFor(board::Key key);
 

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
+#include <optional>
 
 #include "CalcView.h"
 #include "CursesScreen.h"
@@ -23,6 +25,11 @@ constexpr milliseconds kFramePeriod{33};    // about 30 frames a second
 constexpr milliseconds kRunBudget{25};      // wall time a frame may spend running the board
 constexpr board::TimeUs kChunkUs = 10'000;  // wall time is checked this often in virtual time
 constexpr milliseconds kMessageLifetime{3000};
+constexpr std::size_t kMaxTyped = 32;
+// After a turn of a knob the next key waits this long, so that the firmware
+// has taken up the new position (its filter averages 20 readings, 1 ms apart)
+// and the display shows the mode the key is meant for.
+constexpr board::TimeUs kKnobSettleUs = 100'000;
 
 // The position band a raw reading falls in: the position whose middle is nearest.
 int knobPosition(board::Knob knob, std::uint16_t raw) {
@@ -68,9 +75,39 @@ class LiveView {
  private:
   void readKeys() {
     for (int input = screen_.readKey(); input != -1 && !quit_; input = screen_.readKey()) {
-      tracker_.update(target_.board().display(target_.now()), target_.halted());
-      handle(commandFor(input, tracker_.view(), holdArmed_));
+      if (isBoardInput(input)) {
+        if (typed_.size() < kMaxTyped) {
+          typed_.push_back({input, holdArmed_});
+        } else {
+          say("too many keys waiting; this one was dropped");
+        }
+        holdArmed_ = false;
+      } else {
+        handle(commandFor(input, tracker_.view(), holdArmed_));
+      }
     }
+    serveTyped();
+  }
+
+  // Acts on the keys typed ahead while the finger is free, each in the view
+  // the display shows at its moment.
+  void serveTyped() {
+    board::Board& board = target_.board();
+    const board::TimeUs now = target_.now();
+    finger_.apply(board, now);
+    while (!typed_.empty() && finger_.ready(now)) {
+      const Typed typed = typed_.front();
+      typed_.pop_front();
+      tracker_.update(board.display(now), target_.halted());
+      handle(commandFor(typed.input, tracker_.view(), typed.holdArmed));
+    }
+  }
+
+  // When the next press, release or typed-ahead key is due.
+  std::optional<board::TimeUs> nextFingerEvent() const {
+    if (const auto release = finger_.releaseAt()) return release;
+    if (!typed_.empty()) return std::max(finger_.freeAt(), target_.now());
+    return std::nullopt;
   }
 
   void handle(const Command& command) {
@@ -81,10 +118,11 @@ class LiveView {
         if (!command.message.empty()) say(command.message);
         break;
       case Command::Type::Press:
-        if (!finger_.queue(command.key, command.hold)) say("too many keys waiting; this one was dropped");
+        finger_.press(target_.board(), target_.now(), command.key, command.hold);
         break;
       case Command::Type::TurnKnob:
         turn(command.knob, command.steps);
+        finger_.restUntil(target_.now() + kKnobSettleUs);
         break;
       case Command::Type::ArmHold:
         holdArmed_ = !wasArmed;
@@ -123,19 +161,17 @@ class LiveView {
   // Runs the board towards the pacer's goal, pressing and releasing keys at
   // their times, until the goal or the wall-time budget is reached.
   void advance(Clock::time_point budgetEnd) {
-    board::Board& board = target_.board();
     const board::TimeUs goal = pacer_.goal(Clock::now(), target_.now());
-    finger_.apply(board, target_.now());
+    serveTyped();
     while (target_.now() < goal && signals_.stopSignal() == 0) {
       board::TimeUs next = std::min(goal, target_.now() + kChunkUs);
-      if (const auto event = finger_.nextEventAt(target_.now()))
-        next = std::min(next, std::max(*event, target_.now() + 1));
+      if (const auto event = nextFingerEvent()) next = std::min(next, std::max(*event, target_.now() + 1));
       target_.runUntil(next);
-      finger_.apply(board, target_.now());
+      serveTyped();
       if (Clock::now() >= budgetEnd) break;
     }
     pacer_.record(Clock::now(), target_.now());
-    tracker_.update(board.display(target_.now()), target_.halted());
+    tracker_.update(target_.board().display(target_.now()), target_.halted());
   }
 
   Frame frame() const {
@@ -161,7 +197,7 @@ class LiveView {
       frame.held[static_cast<std::size_t>(key)] = board.isHeld(static_cast<board::Key>(key));
     }
     frame.holdArmed = holdArmed_;
-    frame.waitingKeys = finger_.waiting();
+    frame.waitingKeys = typed_.size();
     if (target_.halted()) frame.haltReason = target_.haltReason();
     if (Clock::now() < messageUntil_) frame.message = message_;
     frame.glitches = board.glitchCount();
@@ -175,6 +211,11 @@ class LiveView {
   Renderer renderer_;
   Pacer pacer_;
   Finger finger_;
+  struct Typed {
+    int input;
+    bool holdArmed;
+  };
+  std::deque<Typed> typed_;
   ViewTracker tracker_;
   bool holdArmed_ = false;
   bool quit_ = false;

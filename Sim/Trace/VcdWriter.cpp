@@ -20,6 +20,7 @@ constexpr std::uint64_t kNsPerUs = 1000;
 // that many they share the last one.
 constexpr std::uint64_t kMaxOrderInUs = kNsPerUs - 1;
 constexpr int kKnobBits = 12;
+constexpr std::size_t kBufferBytes = 256 * 1024;
 
 struct NetGroup {
   const char* scope;
@@ -42,16 +43,20 @@ const std::vector<NetGroup>& netGroups() {
   return groups;
 }
 
-std::string levelValue(Level level) {
+char levelChar(Level level) {
   switch (level) {
     case Level::Low:
-      return "0";
+      return '0';
     case Level::High:
-      return "1";
+      return '1';
     case Level::Floating:
       break;
   }
-  return "z";
+  return 'z';
+}
+
+std::string levelValue(Level level) {
+  return std::string(1, levelChar(level));
 }
 
 std::string vectorValue(std::uint16_t raw, int width) {
@@ -89,8 +94,7 @@ VcdWriter::VcdWriter(const std::string& path, const board::Board& board, TimeUs 
   if (!file_) {
     throw std::runtime_error("cannot create the VCD file '" + path + "': " + std::strerror(errno));
   }
-  buffer_.resize(1 << 20);
-  std::setvbuf(file_.get(), buffer_.data(), _IOFBF, buffer_.size());
+  out_ = std::make_unique<char[]>(kBufferBytes);
 
   netSignal_.fill(-1);
   for (const NetGroup& group : netGroups()) {
@@ -195,7 +199,11 @@ std::uint64_t VcdWriter::stamp(TimeUs time) {
 
 void VcdWriter::writeTime(std::uint64_t ns) {
   if (anyTimeWritten_ && ns == lastWrittenNs_) return;
-  put("#" + number(ns) + "\n");
+  char text[24];
+  text[0] = '#';
+  char* end = std::to_chars(text + 1, text + sizeof text - 1, ns).ptr;
+  *end++ = '\n';
+  put(text, static_cast<std::size_t>(end - text));
   lastWrittenNs_ = ns;
   anyTimeWritten_ = true;
 }
@@ -228,12 +236,18 @@ void VcdWriter::onNetLevel(TimeUs time, Net net, Level level) {
   const int signal = netSignal_[static_cast<std::size_t>(net)];
   // The buzzer pin belongs to the timer while a tone sounds.
   if (signal < 0 || (net == Net::BUZZER && toneHz_ > 0.0)) return;
-  const std::string value = levelValue(level);
-  if (signals_[static_cast<std::size_t>(signal)].value == value) return;
+  Signal& entry = signals_[static_cast<std::size_t>(signal)];
+  const char value = levelChar(level);
+  if (entry.value[0] == value) return;
   const std::uint64_t ns = stamp(time);
   writeBuzzerEdgesBefore(ns);
   writeTime(ns);
-  setValue(signal, value);
+  entry.value[0] = value;
+  char text[8];
+  text[0] = value;
+  std::memcpy(text + 1, entry.code.data(), entry.code.size());
+  text[entry.code.size() + 1] = '\n';
+  put(text, entry.code.size() + 2);
 }
 
 void VcdWriter::onTone(TimeUs time, double hz) {
@@ -275,6 +289,7 @@ void VcdWriter::finish(TimeUs end) {
   const std::uint64_t endNs = std::max(end * kNsPerUs, lastWrittenNs_);
   writeBuzzerEdgesBefore(endNs + 1);
   writeTime(endNs);
+  flush();
   std::FILE* file = file_.release();
   const bool writeFailed = std::ferror(file) != 0;
   const bool closeFailed = std::fclose(file) != 0;
@@ -284,7 +299,22 @@ void VcdWriter::finish(TimeUs end) {
 }
 
 void VcdWriter::put(const std::string& text) {
-  if (file_) std::fwrite(text.data(), 1, text.size(), file_.get());
+  put(text.data(), text.size());
+}
+
+void VcdWriter::put(const char* text, std::size_t size) {
+  if (used_ + size > kBufferBytes) flush();
+  if (size > kBufferBytes) {
+    if (file_) std::fwrite(text, 1, size, file_.get());
+    return;
+  }
+  std::memcpy(out_.get() + used_, text, size);
+  used_ += size;
+}
+
+void VcdWriter::flush() {
+  if (file_ && used_ > 0) std::fwrite(out_.get(), 1, used_, file_.get());
+  used_ = 0;
 }
 
 }  // namespace sim

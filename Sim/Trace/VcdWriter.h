@@ -61,10 +61,13 @@ class VcdWriter final : public board::BoardObserver {
   void writeBuzzerEdgesBefore(std::uint64_t ns);
   std::uint64_t nextBuzzerEdge() const;
   void put(const std::string& text);
+  void put(const char* text, std::size_t size);
+  void flush();
 
   std::string path_;
-  std::vector<char> buffer_;  // the file's buffer: outlives the file
   std::unique_ptr<std::FILE, FileCloser> file_;
+  std::unique_ptr<char[]> out_;  // written to the file in large pieces
+  std::size_t used_ = 0;
   std::vector<Signal> signals_;
   std::array<int, board::kNetCount> netSignal_{};
   int buzzerHzSignal_ = -1;

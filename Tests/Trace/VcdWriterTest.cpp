@@ -1,13 +1,15 @@
 // The pin trace read back as a waveform viewer reads it.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
-#include <map>
 #include <set>
 #include <string>
 
 #include "BoardPins.h"
 #include "TraceFiles.h"
+#include "VcdDisplay.h"
 #include "VcdWriter.h"
 
 namespace {
@@ -24,29 +26,6 @@ constexpr Segments kOne = 0x06, kTwo = 0x5B, kThree = 0x4F, kFour = 0x66;
 
 std::string tempPath(const std::string& name) {
   return ::testing::TempDir() + name + "-" + std::to_string(::getpid()) + ".vcd";
-}
-
-// Replays the trace into the display's parts (shift register on the clock's
-// rising edge, latch on the update's rising edge, decoder), in file order.
-DisplayState decodeDisplay(const tracefiles::Vcd& vcd) {
-  std::map<std::string, bool> level;
-  for (const auto& change : vcd.initial) level[change.name] = change.value == "1";
-  std::uint8_t stages = 0;
-  std::uint8_t outputs = 0xFF;
-  DisplayState shown;
-  for (const auto& change : vcd.changes) {
-    const bool high = change.value == "1";
-    const bool rising = high && !level[change.name];
-    level[change.name] = high;
-    if (change.name == "IC2_CLK" && rising)
-      stages = static_cast<std::uint8_t>(stages << 1 | (level["IC2_DATA"] ? 1 : 0));
-    if (change.name == "IC2_UPDATE" && rising) outputs = stages;
-    if (level["IC1_EN"]) {
-      const int select = (level["IC1_A"] ? 1 : 0) | (level["IC1_B"] ? 2 : 0);
-      shown.digits[static_cast<std::size_t>(3 - select)] = static_cast<Segments>(~outputs);
-    }
-  }
-  return shown;
 }
 
 class VcdWriterTest : public ::testing::Test {
@@ -76,7 +55,7 @@ TEST_F(VcdWriterTest, HeaderOpensInAViewerAndTheDisplayTrafficDecodesToTheDigits
   EXPECT_EQ(vcd.varNamed("IC2_DATA")->scope, "board.display");
   EXPECT_EQ(vcd.varNamed("COL0")->scope, "board.keypad");
   EXPECT_EQ(vcd.initial.size(), vcd.vars.size());
-  EXPECT_EQ(decodeDisplay(vcd), shown);
+  EXPECT_EQ(vcdtest::decodeDisplay(vcd), shown);
 
   // The eight clock pulses of a digit happen in one virtual microsecond;
   // each still has a time of its own, or a viewer would merge them.

@@ -21,3 +21,19 @@ if(TARGET terminal_ui AND TARGET board_model)
   target_compile_options(terminal_tests PRIVATE ${PROJECT_WARNINGS})
   gtest_discover_tests(terminal_tests TEST_PREFIX "terminal." DISCOVERY_TIMEOUT 60)
 endif()
+
+# The same on the firmware itself, running on the virtual chip.
+if(TARGET terminal_ui AND TARGET trace_writers AND TARGET virtual_chip AND TARGET calc_firmware)
+  add_executable(terminal_firmware_tests
+      ${CMAKE_CURRENT_LIST_DIR}/../Terminal/ScreenEmulator.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/../Terminal/PtySession.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/../Terminal/TerminalOnFirmwareTest.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/../Trace/TraceOnFirmwareTest.cpp)
+  target_include_directories(terminal_firmware_tests PRIVATE
+      ${CMAKE_CURRENT_LIST_DIR}/../Terminal ${CMAKE_CURRENT_LIST_DIR}/../Trace)
+  target_link_libraries(terminal_firmware_tests PRIVATE
+      terminal_ui trace_writers virtual_chip board_model GTest::gtest_main util)
+  target_compile_options(terminal_firmware_tests PRIVATE ${PROJECT_WARNINGS})
+  add_dependencies(terminal_firmware_tests calc_firmware)
+  gtest_discover_tests(terminal_firmware_tests TEST_PREFIX "terminal.firmware." DISCOVERY_TIMEOUT 60)
+endif()

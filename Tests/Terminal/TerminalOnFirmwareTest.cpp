@@ -1,0 +1,57 @@
+// The live view on the firmware itself: a person's session at the keyboard,
+// from the greeting through the three modes into the menu.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "PtySession.h"
+#include "ScreenDigits.h"
+#include "Target.h"
+#include "TerminalUi.h"
+
+namespace {
+
+using testterm::ScreenEmulator;
+
+auto showsDigits(const std::string& text) {
+  return [text](const ScreenEmulator& screen) { return testterm::digitsOnScreen(screen) == text; };
+}
+
+auto showsText(const std::string& text) {
+  return [text](const ScreenEmulator& screen) { return screen.text().find(text) != std::string::npos; };
+}
+
+int runFirmware() {
+  const auto target = sim::makeHostTarget({});
+  sim::TerminalUiOptions options;
+  options.speed = sim::Speed::Fastest;
+  return sim::runTerminalUi(*target, options);
+}
+
+TEST(TerminalUiOnFirmware, TheCalculatorAnswersTheKeyboardInEveryMode) {
+  testterm::PtySession session(runFirmware);
+  ASSERT_TRUE(session.waitFor(showsDigits("0.000")))
+      << session.screen().text();  // binary, after the greeting
+  session.type("101");
+  ASSERT_TRUE(session.waitFor(showsDigits("0.101"))) << session.screen().text();
+  EXPECT_TRUE(session.waitFor(showsText("Buzzer off, last 499.75 Hz 100 ms"))) << session.screen().text();
+
+  // Keys typed ahead after a turn of RES2 act in the mode it selects.
+  session.type("]12+3\r");
+  ASSERT_TRUE(session.waitFor(showsDigits("00.15"))) << session.screen().text();
+  EXPECT_TRUE(session.waitFor(showsText("Mode decimal mode"))) << session.screen().text();
+  session.type("]ff+1\r");  // hexadecimal: + and = are held
+  ASSERT_TRUE(session.waitFor(showsDigits("010.0"))) << session.screen().text();
+
+  session.type("]");
+  ASSERT_TRUE(session.waitFor(showsText("Mode menu: dura = beep length"))) << session.screen().text();
+  session.type("\r+");  // open the item, raise the length by a step
+  ASSERT_TRUE(session.waitFor(showsDigits("0125."))) << session.screen().text();
+  EXPECT_TRUE(session.waitFor(showsText("menu: editing dura, steps of 25 ms"))) << session.screen().text();
+
+  session.type("q");
+  EXPECT_EQ(session.waitExit(), 0);
+  EXPECT_FALSE(session.screen().alternateScreen());
+}
+
+}  // namespace
