@@ -1,0 +1,62 @@
+// ADC1 (RM0383 chapter 11) with its common registers: software-started
+// conversions of the regular sequence (one channel, or the SQR sequence in
+// scan mode), single or continuous, each channel converting the board's
+// reading at the configured resolution and alignment; EOC, STRT and OVR,
+// DMA requests with the DMA/DDS rules, and the ADC interrupt. A scan
+// completes after the sum of its conversion times (sampling + resolution
+// cycles at PCLK2 / prescaler), rounded up to whole microseconds.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include "Board.h"
+#include "Dma.h"
+#include "ExceptionController.h"
+#include "Peripheral.h"
+#include "TimedDevice.h"
+#include "VirtualClock.h"
+
+namespace emu {
+
+class Adc : public Peripheral, public TimedDevice {
+ public:
+  // `dmaRequest` serves one request on the ADC's DMA stream.
+  Adc(const VirtualClock& clock, ExceptionController& exceptions, const board::Board& board,
+      std::function<std::uint32_t()> pclk2, std::function<Dma::Request()> dmaRequest);
+
+  Ps nextEvent() const override { return converting_ ? scanDone_ : kNever; }
+  void advanceTo(Ps time) override;
+  void reset() override;
+
+  // The channels of the regular sequence in order.
+  std::vector<unsigned> sequence() const;
+  Ps scanDuration() const;
+
+ private:
+  void writeCr2(std::uint32_t value, std::uint32_t mask);
+  void writeCr1(std::uint32_t value, std::uint32_t mask);
+  void startScan(Ps time);
+  void completeScan(Ps time);
+  std::uint32_t convert(unsigned channel) const;
+  std::uint32_t readDr();
+  void updateLine();
+
+  const VirtualClock& clock_;
+  ExceptionController& exceptions_;
+  const board::Board& board_;
+  std::function<std::uint32_t()> pclk2_;
+  std::function<Dma::Request()> dmaRequest_;
+  std::uint32_t sr_ = 0, cr1_ = 0, cr2_ = 0, smpr1_ = 0, smpr2_ = 0;
+  std::array<std::uint32_t, 4> jofr_{};
+  std::uint32_t htr_ = 0x0FFF, ltr_ = 0;
+  std::uint32_t sqr1_ = 0, sqr2_ = 0, sqr3_ = 0, jsqr_ = 0;
+  std::uint32_t dr_ = 0;
+  std::uint32_t ccr_ = 0;  // common control: ADCPRE, VBATE, TSVREFE
+  bool converting_ = false;
+  bool dmaArmed_ = false;
+  Ps scanDone_ = kNever;
+};
+
+}  // namespace emu

@@ -1,0 +1,562 @@
+#include "Cpu.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "ThumbCode.h"
+
+namespace emu {
+namespace {
+
+// Unicorn's codes for the processor exceptions it reports (QEMU's EXCP_*).
+constexpr std::uint32_t kUndefined = 1;
+constexpr std::uint32_t kSupervisorCall = 2;
+constexpr std::uint32_t kPrefetchAbort = 3;
+constexpr std::uint32_t kDataAbort = 4;
+constexpr std::uint32_t kBreakpoint = 7;
+constexpr std::uint32_t kExceptionExit = 8;
+constexpr std::uint32_t kNoCoprocessor = 17;
+constexpr std::uint32_t kInvalidState = 18;
+
+constexpr std::uint32_t kControlSpsel = 1U << 1;
+constexpr std::uint32_t kControlFpca = 1U << 2;
+constexpr std::uint32_t kFrameAligned = 1U << 9;  // xPSR bit 9 in a stacked frame
+constexpr std::uint32_t kBasicFrame = 0x20;
+constexpr std::uint32_t kFpFrame = 0x68;
+// EXC_RETURN (PM0214 2.3.7): bit 4 clear with an FP frame, bit 3 set for
+// thread mode, bit 2 set for the process stack.
+constexpr std::uint32_t kReturnToHandler = 0xFFFFFFF1U;
+constexpr std::uint32_t kReturnToThread = 0xFFFFFFF9U;
+constexpr std::uint32_t kReturnNoFp = 1U << 4;
+
+void check(uc_err error, const char* what) {
+  if (error != UC_ERR_OK) throw std::runtime_error(std::string("chip emulator: ") + what + ": " + uc_strerror(error));
+}
+
+std::string sizeText(unsigned size) { return std::to_string(size) + "-byte "; }
+
+}  // namespace
+
+Cpu::Cpu(VirtualClock& clock, Stm32f411& chip, MemoryImage& memory, const SymbolTable& symbols,
+         Diagnostics& diagnostics)
+    : clock_(clock),
+      chip_(chip),
+      exceptions_(chip.exceptions()),
+      memory_(memory),
+      symbols_(symbols),
+      diagnostics_(diagnostics),
+      loops_(memory) {
+  check(uc_open(UC_ARCH_ARM, UC_MODE_THUMB, &uc_), "cannot create the processor");
+  try {
+    // UC_MODE_MCLASS would give a Cortex-M33 whatever the model says.
+    check(uc_ctl_set_cpu_model(uc_, UC_CPU_ARM_CORTEX_M4), "no Cortex-M4 model");
+    // No address ends a run by itself; the hooks decide.
+    check(uc_ctl_exits_enable(uc_), "cannot switch off the exit address");
+    check(uc_mem_map_ptr(uc_, kFlash.base, kFlash.size, UC_PROT_READ | UC_PROT_EXEC, memory.flash()), "flash");
+    check(uc_mem_map_ptr(uc_, kFlashAlias.base, kFlashAlias.size, UC_PROT_READ | UC_PROT_EXEC, memory.flash()),
+          "flash alias");
+    check(uc_mem_map_ptr(uc_, kSram.base, kSram.size, UC_PROT_ALL, memory.sram()), "SRAM");
+    check(uc_mmio_map(uc_, kPeripherals.base, kPeripherals.size, &Cpu::peripheralRead, this, &Cpu::peripheralWrite,
+                      this),
+          "peripherals");
+    check(uc_mmio_map(uc_, kPrivatePeripherals.base, kPrivatePeripherals.size, &Cpu::privateRead, this,
+                      &Cpu::privateWrite, this),
+          "private peripheral bus");
+    uc_hook hook;
+    check(uc_hook_add(uc_, &hook, UC_HOOK_BLOCK, reinterpret_cast<void*>(&Cpu::blockHook), this, 1, 0), "block hook");
+    check(uc_hook_add(uc_, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&Cpu::codeHook), this, 1, 0), "code hook");
+    check(uc_hook_add(uc_, &hook, UC_HOOK_INTR, reinterpret_cast<void*>(&Cpu::interruptHook), this, 1, 0),
+          "interrupt hook");
+    check(uc_hook_add(uc_, &hook, UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(&Cpu::invalidMemoryHook), this, 1, 0),
+          "memory hook");
+  } catch (...) {
+    uc_close(uc_);
+    throw;
+  }
+  diagnostics_.setContext([this] {
+    return "at " + std::to_string(clock_.nowUs()) + " us, by the instruction at " + instructionText(pc_);
+  });
+}
+
+Cpu::~Cpu() {
+  diagnostics_.setContext({});
+  uc_close(uc_);
+}
+
+void Cpu::reset(std::uint32_t stackPointer, std::uint32_t resetHandler) {
+  setReg(UC_ARM_REG_MSP, stackPointer);
+  setReg(UC_ARM_REG_SP, stackPointer);
+  setReg(UC_ARM_REG_LR, 0xFFFFFFFFU);
+  setReg(UC_ARM_REG_XPSR, 0x01000000U);  // Thumb state
+  setReg(UC_ARM_REG_PC, resetHandler | 1U);
+  pc_ = resetHandler & ~1U;
+}
+
+void Cpu::onFirstArrival(std::uint32_t address, std::function<void()> action) {
+  arrivalAddress_ = address & ~1U;
+  arrivalAction_ = std::move(action);
+}
+
+std::uint32_t Cpu::reg(int id) {
+  std::uint32_t value = 0;
+  uc_reg_read(uc_, id, &value);
+  return value;
+}
+
+void Cpu::setReg(int id, std::uint32_t value) { uc_reg_write(uc_, id, &value); }
+
+// ---- Running
+
+void Cpu::runUntil(Ps time) {
+  target_ = time;
+  while (!halted_ && clock_.now() < time) {
+    if (sleeping_) {
+      sleep(time);
+    } else {
+      runSlice();
+    }
+  }
+  // A halted processor lets time pass; what the peripherals were doing (a
+  // tone) goes on as it was.
+  if (halted_) clock_.skipTo(time);
+}
+
+void Cpu::updateDeadline() {
+  nextEvent_ = chip_.nextEvent();
+  deadline_ = clock_.instructionsAt(std::min(nextEvent_, target_));
+}
+
+void Cpu::runSlice() {
+  catchUp();
+  updateDeadline();
+  stopRequested_ = false;
+  loops_.reset();
+  const uc_err error = uc_emu_start(uc_, reg(UC_ARM_REG_PC) | 1U, 0, 0, 0);
+  if (halted_ || stopRequested_) return;
+  const std::uint32_t pc = reg(UC_ARM_REG_PC);
+  if (error != UC_ERR_OK) {
+    if (!memoryFault_.empty()) {
+      halt(memoryFault_);
+    } else if (error == UC_ERR_INSN_INVALID) {
+      const auto code = memory_.read16(pc);
+      halt("undefined instruction" + (code ? " " + hex32(*code).substr(6) : std::string()) + " at " +
+           instructionText(pc) + " (the chip raises a UsageFault)");
+    } else {
+      halt(std::string("processor fault at ") + instructionText(pc) + ": " + uc_strerror(error));
+    }
+    return;
+  }
+  // Unicorn returns by itself after WFI and WFE: the core sleeps.
+  const auto before = memory_.read16(pc - 2);
+  const auto wideFirst = memory_.read16(pc - 4);
+  if ((before && thumb::isSleep16(*before)) || (wideFirst && before && thumb::isSleep32(*wideFirst, *before))) {
+    sleeping_ = true;
+    return;
+  }
+  halt("the processor stopped unexpectedly at " + instructionText(pc));
+}
+
+void Cpu::sleep(Ps target) {
+  // WFI ends with an exception that could preempt were PRIMASK clear.
+  if (takeableException(true)) {
+    sleeping_ = false;
+    return;
+  }
+  const Ps next = chip_.nextEvent();
+  if (next >= target) {
+    clock_.skipTo(target);
+    return;
+  }
+  clock_.skipTo(next);
+  chip_.advanceTo(clock_.now());
+}
+
+void Cpu::catchUp() {
+  const Ps now = clock_.now();
+  if (now >= nextEvent_) {
+    chip_.advanceTo(now);
+    nextEvent_ = chip_.nextEvent();
+  }
+}
+
+// ---- Hooks: C callbacks; nothing may leave them as a C++ exception.
+
+void Cpu::blockHook(uc_engine*, std::uint64_t address, std::uint32_t size, void* self) {
+  auto* cpu = static_cast<Cpu*>(self);
+  try {
+    cpu->onBlock(static_cast<std::uint32_t>(address), size);
+  } catch (const std::exception& error) {
+    cpu->halt(error.what());
+  }
+}
+
+void Cpu::codeHook(uc_engine*, std::uint64_t address, std::uint32_t, void* self) {
+  auto* cpu = static_cast<Cpu*>(self);
+  cpu->pc_ = static_cast<std::uint32_t>(address);
+  cpu->clock_.countInstruction();
+}
+
+void Cpu::interruptHook(uc_engine*, std::uint32_t number, void* self) {
+  auto* cpu = static_cast<Cpu*>(self);
+  try {
+    cpu->onInterrupt(number);
+  } catch (const std::exception& error) {
+    cpu->halt(error.what());
+  }
+}
+
+bool Cpu::invalidMemoryHook(uc_engine*, uc_mem_type type, std::uint64_t address64, int size, std::int64_t,
+                            void* self) {
+  auto* cpu = static_cast<Cpu*>(self);
+  const auto address = static_cast<std::uint32_t>(address64);
+  std::string where;
+  if ((address >= 0x22000000U && address < 0x24000000U) || (address >= 0x42000000U && address < 0x44000000U)) {
+    where = " (the bit-band aliases are not modelled)";
+  } else if (address >= 0x1FFF0000U && address < 0x1FFFC010U) {
+    where = " (system memory, OTP and option bytes are not modelled)";
+  } else if (address >= 0x50000000U && address < 0x50040000U) {
+    where = " (USB OTG FS is not modelled)";
+  } else {
+    where = ", outside the chip's memory map";
+  }
+  const std::string by = " by the instruction at " + cpu->instructionText(cpu->pc_);
+  switch (type) {
+    case UC_MEM_FETCH_UNMAPPED:
+    case UC_MEM_FETCH_PROT:
+      cpu->memoryFault_ = "bus fault: instruction fetch from " + hex32(address) + where + ", jumped to" + by;
+      break;
+    case UC_MEM_WRITE_PROT:
+      cpu->memoryFault_ = "bus fault: " + sizeText(static_cast<unsigned>(size)) + "write to the flash at " +
+                          hex32(address) + by + " (the flash is written through its interface, not by stores)";
+      break;
+    case UC_MEM_WRITE_UNMAPPED:
+      cpu->memoryFault_ =
+          "bus fault: " + sizeText(static_cast<unsigned>(size)) + "write to " + hex32(address) + where + by;
+      break;
+    default:
+      cpu->memoryFault_ =
+          "bus fault: " + sizeText(static_cast<unsigned>(size)) + "read of " + hex32(address) + where + by;
+      break;
+  }
+  return false;
+}
+
+std::uint64_t Cpu::peripheralRead(uc_engine*, std::uint64_t offset, unsigned size, void* self) {
+  return static_cast<Cpu*>(self)->busRead(kPeripherals.base + static_cast<std::uint32_t>(offset), size);
+}
+
+void Cpu::peripheralWrite(uc_engine*, std::uint64_t offset, unsigned size, std::uint64_t value, void* self) {
+  static_cast<Cpu*>(self)->busWrite(kPeripherals.base + static_cast<std::uint32_t>(offset), size,
+                                    static_cast<std::uint32_t>(value));
+}
+
+std::uint64_t Cpu::privateRead(uc_engine*, std::uint64_t offset, unsigned size, void* self) {
+  return static_cast<Cpu*>(self)->busRead(kPrivatePeripherals.base + static_cast<std::uint32_t>(offset), size);
+}
+
+void Cpu::privateWrite(uc_engine*, std::uint64_t offset, unsigned size, std::uint64_t value, void* self) {
+  static_cast<Cpu*>(self)->busWrite(kPrivatePeripherals.base + static_cast<std::uint32_t>(offset), size,
+                                    static_cast<std::uint32_t>(value));
+}
+
+std::uint32_t Cpu::busRead(std::uint32_t address, unsigned size) {
+  if (halted_) return 0;
+  try {
+    catchUp();
+    return chip_.bus().read(address, size);
+  } catch (const AccessError& error) {
+    accessFault(error.what(), address, size, false);
+  } catch (const std::exception& error) {
+    halt(error.what());
+  }
+  return 0;
+}
+
+void Cpu::busWrite(std::uint32_t address, unsigned size, std::uint32_t value) {
+  if (halted_) return;
+  try {
+    catchUp();
+    chip_.bus().write(address, size, value);
+    updateDeadline();
+  } catch (const AccessError& error) {
+    accessFault(error.what(), address, size, true);
+  } catch (const std::exception& error) {
+    halt(error.what());
+  }
+}
+
+// ---- Block boundaries
+
+void Cpu::onBlock(std::uint32_t address, std::uint32_t size) {
+  if (halted_) {
+    leaveBlock(address);
+    return;
+  }
+  if (address == arrivalAddress_) {
+    arrivalAddress_ = 0xFFFFFFFFU;
+    if (arrivalAction_) arrivalAction_();
+  }
+  if (clock_.instructions() >= deadline_ || exceptions_.attention()) {
+    if (atBoundary(address)) return;
+  }
+  if (loops_.onBlock(address, size, [this] { return loopState(); })) idleLoop(address);
+}
+
+bool Cpu::atBoundary(std::uint32_t address) {
+  catchUp();
+  if (halted_) {
+    leaveBlock(address);
+    return true;
+  }
+  if (const auto exception = takeableException(false)) {
+    enterException(*exception, address);
+    if (halted_) leaveBlock(address);
+    loops_.reset();
+    return true;
+  }
+  if (clock_.now() >= target_) {
+    stopRequested_ = true;
+    leaveBlock(address);
+    return true;
+  }
+  updateDeadline();
+  return false;
+}
+
+void Cpu::leaveBlock(std::uint32_t address) {
+  // Writing PC in a block hook abandons the block before it runs.
+  setReg(UC_ARM_REG_PC, address | 1U);
+  uc_emu_stop(uc_);
+}
+
+void Cpu::idleLoop(std::uint32_t address) {
+  if (!interruptible() && !chip_.memoryWritePending()) {
+    // Nothing can end this loop: name the function that spins, the caller
+    // when the loop calls a function (LR points into the caller).
+    const std::uint32_t lr = reg(UC_ARM_REG_LR) & ~1U;
+    std::uint32_t at = address;
+    const Symbol* function = symbols_.functionAt(address);
+    for (const Block& block : loops_.cycle()) {
+      const Symbol* other = symbols_.functionAt(block.address);
+      if (other != nullptr && other != function && other == symbols_.functionAt(lr)) {
+        function = other;
+        at = block.address;
+      }
+    }
+    std::string reason = "halted in " + (function ? function->name : hex32(at));
+    if (exceptions_.nestingDepth() > 0) reason += ", handling " + ExceptionController::name(exceptions_.activeException());
+    reason += (reg(UC_ARM_REG_PRIMASK) & 1U) != 0 ? " with interrupts masked" : " where no interrupt can reach it";
+    reason += " (spinning at " + hex32(at) + ")";
+    if (!diagnostics_.notes().empty()) reason += "; note: " + diagnostics_.notes().front();
+    halt(reason);
+    leaveBlock(address);
+    return;
+  }
+  // Only an interrupt or a DMA transfer can change what the loop does: the
+  // time until the next event passes without instructions.
+  clock_.skipTo(std::min(chip_.nextEvent(), target_));
+  loops_.reset();
+  atBoundary(address);
+}
+
+bool Cpu::interruptible() {
+  const int level = executionPriority(false);
+  if (const auto next = exceptions_.next()) {
+    if (exceptions_.preempts(*next, level)) return true;
+  }
+  int best = exceptions_.bestEnabledIrqPriority();
+  if (chip_.sysTickInterrupts()) best = std::min(best, exceptions_.groupPriority(ExceptionController::kSysTick));
+  return best < level;
+}
+
+LoopState Cpu::loopState() {
+  static constexpr int kIds[16] = {UC_ARM_REG_R0, UC_ARM_REG_R1, UC_ARM_REG_R2,  UC_ARM_REG_R3,
+                                   UC_ARM_REG_R4, UC_ARM_REG_R5, UC_ARM_REG_R6,  UC_ARM_REG_R7,
+                                   UC_ARM_REG_R8, UC_ARM_REG_R9, UC_ARM_REG_R10, UC_ARM_REG_R11,
+                                   UC_ARM_REG_R12, UC_ARM_REG_SP, UC_ARM_REG_LR, UC_ARM_REG_XPSR};
+  LoopState state;
+  void* values[16];
+  for (std::size_t i = 0; i < 16; ++i) values[i] = &state.registers[i];
+  uc_reg_read_batch(uc_, const_cast<int*>(kIds), values, 16);
+  state.effects = chip_.bus().effects();
+  state.exceptions = exceptionsTaken_;
+  return state;
+}
+
+// ---- Exceptions
+
+int Cpu::executionPriority(bool ignorePrimask) {
+  const bool primask = !ignorePrimask && (reg(UC_ARM_REG_PRIMASK) & 1U) != 0;
+  const bool faultmask = (reg(UC_ARM_REG_FAULTMASK) & 1U) != 0;
+  return exceptions_.executionPriority(primask, reg(UC_ARM_REG_BASEPRI), faultmask);
+}
+
+std::optional<int> Cpu::takeableException(bool ignorePrimask) {
+  const auto next = exceptions_.next();
+  if (!next) return std::nullopt;
+  // The active handlers alone may already hold it back: no register reads.
+  if (!exceptions_.preempts(*next, exceptions_.executionPriority(false, 0, false))) return std::nullopt;
+  if (!exceptions_.preempts(*next, executionPriority(ignorePrimask))) return std::nullopt;
+  return next;
+}
+
+void Cpu::enterException(int exception, std::uint32_t returnAddress) {
+  static constexpr int kIds[8] = {UC_ARM_REG_R0,  UC_ARM_REG_R1, UC_ARM_REG_R2, UC_ARM_REG_R3,
+                                  UC_ARM_REG_R12, UC_ARM_REG_LR, UC_ARM_REG_SP, UC_ARM_REG_XPSR};
+  std::uint32_t r[8];
+  void* values[8];
+  for (int i = 0; i < 8; ++i) values[i] = &r[i];
+  uc_reg_read_batch(uc_, const_cast<int*>(kIds), values, 8);
+  std::uint32_t control = reg(UC_ARM_REG_CONTROL);
+  const bool handlerMode = !frames_.empty();
+  if (!handlerMode && (control & kControlSpsel) != 0) {
+    halt("thread mode on the process stack (CONTROL.SPSEL) is not modelled, at " + instructionText(returnAddress));
+    return;
+  }
+  const bool fp = (control & kControlFpca) != 0;
+  if (fp && !chip_.systemControl().fpuAccessGranted()) {
+    halt("a floating-point instruction ran without access to the FPU (SCB CPACR does not grant CP10 and CP11; "
+         "the chip raises a UsageFault), before " + instructionText(returnAddress));
+    return;
+  }
+  const std::uint32_t frameSize = fp ? kFpFrame : kBasicFrame;
+  // The frame is 8-byte aligned; bit 9 of the stacked xPSR tells whether a
+  // word was skipped (PM0214 2.3.7).
+  const std::uint32_t sp = r[6];
+  const std::uint32_t frame = (sp - frameSize) & ~7U;
+  if (!memory_.sramHolds(frame, frameSize)) {
+    halt("stack overflow: the exception frame for " + ExceptionController::name(exception) + " at " + hex32(frame) +
+         " lies outside the SRAM, at " + instructionText(returnAddress));
+    return;
+  }
+  const std::uint32_t xpsr = (r[7] & ~kFrameAligned) | ((sp & 4U) != 0 ? kFrameAligned : 0U);
+  const std::uint32_t words[8] = {r[0], r[1], r[2], r[3], r[4], r[5], returnAddress & ~1U, xpsr};
+  for (std::uint32_t i = 0; i < 8; ++i) memory_.setSramWord(frame + 4 * i, words[i]);
+  if (fp) {
+    for (std::uint32_t i = 0; i < 16; ++i) memory_.setSramWord(frame + 0x20 + 4 * i, reg(UC_ARM_REG_S0 + static_cast<int>(i)));
+    memory_.setSramWord(frame + 0x60, reg(UC_ARM_REG_FPSCR));
+    memory_.setSramWord(frame + 0x64, 0);
+  }
+  const std::uint32_t excReturn = (handlerMode ? kReturnToHandler : kReturnToThread) & ~(fp ? kReturnNoFp : 0U);
+  setReg(UC_ARM_REG_SP, frame);
+  setReg(UC_ARM_REG_LR, excReturn);
+  setReg(UC_ARM_REG_CONTROL, control & ~kControlFpca);
+  frames_.push_back(Frame{exception, excReturn});
+  vectorTo(exception);
+}
+
+bool Cpu::vectorTo(int exception) {
+  const std::uint32_t entry = chip_.systemControl().vectorTable() + 4U * static_cast<std::uint32_t>(exception);
+  const auto vector = memory_.read32(entry);
+  if (!vector || *vector == 0 || (*vector & 1U) == 0) {
+    halt(ExceptionController::name(exception) + " has no handler: its vector at " + hex32(entry) + " holds " +
+         (vector ? hex32(*vector) : std::string("nothing")) + (vector && *vector != 0 ? ", not a Thumb address" : ""));
+    return false;
+  }
+  // The handler starts in Thumb state outside any IT block; then the
+  // flags are written to make the CPU rebuild its cached mode.
+  const std::uint32_t xpsr = reg(UC_ARM_REG_XPSR);
+  setReg(UC_ARM_REG_XPSR, (xpsr & 0xF80F0000U) | 0x01000000U | static_cast<std::uint32_t>(exception));
+  setReg(UC_ARM_REG_APSR_NZCV, xpsr & 0xF8000000U);
+  setReg(UC_ARM_REG_PC, *vector);
+  exceptions_.activate(exception);
+  ++exceptionsTaken_;
+  if (observer_) observer_->onExceptionEntry(exception, clock_.instructions());
+  return true;
+}
+
+void Cpu::onInterrupt(std::uint32_t number) {
+  const std::uint32_t pc = reg(UC_ARM_REG_PC);
+  switch (number) {
+    case kExceptionExit: returnFromException(); return;
+    case kSupervisorCall: supervisorCall(); return;
+    case kUndefined: halt("undefined instruction at " + instructionText(pc_) + " (the chip raises a UsageFault)"); return;
+    case kBreakpoint: halt("breakpoint instruction (BKPT) at " + instructionText(pc) + " with no debugger attached"); return;
+    case kPrefetchAbort: halt("exception return or branch to an invalid address from " + instructionText(pc_)); return;
+    case kDataAbort: halt("bus fault at " + instructionText(pc_)); return;
+    case kNoCoprocessor: halt("coprocessor instruction without access at " + instructionText(pc_)); return;
+    case kInvalidState: halt("branch to an ARM (non-Thumb) address from " + instructionText(pc_)); return;
+    default: halt("processor exception " + std::to_string(number) + " at " + instructionText(pc_)); return;
+  }
+}
+
+void Cpu::returnFromException() {
+  const std::uint32_t excReturn = reg(UC_ARM_REG_PC) | 1U;
+  if (frames_.empty()) {
+    halt("exception return (" + hex32(excReturn) + ") in thread mode, from " + instructionText(pc_));
+    return;
+  }
+  const Frame done = frames_.back();
+  if ((excReturn & 0x1FU) != (done.excReturn & 0x1FU)) {
+    halt("exception return with EXC_RETURN " + hex32(excReturn) + " where " + hex32(done.excReturn) +
+         " was given (switching stacks or frames is not modelled), from " + instructionText(pc_));
+    return;
+  }
+  frames_.pop_back();
+  exceptions_.deactivate(done.exception);
+  if (observer_) observer_->onExceptionReturn(done.exception, clock_.instructions());
+  catchUp();
+
+  // Tail-chaining: what may preempt the context returned to runs at once on
+  // the same frame (PM0214 2.3.7).
+  if (const auto next = takeableException(false)) {
+    frames_.push_back(Frame{*next, done.excReturn});
+    setReg(UC_ARM_REG_LR, done.excReturn);
+    vectorTo(*next);
+    return;
+  }
+
+  const bool fp = (done.excReturn & kReturnNoFp) == 0;
+  const std::uint32_t frameSize = fp ? kFpFrame : kBasicFrame;
+  const std::uint32_t frame = reg(UC_ARM_REG_SP);
+  if (!memory_.sramHolds(frame, frameSize)) {
+    halt("exception return with the stack pointer at " + hex32(frame) + ", outside the SRAM, from " +
+         instructionText(pc_));
+    return;
+  }
+  static constexpr int kIds[6] = {UC_ARM_REG_R0, UC_ARM_REG_R1, UC_ARM_REG_R2,
+                                  UC_ARM_REG_R3, UC_ARM_REG_R12, UC_ARM_REG_LR};
+  for (std::uint32_t i = 0; i < 6; ++i) setReg(kIds[i], memory_.sramWord(frame + 4 * i));
+  const std::uint32_t returnAddress = memory_.sramWord(frame + 24);
+  const std::uint32_t xpsr = memory_.sramWord(frame + 28);
+  if (fp) {
+    for (std::uint32_t i = 0; i < 16; ++i) setReg(UC_ARM_REG_S0 + static_cast<int>(i), memory_.sramWord(frame + 0x20 + 4 * i));
+    setReg(UC_ARM_REG_FPSCR, memory_.sramWord(frame + 0x60));
+  }
+  setReg(UC_ARM_REG_SP, frame + frameSize + ((xpsr & kFrameAligned) != 0 ? 4U : 0U));
+  const std::uint32_t control = reg(UC_ARM_REG_CONTROL);
+  setReg(UC_ARM_REG_CONTROL, fp ? control | kControlFpca : control & ~kControlFpca);
+  setReg(UC_ARM_REG_XPSR, xpsr & ~kFrameAligned);
+  setReg(UC_ARM_REG_APSR_NZCV, xpsr & 0xF8000000U);
+  setReg(UC_ARM_REG_PC, returnAddress | 1U);
+  loops_.reset();
+}
+
+void Cpu::supervisorCall() {
+  const std::uint32_t returnAddress = reg(UC_ARM_REG_PC);
+  // SVC is synchronous: it must preempt at once, or it escalates.
+  if (!exceptions_.preempts(ExceptionController::kSvCall, executionPriority(false))) {
+    halt("SVC at " + instructionText(pc_) + " where SVCall cannot preempt (the chip escalates to a HardFault)");
+    return;
+  }
+  exceptions_.setPending(ExceptionController::kSvCall);
+  enterException(ExceptionController::kSvCall, returnAddress);
+}
+
+// ---- Reports
+
+void Cpu::halt(const std::string& reason) {
+  if (halted_) return;
+  halted_ = true;
+  haltReason_ = reason;
+  uc_emu_stop(uc_);
+}
+
+void Cpu::accessFault(const std::string& reason, std::uint32_t address, unsigned size, bool write) {
+  halt(reason + ": " + sizeText(size) + (write ? "write to " : "read of ") + hex32(address) + " (" +
+       chip_.bus().describe(address) + ") by the instruction at " + instructionText(pc_));
+}
+
+std::string Cpu::instructionText(std::uint32_t address) const { return symbols_.describe(address); }
+
+}  // namespace emu

@@ -1,0 +1,26 @@
+// The flash interface (RM0383 3.8): wait states, prefetch and caches. The
+// flash itself cannot be programmed in the emulator.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "Peripheral.h"
+
+namespace emu {
+
+class FlashInterface : public Peripheral {
+ public:
+  explicit FlashInterface(std::function<void()> latencyChanged);
+
+  std::uint32_t latency() const { return acr_ & 0xFU; }
+  // Wait states the flash needs at an HCLK with a 2.7-3.6 V supply
+  // (RM0383 table 6).
+  static std::uint32_t latencyNeeded(std::uint32_t hclk);
+
+ private:
+  std::function<void()> latencyChanged_;
+  std::uint32_t acr_ = 0;
+};
+
+}  // namespace emu

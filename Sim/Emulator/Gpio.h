@@ -1,0 +1,52 @@
+// A GPIO port (RM0383 chapter 8): mode, output type, speed, pull, input and
+// output data, bit set/reset and alternate functions. Push-pull outputs
+// drive the board; inputs read what the board presents, resolved with the
+// pull (no pull reads high, like the virtual chip).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include "Board.h"
+#include "Peripheral.h"
+#include "VirtualClock.h"
+
+namespace emu {
+
+class Gpio : public Peripheral {
+ public:
+  enum Mode : std::uint32_t { kInput = 0, kOutput = 1, kAlternate = 2, kAnalog = 3 };
+
+  Gpio(board::Port port, std::uint32_t base, const VirtualClock& clock, board::Board& board);
+
+  board::Port port() const { return port_; }
+  Mode mode(unsigned pin) const { return static_cast<Mode>((moder_ >> (2 * pin)) & 3U); }
+  unsigned alternateFunction(unsigned pin) const { return (afr_[pin / 8] >> (4 * (pin % 8))) & 0xFU; }
+  // The level the pin has now: driven by the port or presented by the board.
+  bool level(unsigned pin) const;
+  // Runs after every change of the pins' configuration or output levels.
+  void onChange(std::function<void()> listener) { listener_ = std::move(listener); }
+
+  void reset() override;
+
+ private:
+  std::uint32_t readIdr() const;
+  void changed();
+
+  board::Port port_;
+  const VirtualClock& clock_;
+  board::Board& board_;
+  std::uint32_t moder_ = 0;
+  std::uint32_t otyper_ = 0;
+  std::uint32_t ospeedr_ = 0;
+  std::uint32_t pupdr_ = 0;
+  std::uint32_t odr_ = 0;
+  std::array<std::uint32_t, 2> afr_{};
+  // What the board was last told about each pin: driven and its level.
+  std::array<bool, 16> driven_{};
+  std::array<bool, 16> drivenHigh_{};
+  std::function<void()> listener_;
+};
+
+}  // namespace emu

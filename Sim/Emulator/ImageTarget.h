@@ -1,0 +1,60 @@
+// The flash image (ELF) running on the emulated STM32F411 against the board
+// model: a Target like the host build, plus what only the image can tell
+// (the service tick's cost in cycles, the emulation's speed, notes about
+// register writes the chip ignored) and a look at its memory.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Target.h"
+
+namespace sim {
+
+struct ServiceTickFigures {
+  std::size_t ticks = 0;
+  std::uint64_t minCycles = 0, medianCycles = 0, maxCycles = 0;
+  std::uint32_t cpuHz = 0;  // the core clock the cycles count at
+};
+
+class ImageTarget : public Target {
+ public:
+  // Throws std::runtime_error with a message for a person when the file
+  // cannot run (not an ARM executable for this chip, no vector table...).
+  ImageTarget(const TargetOptions& options, const std::string& elfPath);
+  ~ImageTarget() override;
+
+  board::Board& board() override;
+  const board::Board& board() const override;
+  TimeUs now() const override;
+  void runUntil(TimeUs time) override;
+  bool halted() const override;
+  std::string haltReason() const override;
+  std::string kind() const override { return "image"; }
+
+  ServiceTickFigures serviceTick() const;
+  // Simulated seconds per second of wall time spent in runUntil.
+  double speed() const;
+  // Register writes and settings the chip ignores or tolerates though the
+  // firmware hardly means them, each with when and where.
+  const std::vector<std::string>& notes() const;
+  // The report for `calcsim --image ELF --stats`.
+  std::string statisticsReport() const;
+
+  // The word at an address of flash or SRAM, for tests and tools.
+  std::optional<std::uint32_t> readWord(std::uint32_t address) const;
+  std::optional<std::uint32_t> symbolAddress(std::string_view name) const;
+
+ private:
+  struct Machine;
+  std::unique_ptr<Machine> machine_;
+};
+
+// The statistics report of an image target; empty for other targets.
+std::string imageStatisticsReport(const Target& target);
+
+}  // namespace sim

@@ -1,0 +1,101 @@
+// Reset and clock control (RM0383 chapter 6): oscillators that are ready as
+// soon as they are switched on (the LSE never, with a failed crystal), the
+// main PLL, the system clock switch, the bus dividers, the peripheral clock
+// enables and resets, and the backup domain's LSE and RTC clock.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "FlashInterface.h"
+#include "Peripheral.h"
+#include "Pwr.h"
+
+namespace emu {
+
+struct ClockFrequencies {
+  std::uint32_t sysclk = 16'000'000;
+  std::uint32_t hclk = 16'000'000;
+  std::uint32_t pclk1 = 16'000'000;
+  std::uint32_t pclk2 = 16'000'000;
+  std::uint32_t apb1Timers = 16'000'000;
+  std::uint32_t apb2Timers = 16'000'000;
+};
+
+enum class Bus { AHB1, AHB2, APB1, APB2 };
+
+class Rcc : public Peripheral {
+ public:
+  static constexpr std::uint32_t kHsiHz = 16'000'000;
+  static constexpr std::uint32_t kHseHz = 8'000'000;  // the board's 8 MHz source, if switched on
+  static constexpr std::uint32_t kLseHz = 32'768;
+  static constexpr std::uint32_t kLsiHz = 32'000;
+
+  Rcc(Pwr& pwr, const FlashInterface& flash, Diagnostics& diagnostics, bool lseFault);
+
+  const ClockFrequencies& clocks() const { return clocks_; }
+  // Runs after every change of a frequency above.
+  void onClocksChanged(std::function<void()> listener) { listeners_.push_back(std::move(listener)); }
+  // Runs when BDCR.BDRST resets the backup domain (the RTC).
+  void onBackupDomainReset(std::function<void()> listener) { backupReset_ = std::move(listener); }
+  // The enable register of a bus, for peripherals' clock gates.
+  const std::uint32_t& enableRegister(Bus bus) const;
+  // The peripheral that a bit of a bus's reset register resets.
+  void addResetLine(Bus bus, std::uint32_t bit, Peripheral& peripheral);
+
+  bool pllOn() const { return pllRunning_; }
+  // The clock of the RTC, 0 when it has none or it does not run.
+  std::uint32_t rtcClockHz() const;
+  bool rtcEnabled() const { return (bdcr_ & (1U << 15)) != 0; }
+
+  // The flash wait states changed: check them against HCLK.
+  void checkFlashLatency() const;
+
+ private:
+  void writeCr(std::uint32_t value, std::uint32_t mask);
+  void writeCfgr(std::uint32_t value, std::uint32_t mask);
+  void writeBdcr(std::uint32_t value, std::uint32_t mask);
+  void writeReset(Bus bus, std::uint32_t& cell, std::uint32_t value, std::uint32_t mask, std::uint32_t writable);
+  std::uint32_t readCr() const;
+  std::uint32_t readBdcr() const;
+  bool sourceReady(std::uint32_t source) const;
+  std::uint32_t sourceHz(std::uint32_t source) const;
+  // Completes a pending clock switch and recomputes the frequencies.
+  void update();
+
+  Pwr& pwr_;
+  const FlashInterface& flash_;
+  Diagnostics& diagnostics_;
+  bool lseFault_;
+  std::uint32_t cr_ = 0x00000081U;  // HSION, HSITRIM = 16
+  std::uint32_t pllcfgr_ = 0x24003010U;
+  std::uint32_t pllActive_ = 0x24003010U;  // PLLCFGR as latched when the PLL started
+  bool pllRunning_ = false;
+  std::uint32_t cfgr_ = 0;
+  std::uint32_t sws_ = 0;
+  std::uint32_t cir_ = 0;
+  std::array<std::uint32_t, 4> resets_{};   // AHB1RSTR, AHB2RSTR, APB1RSTR, APB2RSTR
+  std::array<std::uint32_t, 4> enables_{};  // AHB1ENR, AHB2ENR, APB1ENR, APB2ENR
+  std::array<std::uint32_t, 4> lowPower_{0x0061900FU, 0x00000080U, 0x10E2C80FU, 0x00077930U};
+  std::uint32_t bdcr_ = 0;
+  std::uint32_t csr_ = 0x0E000000U;  // BORRSTF, PINRSTF, PORRSTF after power-on
+  std::uint32_t sscgr_ = 0;
+  std::uint32_t plli2scfgr_ = 0x24003000U;
+  std::uint32_t dckcfgr_ = 0;
+  ClockFrequencies clocks_;
+  std::vector<std::function<void()>> listeners_;
+  std::function<void()> backupReset_;
+  struct ResetLine {
+    Bus bus;
+    std::uint32_t bit;
+    Peripheral* peripheral;
+  };
+  std::vector<ResetLine> resetLines_;
+  bool warnedVos_ = false;
+  bool warnedBuses_ = false;
+};
+
+}  // namespace emu

@@ -1,0 +1,110 @@
+#include "SerialPorts.h"
+
+#include "MemoryMap.h"
+
+namespace emu {
+namespace {
+
+// USART_SR / USART_CR1 (RM0383 19.6).
+constexpr std::uint32_t kTc = 1U << 6;
+constexpr std::uint32_t kTxe = 1U << 7;
+constexpr std::uint32_t kRxne = 1U << 5;
+constexpr std::uint32_t kTcie = 1U << 6;
+constexpr std::uint32_t kTxeie = 1U << 7;
+constexpr std::uint32_t kUe = 1U << 13;
+constexpr std::uint32_t kTe = 1U << 3;
+
+}  // namespace
+
+Usart::Usart(std::string blockName, std::uint32_t base, ExceptionController& exceptions, int irq)
+    : Peripheral(std::move(blockName), base, kPeripheralBlockSize), exceptions_(exceptions), irq_(irq) {
+  setWidths(kHalfWords | kWords, kHalfWords | kWords, this->name() + " takes half-word and word accesses only");
+  auto& r = registers();
+  r.define(0x00, Register{"SR", [this] { return sr_; },
+                          [this](std::uint32_t value, std::uint32_t mask) {
+                            // TC, RXNE, LBD and CTS clear by writing 0.
+                            clearOnZero(sr_, value, mask, kTc | kRxne | (1U << 8) | (1U << 9));
+                            updateLine();
+                          }});
+  r.define(0x04, Register{"DR", [] { return 0U; },
+                          [this](std::uint32_t value, std::uint32_t mask) {
+                            if ((cr1_ & (kUe | kTe)) != (kUe | kTe)) return;
+                            // The byte leaves at once: the line is not timed.
+                            transmitted_.push_back(static_cast<char>(value & mask & 0xFFU));
+                            sr_ |= kTxe | kTc;
+                            updateLine();
+                          },
+                          true});
+  r.storage(0x08, "BRR", brr_, 0xFFFFU);
+  r.define(0x0C, Register{"CR1", [this] { return cr1_; },
+                          [this](std::uint32_t value, std::uint32_t mask) {
+                            writeBits(cr1_, value, mask, 0xBFFFU);
+                            if ((cr1_ & 0x0133U) != 0) {
+                              throw AccessError(name() + ": receive, idle and error interrupts and break or mute "
+                                                "modes are not modelled");
+                            }
+                            updateLine();
+                          }});
+  r.storage(0x10, "CR2", cr2_, 0x7F7FU, [this] {
+    if ((cr2_ & ((1U << 11) | (1U << 14))) != 0) throw AccessError(name() + ": synchronous and LIN modes are not modelled");
+  });
+  r.storage(0x14, "CR3", cr3_, 0x0FFFU, [this] {
+    if ((cr3_ & ~((1U << 11))) != 0) {
+      throw AccessError(name() + ": DMA, flow control, IrDA, smartcard and half-duplex modes are not modelled");
+    }
+  });
+  r.storage(0x18, "GTPR", gtpr_, 0xFFFFU);
+}
+
+void Usart::reset() {
+  sr_ = 0x00C0U;
+  brr_ = cr1_ = cr2_ = cr3_ = gtpr_ = 0;
+  updateLine();
+}
+
+void Usart::updateLine() {
+  const bool level = ((sr_ & kTxe) != 0 && (cr1_ & kTxeie) != 0) || ((sr_ & kTc) != 0 && (cr1_ & kTcie) != 0);
+  exceptions_.setLine(irq_, 0, level);
+}
+
+I2c::I2c(std::string blockName, std::uint32_t base)
+    : Peripheral(std::move(blockName), base, kPeripheralBlockSize) {
+  setWidths(kHalfWords | kWords, kHalfWords | kWords, this->name() + " takes half-word and word accesses only");
+  auto& r = registers();
+  r.define(0x00, Register{"CR1", [this] { return cr1_; },
+                          [this](std::uint32_t value, std::uint32_t mask) {
+                            writeBits(cr1_, value, mask, 0xBFFBU);
+                            // A software reset puts every register back (RM0383 18.6.1).
+                            if ((cr1_ & (1U << 15)) != 0) {
+                              cr2_ = oar1_ = oar2_ = ccr_ = fltr_ = 0;
+                              trise_ = 0x0002U;
+                              cr1_ = 1U << 15;
+                              return;
+                            }
+                            if ((cr1_ & 0x033AU) != 0) {
+                              throw AccessError(name() + ": bus transfers (START, STOP, ACK, SMBus, PEC) are not modelled");
+                            }
+                          }});
+  r.storage(0x04, "CR2", cr2_, 0x1F3FU, [this] {
+    if ((cr2_ & 0x0F00U) != 0) throw AccessError(name() + ": interrupts and DMA requests are not modelled");
+  });
+  r.storage(0x08, "OAR1", oar1_, 0xC3FFU);
+  r.storage(0x0C, "OAR2", oar2_, 0x00FFU);
+  r.define(0x10, Register{"DR", [] { return 0U; }, [this](std::uint32_t, std::uint32_t) {
+                            throw AccessError(name() + ": bus transfers are not modelled");
+                          },
+                          true});
+  // The bus is idle: no event, no error, not busy.
+  r.define(0x14, Register{"SR1", [] { return 0U; }, [](std::uint32_t, std::uint32_t) {}, true});
+  r.readOnly(0x18, "SR2", [] { return 0U; }, true);
+  r.storage(0x1C, "CCR", ccr_, 0xCFFFU);
+  r.storage(0x20, "TRISE", trise_, 0x3FU);
+  r.storage(0x24, "FLTR", fltr_, 0x1FU);
+}
+
+void I2c::reset() {
+  cr1_ = cr2_ = oar1_ = oar2_ = ccr_ = fltr_ = 0;
+  trise_ = 0x0002U;
+}
+
+}  // namespace emu

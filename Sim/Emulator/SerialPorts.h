@@ -1,0 +1,40 @@
+// The serial interfaces the image sets up and leaves idle: a USART (RM0383
+// chapter 19) whose transmitter takes bytes at once (kept for the report)
+// and whose receiver never gets any, and an I2C controller (chapter 18)
+// whose bus stays idle: its registers are modelled, transfers are not.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "ExceptionController.h"
+#include "Peripheral.h"
+
+namespace emu {
+
+class Usart : public Peripheral {
+ public:
+  Usart(std::string blockName, std::uint32_t base, ExceptionController& exceptions, int irq);
+  const std::string& transmitted() const { return transmitted_; }
+  void reset() override;
+
+ private:
+  void updateLine();
+
+  ExceptionController& exceptions_;
+  int irq_;
+  std::uint32_t sr_ = 0x00C0U;  // TXE, TC
+  std::uint32_t brr_ = 0, cr1_ = 0, cr2_ = 0, cr3_ = 0, gtpr_ = 0;
+  std::string transmitted_;
+};
+
+class I2c : public Peripheral {
+ public:
+  I2c(std::string blockName, std::uint32_t base);
+  void reset() override;
+
+ private:
+  std::uint32_t cr1_ = 0, cr2_ = 0, oar1_ = 0, oar2_ = 0, ccr_ = 0, trise_ = 0x0002U, fltr_ = 0;
+};
+
+}  // namespace emu

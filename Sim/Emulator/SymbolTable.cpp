@@ -1,0 +1,84 @@
+#include "SymbolTable.h"
+
+#include <cxxabi.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace emu {
+namespace {
+
+// C++ names come mangled in the ELF file; C names pass unchanged.
+std::string demangle(const std::string& name) {
+  if (name.rfind("_Z", 0) != 0) return name;
+  int status = 0;
+  std::unique_ptr<char, decltype(&std::free)> plain(abi::__cxa_demangle(name.c_str(), nullptr, nullptr, &status),
+                                                    &std::free);
+  return status == 0 && plain ? std::string(plain.get()) : name;
+}
+
+}  // namespace
+
+std::string hex32(std::uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08x", value);
+  return text;
+}
+
+void SymbolTable::add(Symbol symbol) {
+  symbol.name = demangle(symbol.name);
+  symbols_.push_back(std::move(symbol));
+}
+
+void SymbolTable::finish() {
+  std::stable_sort(symbols_.begin(), symbols_.end(),
+                   [](const Symbol& a, const Symbol& b) { return a.address < b.address; });
+}
+
+const Symbol* SymbolTable::functionAt(std::uint32_t address) const {
+  // The last function starting at or below the address that also covers it.
+  auto it = std::upper_bound(symbols_.begin(), symbols_.end(), address,
+                             [](std::uint32_t a, const Symbol& s) { return a < s.address; });
+  while (it != symbols_.begin()) {
+    --it;
+    if (!it->function) continue;
+    if (address - it->address < std::max<std::uint32_t>(it->size, 1U)) return &*it;
+    if (it->size != 0) return nullptr;
+  }
+  return nullptr;
+}
+
+const Symbol* SymbolTable::find(std::string_view name) const {
+  for (const Symbol& symbol : symbols_) {
+    if (symbol.name == name) return &symbol;
+  }
+  return nullptr;
+}
+
+std::optional<std::uint32_t> SymbolTable::address(std::string_view name) const {
+  if (const Symbol* symbol = find(name)) return symbol->address;
+  return std::nullopt;
+}
+
+std::string SymbolTable::functionName(std::uint32_t address) const {
+  const Symbol* function = functionAt(address);
+  return function ? function->name : hex32(address);
+}
+
+std::string SymbolTable::describe(std::uint32_t address) const {
+  std::string text = hex32(address);
+  if (const Symbol* function = functionAt(address)) {
+    text += " (" + function->name;
+    if (address != function->address) {
+      char offset[16];
+      std::snprintf(offset, sizeof offset, " + 0x%x", address - function->address);
+      text += offset;
+    }
+    text += ")";
+  }
+  return text;
+}
+
+}  // namespace emu

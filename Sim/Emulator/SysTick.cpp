@@ -1,0 +1,86 @@
+#include "SysTick.h"
+
+namespace emu {
+
+SysTick::SysTick(const VirtualClock& clock, ExceptionController& exceptions, std::function<std::uint32_t()> hclk)
+    : clock_(clock), exceptions_(exceptions), hclk_(std::move(hclk)) {}
+
+Ps SysTick::cyclePs() const {
+  // CLKSOURCE 0 is the external reference, HCLK / 8 on this chip (RM0383
+  // figure 12).
+  std::uint64_t hz = hclk_();
+  if ((ctrl_ & kClkSource) == 0) hz /= 8;
+  if (hz == 0) hz = 1;
+  return 1'000'000'000'000ULL / hz;
+}
+
+void SysTick::restart(Ps time, std::uint32_t value) {
+  baseTime_ = time;
+  baseValue_ = value;
+  cyclePs_ = cyclePs();
+  // From 0 the next cycle reloads LOAD without counting as reaching 0.
+  const std::uint64_t cycles = value > 0 ? value : std::uint64_t{load_} + 1;
+  nextZero_ = load_ == 0 && value == 0 ? kNever : time + cycles * cyclePs_;
+}
+
+std::uint32_t SysTick::valueAt(Ps time) const {
+  if ((ctrl_ & kEnable) == 0) return heldValue_;
+  const std::uint64_t cycles = time > baseTime_ ? (time - baseTime_) / cyclePs_ : 0;
+  if (cycles <= baseValue_) return static_cast<std::uint32_t>(baseValue_ - cycles);
+  const std::uint64_t afterReload = (cycles - baseValue_ - 1) % (std::uint64_t{load_} + 1);
+  return static_cast<std::uint32_t>(load_ - afterReload);
+}
+
+std::uint32_t SysTick::readCtrl() {
+  advanceTo(clock_.now());
+  const std::uint32_t value = ctrl_ | (countFlag_ ? kCountFlag : 0U);
+  countFlag_ = false;
+  return value;
+}
+
+void SysTick::writeCtrl(std::uint32_t value) {
+  const Ps now = clock_.now();
+  advanceTo(now);
+  const std::uint32_t before = ctrl_;
+  const std::uint32_t current = valueAt(now);
+  ctrl_ = value & (kEnable | kTickInt | kClkSource);
+  const bool wasOn = (before & kEnable) != 0;
+  const bool on = (ctrl_ & kEnable) != 0;
+  if (on && !wasOn) {
+    restart(wholeMicroseconds(now), current);
+  } else if (on && ((before ^ ctrl_) & kClkSource) != 0) {
+    restart(now, current);
+  } else if (!on) {
+    heldValue_ = current;
+    nextZero_ = kNever;
+  }
+}
+
+std::uint32_t SysTick::readVal() const { return valueAt(clock_.now()); }
+
+void SysTick::writeVal() {
+  const Ps now = clock_.now();
+  countFlag_ = false;
+  heldValue_ = 0;
+  if ((ctrl_ & kEnable) != 0) restart(wholeMicroseconds(now), 0);
+}
+
+void SysTick::clockChanged() {
+  if ((ctrl_ & kEnable) == 0) return;
+  const Ps now = clock_.now();
+  advanceTo(now);
+  restart(now, valueAt(now));
+}
+
+Ps SysTick::nextEvent() const { return (ctrl_ & kEnable) != 0 ? nextZero_ : kNever; }
+
+void SysTick::advanceTo(Ps time) {
+  while ((ctrl_ & kEnable) != 0 && nextZero_ <= time) {
+    countFlag_ = true;
+    if ((ctrl_ & kTickInt) != 0) exceptions_.setPending(ExceptionController::kSysTick);
+    // The count restarts from LOAD, which may have changed meanwhile.
+    restart(nextZero_, 0);
+  }
+}
+
+}  // namespace emu

@@ -1,0 +1,59 @@
+// The core's 24-bit system timer (PM0214 4.5): counts down from LOAD at the
+// processor clock (or HCLK / 8), raises COUNTFLAG and, with TICKINT, the
+// SysTick exception each time it reaches 0.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "ExceptionController.h"
+#include "TimedDevice.h"
+#include "VirtualClock.h"
+
+namespace emu {
+
+class SysTick : public TimedDevice {
+ public:
+  static constexpr std::uint32_t kEnable = 1U << 0;
+  static constexpr std::uint32_t kTickInt = 1U << 1;
+  static constexpr std::uint32_t kClkSource = 1U << 2;
+  static constexpr std::uint32_t kCountFlag = 1U << 16;
+
+  SysTick(const VirtualClock& clock, ExceptionController& exceptions, std::function<std::uint32_t()> hclk);
+
+  // STK_CTRL: reading clears COUNTFLAG.
+  std::uint32_t readCtrl();
+  void writeCtrl(std::uint32_t value);
+  std::uint32_t ctrl() const { return ctrl_; }
+  std::uint32_t load() const { return load_; }
+  void writeLoad(std::uint32_t value) { load_ = value & 0x00FFFFFFU; }
+  std::uint32_t readVal() const;
+  // Any write clears the counter and COUNTFLAG.
+  void writeVal();
+
+  // HCLK changed: the count goes on from where it is at the new rate.
+  void clockChanged();
+
+  Ps nextEvent() const override;
+  void advanceTo(Ps time) override;
+
+ private:
+  Ps cyclePs() const;
+  // Counting restarts at `time` from `value`.
+  void restart(Ps time, std::uint32_t value);
+  std::uint32_t valueAt(Ps time) const;
+
+  const VirtualClock& clock_;
+  ExceptionController& exceptions_;
+  std::function<std::uint32_t()> hclk_;
+  std::uint32_t ctrl_ = 0;  // ENABLE, TICKINT, CLKSOURCE (COUNTFLAG kept apart)
+  bool countFlag_ = false;
+  std::uint32_t load_ = 0;
+  std::uint32_t heldValue_ = 0;  // VAL while stopped
+  Ps baseTime_ = 0;              // while counting: VAL was baseValue_ at baseTime_
+  std::uint32_t baseValue_ = 0;
+  Ps cyclePs_ = 1;
+  Ps nextZero_ = kNever;
+};
+
+}  // namespace emu

@@ -1,0 +1,88 @@
+#include "SyscfgExti.h"
+
+#include "MemoryMap.h"
+
+namespace emu {
+
+Syscfg::Syscfg() : Peripheral("SYSCFG", 0x40013800U, kPeripheralBlockSize) {
+  auto& r = registers();
+  // Booting from the main flash: MEM_MODE 00 maps it at 0.
+  r.define(0x00, Register{"MEMRMP", [] { return 0U; }, [](std::uint32_t value, std::uint32_t mask) {
+                            if ((value & mask & 3U) != 0) throw AccessError("memory remapping (SYSCFG MEMRMP) is not modelled");
+                          }});
+  r.storage(0x04, "PMC", pmc_, 1U << 16);
+  for (std::uint32_t i = 0; i < 4; ++i) {
+    r.storage(0x08 + 4 * i, "EXTICR" + std::to_string(i + 1), exticr_[i], 0x0000FFFFU);
+  }
+  // The compensation cell is ready as soon as it is powered.
+  r.define(0x20, Register{"CMPCR", [this] { return cmpcr_ | ((cmpcr_ & 1U) << 8); },
+                          [this](std::uint32_t value, std::uint32_t mask) { writeBits(cmpcr_, value, mask, 1U); }});
+}
+
+void Syscfg::reset() {
+  pmc_ = 0;
+  exticr_ = {};
+  cmpcr_ = 0;
+}
+
+Exti::Exti(ExceptionController& exceptions, std::function<bool(unsigned)> pinLevel)
+    : Peripheral("EXTI", 0x40013C00U, kPeripheralBlockSize),
+      exceptions_(exceptions),
+      pinLevel_(std::move(pinLevel)) {
+  auto& r = registers();
+  auto changed = [this] {
+    updateIrqs();
+    sample();
+  };
+  r.storage(0x00, "IMR", imr_, kLines, changed);
+  r.storage(0x04, "EMR", emr_, kLines, changed);
+  r.storage(0x08, "RTSR", rtsr_, kLines, changed);
+  r.storage(0x0C, "FTSR", ftsr_, kLines, changed);
+  r.define(0x10, Register{"SWIER", [] { return 0U; },
+                          [this](std::uint32_t value, std::uint32_t mask) { raise(value & mask & kLines); }});
+  r.define(0x14, Register{"PR", [this] { return pr_; },
+                          [this](std::uint32_t value, std::uint32_t mask) {
+                            clearOnOne(pr_, value, mask, kLines);
+                            updateIrqs();
+                          },
+                          true});
+}
+
+void Exti::sample() {
+  std::uint32_t levels = 0;
+  const std::uint32_t watched = (rtsr_ | ftsr_) & imr_ & 0xFFFFU;
+  if (watched == 0 && levels_ == 0) return;
+  for (unsigned line = 0; line < 16; ++line) {
+    if ((watched & (1U << line)) != 0 && pinLevel_(line)) levels |= 1U << line;
+  }
+  const std::uint32_t rising = levels & ~levels_ & rtsr_;
+  const std::uint32_t falling = ~levels & levels_ & ftsr_ & 0xFFFFU;
+  levels_ = levels;
+  raise(rising | falling);
+}
+
+void Exti::raise(std::uint32_t lines) {
+  if ((lines & imr_ & ~pr_) == 0) return;
+  pr_ |= lines & imr_;
+  updateIrqs();
+}
+
+void Exti::updateIrqs() {
+  const std::uint32_t active = pr_ & imr_;
+  auto any = [active](unsigned first, unsigned last) {
+    for (unsigned line = first; line <= last; ++line) {
+      if ((active & (1U << line)) != 0) return true;
+    }
+    return false;
+  };
+  for (unsigned line = 0; line < 5; ++line) exceptions_.setLine(static_cast<int>(6 + line), 0, any(line, line));
+  exceptions_.setLine(23, 0, any(5, 9));
+  exceptions_.setLine(40, 0, any(10, 15));
+  exceptions_.setLine(1, 0, any(16, 16));
+  exceptions_.setLine(41, 0, any(17, 17));
+  exceptions_.setLine(42, 0, any(18, 18));
+  exceptions_.setLine(2, 0, any(21, 21));
+  exceptions_.setLine(3, 0, any(22, 22));
+}
+
+}  // namespace emu

@@ -1,0 +1,53 @@
+// The system configuration controller (RM0383 chapter 7: memory remap,
+// EXTI line sources, compensation cell) and the external interrupt
+// controller (chapter 10): edges on the selected pins, software triggers
+// and the pending register, with the NVIC lines they raise.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include "ExceptionController.h"
+#include "Peripheral.h"
+
+namespace emu {
+
+class Syscfg : public Peripheral {
+ public:
+  Syscfg();
+  // The port whose pin n drives EXTI line n (0 = A, 1 = B, 2 = C, 7 = H).
+  unsigned lineSource(unsigned line) const { return (exticr_[line / 4] >> (4 * (line % 4))) & 0xFU; }
+  void reset() override;
+
+ private:
+  std::uint32_t pmc_ = 0;
+  std::array<std::uint32_t, 4> exticr_{};
+  std::uint32_t cmpcr_ = 0;
+};
+
+class Exti : public Peripheral {
+ public:
+  // `pinLevel(line)` is the level of the pin that feeds the line now.
+  Exti(ExceptionController& exceptions, std::function<bool(unsigned line)> pinLevel);
+
+  // Looks for edges on the GPIO lines since the last look; call whenever a
+  // pin may have changed (board input, port output).
+  void sample();
+
+ private:
+  static constexpr std::uint32_t kLines = 0x0067FFFFU;  // lines 0..18, 21, 22
+  void raise(std::uint32_t lines);
+  void updateIrqs();
+
+  ExceptionController& exceptions_;
+  std::function<bool(unsigned)> pinLevel_;
+  std::uint32_t imr_ = 0;
+  std::uint32_t emr_ = 0;
+  std::uint32_t rtsr_ = 0;
+  std::uint32_t ftsr_ = 0;
+  std::uint32_t pr_ = 0;
+  std::uint32_t levels_ = 0;  // GPIO lines at the last sample
+};
+
+}  // namespace emu

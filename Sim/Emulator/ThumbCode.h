@@ -1,0 +1,34 @@
+// What the emulator needs to know about Thumb-2 instructions without
+// running them: their length, whether one only reads memory and registers
+// (so a loop of such instructions that comes round unchanged is idle), and
+// the sleep instructions.
+#pragma once
+
+#include <cstdint>
+
+namespace emu {
+
+namespace thumb {
+
+// 2 or 4 bytes, from the first half-word (ARMv7-M ARM A5.1).
+inline unsigned length(std::uint16_t first) {
+  const unsigned top = first >> 11;
+  return top == 0x1D || top == 0x1E || top == 0x1F ? 4U : 2U;
+}
+
+// True for instructions that change nothing but core registers and flags:
+// data processing, loads, branches, IT, NOP. Stores, stack pushes, PRIMASK
+// and special-register writes, exclusive accesses, coprocessor and FP
+// instructions, sleep and supervisor calls are not. Conservative: anything
+// unknown counts as an effect.
+bool withoutEffects(std::uint16_t first, std::uint16_t second);
+
+// WFI or WFE, 16- or 32-bit encodings.
+inline bool isSleep16(std::uint16_t half) { return half == 0xBF30 || half == 0xBF20; }
+inline bool isSleep32(std::uint16_t first, std::uint16_t second) {
+  return first == 0xF3AF && (second == 0x8003 || second == 0x8002);
+}
+
+}  // namespace thumb
+
+}  // namespace emu
