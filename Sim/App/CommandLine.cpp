@@ -3,8 +3,8 @@
 namespace calcsim {
 
 const char* usageText() {
-  return R"(usage: calcsim [--image ELF] [--trace] run FILE...
-       calcsim [--image ELF]
+  return R"(usage: calcsim [--image ELF] [--vcd FILE] [--wav FILE] [--trace] run FILE...
+       calcsim [--image ELF] [--vcd FILE] [--wav FILE]
        calcsim --help
 
 Runs the calculator firmware on the virtual board.
@@ -13,12 +13,17 @@ commands:
   run FILE...   run scenario files (.scn), each from power-on, checking their
                 expectations; one summary line per file
   (none)        the live calculator in this terminal, at real-time pace
+                (full screen: the display, knobs, keypad and buzzer)
 
 options:
   --image ELF   run the flash image in the chip emulator instead of the
                 firmware built for this computer
   --trace       with run: print what the display shows (sampled every ms)
                 and the beeps, with their times
+  --vcd FILE    record every pin the firmware drives or reads, the buzzer
+                and the knobs as a Value Change Dump (for GTKWave)
+  --wav FILE    record the buzzer's sound (44.1 kHz, 16-bit mono WAV)
+                (with run, --vcd and --wav record a single scenario file)
   -h, --help    show this help
 
 exit status of run (the worst over all files):
@@ -28,11 +33,26 @@ exit status of run (the worst over all files):
 
 live keys:
   0-9  press S0-S9          a-f  press S15-S10 (a = S15 ... f = S10)
-  Enter  press S12          Backspace  press S11
-  Shift (A-F, and )!@#$%^&*( for 0-9): a long press
-  [ ]  turn RES2 down/up    { }  turn RES1 down/up    q  quit
+  A-F, or h then a key: hold it past the long-press time
+  Enter or =  equals        Backspace  clear
+  + - * / & | ^  the operator of the current mode (held where the mode wants it)
+  [ ] or arrows  turn RES2  { }  turn RES1
+  space  pause              s  speed 1x, 10x, fastest       q  quit
 )";
 }
+
+namespace {
+
+// "vcd" or "wav" for the recording options (--vcd FILE, --vcd=FILE), else null.
+const char* fileOption(const std::string& arg) {
+  for (const char* name : {"vcd", "wav"}) {
+    const std::string option = std::string("--") + name;
+    if (arg == option || arg.rfind(option + "=", 0) == 0) return name;
+  }
+  return nullptr;
+}
+
+}  // namespace
 
 std::variant<AppOptions, std::string> parseCommandLine(const std::vector<std::string>& args) {
   AppOptions options;
@@ -49,6 +69,12 @@ std::variant<AppOptions, std::string> parseCommandLine(const std::vector<std::st
         return options;
       } else if (arg == "--trace") {
         options.trace = true;
+      } else if (const char* file = fileOption(arg)) {
+        const bool separate = arg.find('=') == std::string::npos;
+        if (separate && i + 1 == args.size()) return arg + " needs a file name";
+        std::string& path = std::string(file) == "vcd" ? options.vcd : options.wav;
+        path = separate ? args[++i] : arg.substr(arg.find('=') + 1);
+        if (path.empty()) return "--" + std::string(file) + " needs a file name";
       } else if (arg == "--image" || arg.rfind("--image=", 0) == 0) {
         const bool separate = arg == "--image";
         if (separate && i + 1 == args.size()) return std::string("--image needs the path of an ELF file");
@@ -69,6 +95,10 @@ std::variant<AppOptions, std::string> parseCommandLine(const std::vector<std::st
   }
   if (options.mode == AppOptions::Mode::Run && options.files.empty()) {
     return std::string("run needs at least one scenario file");
+  }
+  if (options.mode == AppOptions::Mode::Run && options.files.size() > 1 &&
+      (!options.vcd.empty() || !options.wav.empty())) {
+    return std::string("--vcd and --wav record one run: give a single scenario file");
   }
   if (options.mode == AppOptions::Mode::Live && options.trace) {
     return std::string("--trace goes with run (calcsim --trace run FILE...)");

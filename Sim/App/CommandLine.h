@@ -12,6 +12,8 @@ struct AppOptions {
   Mode mode = Mode::Live;
   std::string image;               // flash image (ELF) to run in the emulator; empty: the host build
   bool trace = false;              // with Run
+  std::string vcd;                 // pin trace to record (VCD); empty: none
+  std::string wav;                 // buzzer audio to record (WAV); empty: none
   std::vector<std::string> files;  // with Run
 };
 

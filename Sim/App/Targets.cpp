@@ -7,6 +7,8 @@
 
 #include "RecordingTarget.h"
 #include "Target.h"
+#include "VcdWriter.h"
+#include "WavWriter.h"
 
 namespace calcsim {
 namespace {
@@ -27,6 +29,26 @@ std::unique_ptr<sim::Target> makeBareTarget(const sim::TargetOptions& targetOpti
 #endif
 }
 
+// Attaches the pin trace and the audio recorder that the options ask for.
+void attachRecorders(RecordingTarget& target, const AppOptions& options) {
+  if (!options.vcd.empty()) {
+    auto vcd = std::make_unique<sim::VcdWriter>(options.vcd, target.board(), target.now());
+    sim::VcdWriter* writer = vcd.get();
+    target.record(std::move(vcd), [writer](board::TimeUs end) { writer->finish(end); });
+  }
+  if (!options.wav.empty()) {
+    auto wav = std::make_unique<sim::WavWriter>(options.wav, target.board(), target.now());
+    sim::WavWriter* writer = wav.get();
+    target.record(std::move(wav), [writer](board::TimeUs end) {
+      writer->finish(end);
+      if (writer->truncated()) {
+        throw std::runtime_error(writer->path() +
+                                 ": the sound stops at the largest size a WAV file can hold");
+      }
+    });
+  }
+}
+
 }  // namespace
 
 std::variant<scenario::TargetFactory, std::string> makeTargetFactory(const AppOptions& options) {
@@ -42,8 +64,7 @@ std::variant<scenario::TargetFactory, std::string> makeTargetFactory(const AppOp
   return scenario::TargetFactory(
       [options](const sim::TargetOptions& targetOptions) -> std::unique_ptr<sim::Target> {
         auto target = std::make_unique<RecordingTarget>(makeBareTarget(targetOptions, options.image));
-        // Recorders that the command line asks for (pin trace, audio) attach
-        // here, with target->record(observer, finish).
+        attachRecorders(*target, options);
         return target;
       });
 }

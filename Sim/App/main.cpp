@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "CommandLine.h"
-#include "PlainLiveView.h"
 #include "ScenarioFiles.h"
 #include "Targets.h"
+#include "TerminalUi.h"
 
 namespace {
 
@@ -18,12 +18,14 @@ int refuse(const std::string& message) {
   return scenario::kRefused;
 }
 
-int runLive(const scenario::TargetFactory& makeTarget) {
+int runLive(const scenario::TargetFactory& makeTarget, const calcsim::AppOptions& options) {
   try {
     const auto target = makeTarget(sim::TargetOptions{});
-    const int status = calcsim::runPlainLiveView(*target, calcsim::PlainLiveViewOptions{});
-    if (target->halted()) std::cerr << "calcsim: the processor halted: " << target->haltReason() << '\n';
-    return status;
+    sim::TerminalUiOptions view;
+    for (const std::string& file : {options.vcd, options.wav}) {
+      if (!file.empty()) view.note += (view.note.empty() ? "recording " : ", ") + file;
+    }
+    return sim::runTerminalUi(*target, view);
   } catch (const std::exception& error) {
     std::cerr << "calcsim: " << error.what() << '\n';
     return scenario::kNotRun;
@@ -50,5 +52,5 @@ int main(int argc, char** argv) {
     return scenario::runScenarioFiles(options.files, makeTarget, scenario::RunSettings{options.trace},
                                       std::cout, std::cerr);
   }
-  return runLive(makeTarget);
+  return runLive(makeTarget, options);
 }

@@ -2,12 +2,16 @@
 // from the greeting through the three modes into the menu.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <string>
 
 #include "PtySession.h"
 #include "ScreenDigits.h"
 #include "Target.h"
 #include "TerminalUi.h"
+#include "TraceFiles.h"
 
 namespace {
 
@@ -53,5 +57,24 @@ TEST(TerminalUiOnFirmware, TheCalculatorAnswersTheKeyboardInEveryMode) {
   EXPECT_EQ(session.waitExit(), 0);
   EXPECT_FALSE(session.screen().alternateScreen());
 }
+
+#ifdef CALCSIM_PATH
+// calcsim's live mode is this view, with the recordings its options ask for.
+TEST(TerminalUiOnFirmware, CalcsimRunsTheViewAndRecordsTheSession) {
+  const std::string wavPath = ::testing::TempDir() + "live-" + std::to_string(::getpid()) + ".wav";
+  testterm::PtySession session([&wavPath] {
+    execl(CALCSIM_PATH, "calcsim", "--wav", wavPath.c_str(), static_cast<char*>(nullptr));
+    return 127;
+  });
+  ASSERT_TRUE(session.waitFor(showsText("Calculator board (host)"))) << session.screen().text();
+  EXPECT_TRUE(session.waitFor(showsText("recording " + wavPath.substr(0, 10)))) << session.screen().text();
+  session.type("q");
+  EXPECT_EQ(session.waitExit(), 0);
+  const tracefiles::Wav wav = tracefiles::readWav(wavPath);
+  EXPECT_EQ(wav.dataSize, 2 * wav.samples.size());
+  EXPECT_GT(wav.samples.size(), 0U);
+  std::remove(wavPath.c_str());
+}
+#endif
 
 }  // namespace

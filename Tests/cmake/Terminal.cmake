@@ -35,5 +35,18 @@ if(TARGET terminal_ui AND TARGET trace_writers AND TARGET virtual_chip AND TARGE
       terminal_ui trace_writers virtual_chip board_model GTest::gtest_main util)
   target_compile_options(terminal_firmware_tests PRIVATE ${PROJECT_WARNINGS})
   add_dependencies(terminal_firmware_tests calc_firmware)
+  if(TARGET calcsim)
+    target_compile_definitions(terminal_firmware_tests PRIVATE CALCSIM_PATH="$<TARGET_FILE:calcsim>")
+    add_dependencies(terminal_firmware_tests calcsim)
+  endif()
   gtest_discover_tests(terminal_firmware_tests TEST_PREFIX "terminal.firmware." DISCOVERY_TIMEOUT 60)
+endif()
+
+# calcsim's recordings from the command line.
+if(TARGET calcsim AND TARGET calc_firmware)
+  add_test(NAME terminal.cli.recordings
+           COMMAND ${CMAKE_COMMAND} -DCALCSIM=$<TARGET_FILE:calcsim> -DWORK=${CMAKE_CURRENT_BINARY_DIR}/calcsim-recordings
+                   -DSCENARIO=${CMAKE_SOURCE_DIR}/Scenarios/binary.scn
+                   -P ${CMAKE_CURRENT_LIST_DIR}/../Trace/CalcsimRecordings.cmake)
+  set_tests_properties(terminal.cli.recordings PROPERTIES TIMEOUT 600)
 endif()
