@@ -1,6 +1,7 @@
 // calcsim: runs the calculator firmware on the virtual board, either live in
 // the terminal or through scenario files.
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <variant>
@@ -18,12 +19,16 @@ int refuse(const std::string& message) {
   return scenario::kRefused;
 }
 
+std::string fileName(const std::string& path) {
+  return std::filesystem::path(path).filename().string();
+}
+
 int runLive(const scenario::TargetFactory& makeTarget, const calcsim::AppOptions& options) {
   try {
     const auto target = makeTarget(sim::TargetOptions{});
     sim::TerminalUiOptions view;
     for (const std::string& file : {options.vcd, options.wav}) {
-      if (!file.empty()) view.note += (view.note.empty() ? "recording " : ", ") + file;
+      if (!file.empty()) view.note += (view.note.empty() ? "recording " : ", ") + fileName(file);
     }
     return sim::runTerminalUi(*target, view);
   } catch (const std::exception& error) {

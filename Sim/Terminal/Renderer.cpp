@@ -21,7 +21,8 @@ constexpr int kMarkerRow = kDigitRow + kDigitHeight;
 constexpr int kHaltRow = kMarkerRow + 1;
 constexpr int kStatusRow = kHaltRow + 1;
 constexpr int kKnobRow = kStatusRow + 1;
-constexpr int kKeypadRow = kKnobRow + 2;
+constexpr int kNoteRow = kKnobRow + 1;
+constexpr int kKeypadRow = kNoteRow + 1;
 constexpr int kMessageRow = kKeypadRow + 8;
 constexpr int kHelpRow = kMessageRow + 1;
 
@@ -175,7 +176,6 @@ void Renderer::drawTitle(const Frame& frame) {
                       (!frame.haltReason.empty() ? "HALTED"
                        : frame.paused            ? "PAUSED"
                                                  : "running");
-  if (!frame.note.empty()) title += "   " + frame.note;
   text(kTitleRow, 0, title, titleColor | A_BOLD, kWidth);
 }
 
@@ -263,6 +263,7 @@ void Renderer::drawKnobs(const Frame& frame) {
     text(kKnobRow, col, raw);
     col += 16;
   }
+  text(kNoteRow, 0, frame.note, A_DIM, kWidth);
 }
 
 void Renderer::drawKeypad(const Frame& frame) {

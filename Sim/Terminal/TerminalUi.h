@@ -14,7 +14,7 @@ struct TerminalUiOptions {
   Speed speed = Speed::RealTime;
   bool startPaused = false;
   bool ascii = false;  // plain ASCII figures even on a UTF-8 terminal
-  std::string note;    // shown in the title line, e.g. what is being recorded
+  std::string note;    // shown under the knobs, e.g. what is being recorded
 };
 
 // Runs the live view on `target` until the user quits (returns 0) or a stop

@@ -67,7 +67,7 @@ TEST(TerminalUiOnFirmware, CalcsimRunsTheViewAndRecordsTheSession) {
     return 127;
   });
   ASSERT_TRUE(session.waitFor(showsText("Calculator board (host)"))) << session.screen().text();
-  EXPECT_TRUE(session.waitFor(showsText("recording " + wavPath.substr(0, 10)))) << session.screen().text();
+  EXPECT_TRUE(session.waitFor(showsText("recording live-"))) << session.screen().text();
   session.type("q");
   EXPECT_EQ(session.waitExit(), 0);
   const tracefiles::Wav wav = tracefiles::readWav(wavPath);
