@@ -72,16 +72,20 @@ TEST_P(FaultTest, HaltsWithTheReason) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, FaultTest,
     testing::Values(
-        FaultCase{"WriteToAnInput", kWriteInput, "a write to PA5, which is set up as an input, not as an output"},
+        FaultCase{"WriteToAnInput", kWriteInput,
+                  "a write to PA5, which is set up as an input, not as an output"},
         FaultCase{"ReadOfAnOutput", kReadOutput, "a read of PA5, which is an output, not an input"},
-        FaultCase{"WriteWithThePortClockOff", kWriteClockOff, "port B while its clock is off (RCC_AHB1ENR.GPIOBEN)"},
-        FaultCase{"SetUpWithThePortClockOff", kInitClockOff, "HAL_GPIO_Init on port C while its clock is off"},
+        FaultCase{"WriteWithThePortClockOff", kWriteClockOff,
+                  "port B while its clock is off (RCC_AHB1ENR.GPIOBEN)"},
+        FaultCase{"SetUpWithThePortClockOff", kInitClockOff,
+                  "HAL_GPIO_Init on port C while its clock is off"},
         FaultCase{"EnabledInterruptWithoutHandler", kMissingHandler,
                   "TIM1_BRK_TIM9_IRQn (IRQ 24) is enabled and pending, but the firmware defines no "
                   "TIM1_BRK_TIM9_IRQHandler"},
         FaultCase{"DelayInsideAnInterrupt", kDelayInHandler,
                   "waits on the millisecond counter inside TIM1_TRG_COM_TIM11_IRQHandler"},
-        FaultCase{"HandlerThatNeverClearsItsSource", kStorm, "TIM1_TRG_COM_TIM11_IRQHandler is entered again and again"},
+        FaultCase{"HandlerThatNeverClearsItsSource", kStorm,
+                  "TIM1_TRG_COM_TIM11_IRQHandler is entered again and again"},
         FaultCase{"MainReturns", kMainReturns, "main() returned"},
         FaultCase{"DelayBeforeHalInit", kDelayWithoutSysTick, "SysTick is not running"}),
     [](const testing::TestParamInfo<FaultCase>& param) { return param.param.name; });

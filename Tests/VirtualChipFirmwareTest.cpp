@@ -28,7 +28,9 @@ class FirmwareTest : public testing::Test {
   }
 };
 
-std::uint32_t field(std::uint32_t reg, int pin, int width) { return (reg >> (pin * width)) & ((1U << width) - 1U); }
+std::uint32_t field(std::uint32_t reg, int pin, int width) {
+  return (reg >> (pin * width)) & ((1U << width) - 1U);
+}
 
 struct PinSetUp {
   GPIO_TypeDef* port;
@@ -50,23 +52,40 @@ TEST_F(FirmwareTest, SetsUpEveryPinOfThePinMap) {
   target->runUntil(ms(10));
   ASSERT_FALSE(target->halted()) << target->haltReason();
   const PinSetUp pins[] = {
-      {GPIOA, 0, kAnalog, kNone, 0, kLow, 0, "RES1"},     {GPIOA, 1, kAnalog, kNone, 0, kLow, 0, "RES2"},
-      {GPIOA, 2, kAf, kNone, 0, kVeryHigh, 7, "USART_TX"}, {GPIOA, 3, kAf, kNone, 0, kVeryHigh, 7, "USART_RX"},
-      {GPIOA, 5, kOut, kNone, 0, kLow, 0, "GREEN1"},      {GPIOA, 6, kOut, kNone, 0, kLow, 0, "GREEN2"},
-      {GPIOA, 7, kOut, kNone, 0, kLow, 0, "YELLOW1"},     {GPIOA, 8, kAf, kNone, 0, kLow, 1, "buzzer"},
-      {GPIOA, 9, kOut, kNone, 0, kLow, 0, "RED2"},        {GPIOA, 10, kIn, kNone, 0, kLow, 0, "COL0"},
-      {GPIOA, 11, kOut, kNone, 0, kLow, 0, "IC1_EN"},     {GPIOA, 12, kOut, kNone, 0, kLow, 0, "IC1_C"},
-      {GPIOA, 13, kAf, kUp, 0, kVeryHigh, 0, "TMS"},      {GPIOB, 1, kOut, kNone, 0, kLow, 0, "IC3_C"},
-      {GPIOB, 2, kOut, kNone, 0, kLow, 0, "IC3_B"},       {GPIOB, 3, kIn, kNone, 0, kLow, 0, "COL1"},
-      {GPIOB, 4, kIn, kNone, 0, kLow, 0, "COL3"},         {GPIOB, 5, kIn, kNone, 0, kLow, 0, "COL2"},
-      {GPIOB, 6, kOut, kNone, 0, kLow, 0, "YELLOW2"},     {GPIOB, 8, kAf, kUp, 1, kVeryHigh, 4, "I2C SCL"},
-      {GPIOB, 9, kAf, kUp, 1, kVeryHigh, 4, "I2C SDA"},   {GPIOB, 10, kIn, kUp, 0, kLow, 0, "BUT0"},
-      {GPIOB, 12, kOut, kNone, 0, kLow, 0, "IC3_A"},      {GPIOB, 13, kOut, kNone, 0, kLow, 0, "IC2_CLK"},
-      {GPIOB, 14, kOut, kNone, 0, kLow, 0, "IC2_UPDATE"}, {GPIOB, 15, kOut, kNone, 0, kLow, 0, "IC2_DATA"},
-      {GPIOC, 0, kIn, kUp, 0, kLow, 0, "BUT2"},           {GPIOC, 1, kIn, kUp, 0, kLow, 0, "BUT1"},
-      {GPIOC, 3, kIn, kUp, 0, kLow, 0, "BUT3"},           {GPIOC, 4, kOut, kNone, 0, kLow, 0, "IC3_EN"},
-      {GPIOC, 5, kOut, kNone, 0, kLow, 0, "IC1_B"},       {GPIOC, 6, kOut, kNone, 0, kLow, 0, "IC1_A"},
-      {GPIOC, 7, kOut, kNone, 0, kLow, 0, "RED1"},        {GPIOC, 13, kIn, kNone, 0, kLow, 0, "B1"},
+      {GPIOA, 0, kAnalog, kNone, 0, kLow, 0, "RES1"},
+      {GPIOA, 1, kAnalog, kNone, 0, kLow, 0, "RES2"},
+      {GPIOA, 2, kAf, kNone, 0, kVeryHigh, 7, "USART_TX"},
+      {GPIOA, 3, kAf, kNone, 0, kVeryHigh, 7, "USART_RX"},
+      {GPIOA, 5, kOut, kNone, 0, kLow, 0, "GREEN1"},
+      {GPIOA, 6, kOut, kNone, 0, kLow, 0, "GREEN2"},
+      {GPIOA, 7, kOut, kNone, 0, kLow, 0, "YELLOW1"},
+      {GPIOA, 8, kAf, kNone, 0, kLow, 1, "buzzer"},
+      {GPIOA, 9, kOut, kNone, 0, kLow, 0, "RED2"},
+      {GPIOA, 10, kIn, kNone, 0, kLow, 0, "COL0"},
+      {GPIOA, 11, kOut, kNone, 0, kLow, 0, "IC1_EN"},
+      {GPIOA, 12, kOut, kNone, 0, kLow, 0, "IC1_C"},
+      {GPIOA, 13, kAf, kUp, 0, kVeryHigh, 0, "TMS"},
+      {GPIOB, 1, kOut, kNone, 0, kLow, 0, "IC3_C"},
+      {GPIOB, 2, kOut, kNone, 0, kLow, 0, "IC3_B"},
+      {GPIOB, 3, kIn, kNone, 0, kLow, 0, "COL1"},
+      {GPIOB, 4, kIn, kNone, 0, kLow, 0, "COL3"},
+      {GPIOB, 5, kIn, kNone, 0, kLow, 0, "COL2"},
+      {GPIOB, 6, kOut, kNone, 0, kLow, 0, "YELLOW2"},
+      {GPIOB, 8, kAf, kUp, 1, kVeryHigh, 4, "I2C SCL"},
+      {GPIOB, 9, kAf, kUp, 1, kVeryHigh, 4, "I2C SDA"},
+      {GPIOB, 10, kIn, kUp, 0, kLow, 0, "BUT0"},
+      {GPIOB, 12, kOut, kNone, 0, kLow, 0, "IC3_A"},
+      {GPIOB, 13, kOut, kNone, 0, kLow, 0, "IC2_CLK"},
+      {GPIOB, 14, kOut, kNone, 0, kLow, 0, "IC2_UPDATE"},
+      {GPIOB, 15, kOut, kNone, 0, kLow, 0, "IC2_DATA"},
+      {GPIOC, 0, kIn, kUp, 0, kLow, 0, "BUT2"},
+      {GPIOC, 1, kIn, kUp, 0, kLow, 0, "BUT1"},
+      {GPIOC, 3, kIn, kUp, 0, kLow, 0, "BUT3"},
+      {GPIOC, 4, kOut, kNone, 0, kLow, 0, "IC3_EN"},
+      {GPIOC, 5, kOut, kNone, 0, kLow, 0, "IC1_B"},
+      {GPIOC, 6, kOut, kNone, 0, kLow, 0, "IC1_A"},
+      {GPIOC, 7, kOut, kNone, 0, kLow, 0, "RED1"},
+      {GPIOC, 13, kIn, kNone, 0, kLow, 0, "B1"},
   };
   for (const PinSetUp& p : pins) {
     SCOPED_TRACE(p.name);
@@ -86,7 +105,8 @@ TEST_F(FirmwareTest, SetsUpEveryPinOfThePinMap) {
   EXPECT_NE(EXTI->FTSR & (1U << 13), 0U);
   EXPECT_EQ(EXTI->RTSR & (1U << 13), 0U);
   // The LEDs and IC1_C stay low.
-  for (const Net led : {Net::GREEN1, Net::GREEN2, Net::YELLOW1, Net::YELLOW2, Net::RED1, Net::RED2, Net::IC1_C}) {
+  for (const Net led :
+       {Net::GREEN1, Net::GREEN2, Net::YELLOW1, Net::YELLOW2, Net::RED1, Net::RED2, Net::IC1_C}) {
     EXPECT_EQ(target->board().outputLevel(led), board::Level::Low) << board::netName(led);
   }
 }
@@ -124,8 +144,8 @@ TEST_F(FirmwareTest, LeavesThePeripheralsSetUpAsTheBoardRunsThem) {
   EXPECT_EQ((ADC1->SQR1 >> 20) & 0xFU, 1U);
   EXPECT_EQ(ADC1->SQR3 & 0x3FFU, 0U | (1U << 5));
   EXPECT_EQ(ADC1->SMPR2 & 0x3FU, 5U | (5U << 3));
-  EXPECT_NE(ADC1->CR1 & 0x100U, 0U);  // SCAN
-  EXPECT_EQ(ADC1_COMMON->CCR & 0x30000U, 0x10000U);  // PCLK2 / 4
+  EXPECT_NE(ADC1->CR1 & 0x100U, 0U);                       // SCAN
+  EXPECT_EQ(ADC1_COMMON->CCR & 0x30000U, 0x10000U);        // PCLK2 / 4
   EXPECT_EQ(DMA2_Stream0->CR & 0x0E037FC0U, 0x00002C00U);  // channel 0, 16-bit to 16-bit, memory increment
 
   // The unused interfaces: 115200 baud at 50 MHz, 400 kHz fast mode.
@@ -149,7 +169,8 @@ TEST_F(FirmwareTest, ServiceTickRefreshesADigitEveryMillisecond) {
   for (const auto& event : recorder.events) {
     if (event.net == Net::IC1_EN && event.level == board::Level::High) shows.push_back(event.time);
   }
-  EXPECT_EQ(shows, (std::vector<TimeUs>{0, ms(1), ms(2), ms(3), ms(4), ms(5), ms(6), ms(7), ms(8), ms(9), ms(10)}));
+  EXPECT_EQ(shows,
+            (std::vector<TimeUs>{0, ms(1), ms(2), ms(3), ms(4), ms(5), ms(6), ms(7), ms(8), ms(9), ms(10)}));
   EXPECT_EQ(target->board().glitchCount(), 0U);
 }
 

@@ -19,7 +19,9 @@ enum ToneProgram { kTones, kPinNotOnTimer };
 enum TimingProgram { kAdcScan = 7, kAdcSwappedRanks = 8 };
 
 // 100 MHz / 50 / (2 x (ARR + 1)): the toggled channel's square wave.
-double toneOf(std::uint32_t reload) { return 1000000.0 / (reload + 1.0); }
+double toneOf(std::uint32_t reload) {
+  return 1000000.0 / (reload + 1.0);
+}
 
 TEST(Tone, FollowsTheTimerRegistersAndTheChannelState) {
   TestBoard board(VCHIP_TONE_FIRMWARE, kTones);

@@ -13,7 +13,9 @@ namespace vchip_test {
 
 using board::TimeUs;
 
-constexpr TimeUs ms(double value) { return static_cast<TimeUs>(value * 1000.0); }
+constexpr TimeUs ms(double value) {
+  return static_cast<TimeUs>(value * 1000.0);
+}
 
 struct NetEvent {
   TimeUs time;
@@ -26,7 +28,9 @@ struct NetEvent {
 
 class NetRecorder : public board::BoardObserver {
  public:
-  void onNetLevel(TimeUs time, board::Net net, board::Level level) override { events.push_back({time, net, level}); }
+  void onNetLevel(TimeUs time, board::Net net, board::Level level) override {
+    events.push_back({time, net, level});
+  }
   void onTone(TimeUs time, double hz) override { tones.emplace_back(time, hz); }
 
   // When `net` changed between driven levels (its first drive included).
@@ -73,7 +77,8 @@ class TestBoard {
   // The events the firmware logged, one letter each.
   std::string log() {
     const volatile char* letters = &global<char>("testLog");
-    return std::string(const_cast<const char*>(letters), static_cast<std::size_t>(global<int>("testLogLength")));
+    return std::string(const_cast<const char*>(letters),
+                       static_cast<std::size_t>(global<int>("testLogLength")));
   }
   std::uint32_t value(int index) { return (&global<std::uint32_t>("testValues"))[index]; }
 

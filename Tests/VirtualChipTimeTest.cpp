@@ -57,7 +57,8 @@ TEST(VirtualTime, CounterWrapsAroundAndDelaysKeepTheirLength) {
   TestBoard board(VCHIP_TIMING_FIRMWARE, kDelay, options);
   board.runTo(ms(30));
   // The counter passes 2^32 at 8 ms; the 6 ms rhythm does not notice.
-  EXPECT_EQ(board.recorder.changes(Net::GREEN1), (std::vector<TimeUs>{0, ms(6), ms(12), ms(18), ms(24), ms(30)}));
+  EXPECT_EQ(board.recorder.changes(Net::GREEN1),
+            (std::vector<TimeUs>{0, ms(6), ms(12), ms(18), ms(24), ms(30)}));
 }
 
 TEST(VirtualTime, TimerUpdatesAtOnceWhenStartedThenEveryPeriod) {
@@ -68,12 +69,14 @@ TEST(VirtualTime, TimerUpdatesAtOnceWhenStartedThenEveryPeriod) {
   const auto& events = board.recorder.events;
   const int setAfterStart = board.recorder.firstIndex(Net::GREEN1);
   ASSERT_GE(setAfterStart, 0);
-  const auto firstTick =
-      std::find_if(events.begin(), events.end(), [](const auto& e) { return e.net == Net::GREEN2 && e.level == board::Level::High; });
+  const auto firstTick = std::find_if(events.begin(), events.end(), [](const auto& e) {
+    return e.net == Net::GREEN2 && e.level == board::Level::High;
+  });
   ASSERT_NE(firstTick, events.end());
   // GREEN1's first event is its drive low at set-up; its rise follows the tick.
-  const auto rise =
-      std::find_if(events.begin(), events.end(), [](const auto& e) { return e.net == Net::GREEN1 && e.level == board::Level::High; });
+  const auto rise = std::find_if(events.begin(), events.end(), [](const auto& e) {
+    return e.net == Net::GREEN1 && e.level == board::Level::High;
+  });
   ASSERT_NE(rise, events.end());
   EXPECT_LT(firstTick - events.begin(), rise - events.begin());
   EXPECT_EQ(rise->time, 0U);
@@ -115,7 +118,8 @@ TEST(VirtualTime, MaskedInterruptsWaitForUnmaskingAndAMaskedDelayNeverEnds) {
   EXPECT_EQ(board.log(), "MTE");
   ASSERT_TRUE(board.target.halted());
   EXPECT_NE(board.target.haltReason().find("HAL_Delay"), std::string::npos) << board.target.haltReason();
-  EXPECT_NE(board.target.haltReason().find("interrupts masked"), std::string::npos) << board.target.haltReason();
+  EXPECT_NE(board.target.haltReason().find("interrupts masked"), std::string::npos)
+      << board.target.haltReason();
   EXPECT_EQ(board.target.now(), ms(10));
 }
 

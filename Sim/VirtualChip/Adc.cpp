@@ -26,8 +26,12 @@ constexpr int kDmaController = 1;
 constexpr int kDmaStreams[] = {0, 4};
 constexpr std::uint32_t kDmaChannel = 0;
 
-bool enabled(FunctionalState value) { return value == ENABLE; }
-bool isFunctional(FunctionalState value) { return value == ENABLE || value == DISABLE; }
+bool enabled(FunctionalState value) {
+  return value == ENABLE;
+}
+bool isFunctional(FunctionalState value) {
+  return value == ENABLE || value == DISABLE;
+}
 
 void adcDmaComplete(DMA_HandleTypeDef* hdma);
 void adcDmaHalf(DMA_HandleTypeDef* hdma);
@@ -44,7 +48,8 @@ bool Adc::checkHandle(ADC_HandleTypeDef* hadc, bool setUp) {
     return false;
   }
   if (hadc->Instance == ADC1) return true;
-  if (!setUp) chip_.fault("Instance " + addressText(hadc->Instance) + " is not an ADC (this chip has ADC1 only)");
+  if (!setUp)
+    chip_.fault("Instance " + addressText(hadc->Instance) + " is not an ADC (this chip has ADC1 only)");
   chip_.refuse("Instance " + addressText(hadc->Instance) + " is not an ADC (this chip has ADC1 only)");
   return false;
 }
@@ -52,22 +57,35 @@ bool Adc::checkHandle(ADC_HandleTypeDef* hadc, bool setUp) {
 HAL_StatusTypeDef Adc::init(ADC_HandleTypeDef* hadc) {
   if (!checkHandle(hadc, true)) return HAL_ERROR;
   const ADC_InitTypeDef& in = hadc->Init;
-  if ((in.ClockPrescaler & ~ADC_CCR::ADCPRE_Msk) != 0) return chip_.refuse(notOneOf("Init.ClockPrescaler", in.ClockPrescaler, "ADC_CLOCK_SYNC_PCLK_DIVx"));
-  if ((in.Resolution & ~ADC_CR1::RES_Msk) != 0) return chip_.refuse(notOneOf("Init.Resolution", in.Resolution, "ADC_RESOLUTION_x"));
-  if (in.DataAlign != ADC_DATAALIGN_RIGHT && in.DataAlign != ADC_DATAALIGN_LEFT) return chip_.refuse(notOneOf("Init.DataAlign", in.DataAlign, "ADC_DATAALIGN_RIGHT, ADC_DATAALIGN_LEFT"));
-  if (!isFunctional(in.ScanConvMode)) return chip_.refuse(notOneOf("Init.ScanConvMode", in.ScanConvMode, "ENABLE, DISABLE"));
-  if (in.EOCSelection > 2U) return chip_.refuse(notOneOf("Init.EOCSelection", in.EOCSelection, "ADC_EOC_SEQ_CONV, ADC_EOC_SINGLE_CONV"));
-  if (!isFunctional(in.ContinuousConvMode)) return chip_.refuse(notOneOf("Init.ContinuousConvMode", in.ContinuousConvMode, "ENABLE, DISABLE"));
-  if (in.NbrOfConversion < 1U || in.NbrOfConversion > 16U) return chip_.refuse(outOfRange("Init.NbrOfConversion", in.NbrOfConversion, 1, 16));
-  if (!isFunctional(in.DiscontinuousConvMode)) return chip_.refuse(notOneOf("Init.DiscontinuousConvMode", in.DiscontinuousConvMode, "ENABLE, DISABLE"));
+  if ((in.ClockPrescaler & ~ADC_CCR::ADCPRE_Msk) != 0)
+    return chip_.refuse(notOneOf("Init.ClockPrescaler", in.ClockPrescaler, "ADC_CLOCK_SYNC_PCLK_DIVx"));
+  if ((in.Resolution & ~ADC_CR1::RES_Msk) != 0)
+    return chip_.refuse(notOneOf("Init.Resolution", in.Resolution, "ADC_RESOLUTION_x"));
+  if (in.DataAlign != ADC_DATAALIGN_RIGHT && in.DataAlign != ADC_DATAALIGN_LEFT)
+    return chip_.refuse(notOneOf("Init.DataAlign", in.DataAlign, "ADC_DATAALIGN_RIGHT, ADC_DATAALIGN_LEFT"));
+  if (!isFunctional(in.ScanConvMode))
+    return chip_.refuse(notOneOf("Init.ScanConvMode", in.ScanConvMode, "ENABLE, DISABLE"));
+  if (in.EOCSelection > 2U)
+    return chip_.refuse(
+        notOneOf("Init.EOCSelection", in.EOCSelection, "ADC_EOC_SEQ_CONV, ADC_EOC_SINGLE_CONV"));
+  if (!isFunctional(in.ContinuousConvMode))
+    return chip_.refuse(notOneOf("Init.ContinuousConvMode", in.ContinuousConvMode, "ENABLE, DISABLE"));
+  if (in.NbrOfConversion < 1U || in.NbrOfConversion > 16U)
+    return chip_.refuse(outOfRange("Init.NbrOfConversion", in.NbrOfConversion, 1, 16));
+  if (!isFunctional(in.DiscontinuousConvMode))
+    return chip_.refuse(notOneOf("Init.DiscontinuousConvMode", in.DiscontinuousConvMode, "ENABLE, DISABLE"));
   if (enabled(in.DiscontinuousConvMode) && (in.NbrOfDiscConversion < 1U || in.NbrOfDiscConversion > 8U)) {
     return chip_.refuse(outOfRange("Init.NbrOfDiscConversion", in.NbrOfDiscConversion, 1, 8));
   }
   if (in.ExternalTrigConv != ADC_SOFTWARE_START && (in.ExternalTrigConv & ~ADC_CR2::EXTSEL_Msk) != 0) {
-    return chip_.refuse(notOneOf("Init.ExternalTrigConv", in.ExternalTrigConv, "ADC_SOFTWARE_START or a trigger"));
+    return chip_.refuse(
+        notOneOf("Init.ExternalTrigConv", in.ExternalTrigConv, "ADC_SOFTWARE_START or a trigger"));
   }
-  if ((in.ExternalTrigConvEdge & ~ADC_CR2::EXTEN_Msk) != 0) return chip_.refuse(notOneOf("Init.ExternalTrigConvEdge", in.ExternalTrigConvEdge, "ADC_EXTERNALTRIGCONVEDGE_x"));
-  if (!isFunctional(in.DMAContinuousRequests)) return chip_.refuse(notOneOf("Init.DMAContinuousRequests", in.DMAContinuousRequests, "ENABLE, DISABLE"));
+  if ((in.ExternalTrigConvEdge & ~ADC_CR2::EXTEN_Msk) != 0)
+    return chip_.refuse(
+        notOneOf("Init.ExternalTrigConvEdge", in.ExternalTrigConvEdge, "ADC_EXTERNALTRIGCONVEDGE_x"));
+  if (!isFunctional(in.DMAContinuousRequests))
+    return chip_.refuse(notOneOf("Init.DMAContinuousRequests", in.DMAContinuousRequests, "ENABLE, DISABLE"));
 
   if (hadc->State == HAL_ADC_STATE_RESET) {
     hadc->ErrorCode = HAL_ADC_ERROR_NONE;
@@ -77,16 +95,19 @@ HAL_StatusTypeDef Adc::init(ADC_HandleTypeDef* hadc) {
   if (!Rcc::apb2Enabled(RCC_APB2ENR::ADC1EN)) {
     chip_.fault("ADC1's clock is off (RCC_APB2ENR.ADC1EN): its registers cannot be set up");
   }
-  if ((hadc->State & HAL_ADC_STATE_ERROR_INTERNAL) != 0) return chip_.refuse("the ADC is in an internal error state");
+  if ((hadc->State & HAL_ADC_STATE_ERROR_INTERNAL) != 0)
+    return chip_.refuse("the ADC is in an internal error state");
   hadc->State = (hadc->State & ~HAL_ADC_STATE_REG_BUSY) | HAL_ADC_STATE_BUSY_INTERNAL;
 
   ADC1_COMMON->CCR = (ADC1_COMMON->CCR & ~ADC_CCR::ADCPRE_Msk) | in.ClockPrescaler;
-  std::uint32_t cr1 = ADC1->CR1 & ~(ADC_CR1::SCAN | ADC_CR1::RES_Msk | ADC_CR1::DISCEN | ADC_CR1::DISCNUM_Msk);
+  std::uint32_t cr1 =
+      ADC1->CR1 & ~(ADC_CR1::SCAN | ADC_CR1::RES_Msk | ADC_CR1::DISCEN | ADC_CR1::DISCNUM_Msk);
   cr1 |= (enabled(in.ScanConvMode) ? ADC_CR1::SCAN : 0U) | in.Resolution;
-  if (enabled(in.DiscontinuousConvMode)) cr1 |= ADC_CR1::DISCEN | ((in.NbrOfDiscConversion - 1U) << ADC_CR1::DISCNUM_Pos);
+  if (enabled(in.DiscontinuousConvMode))
+    cr1 |= ADC_CR1::DISCEN | ((in.NbrOfDiscConversion - 1U) << ADC_CR1::DISCNUM_Pos);
   ADC1->CR1 = cr1;
-  std::uint32_t cr2 = ADC1->CR2 & ~(ADC_CR2::ALIGN | ADC_CR2::EXTSEL_Msk | ADC_CR2::EXTEN_Msk | ADC_CR2::CONT |
-                                    ADC_CR2::DDS | ADC_CR2::EOCS);
+  std::uint32_t cr2 = ADC1->CR2 & ~(ADC_CR2::ALIGN | ADC_CR2::EXTSEL_Msk | ADC_CR2::EXTEN_Msk |
+                                    ADC_CR2::CONT | ADC_CR2::DDS | ADC_CR2::EOCS);
   cr2 |= in.DataAlign;
   if (in.ExternalTrigConv != ADC_SOFTWARE_START) cr2 |= in.ExternalTrigConv | in.ExternalTrigConvEdge;
   if (enabled(in.ContinuousConvMode)) cr2 |= ADC_CR2::CONT;
@@ -106,7 +127,8 @@ HAL_StatusTypeDef Adc::configChannel(ADC_HandleTypeDef* hadc, const ADC_ChannelC
   if (config == nullptr) return chip_.refuse("sConfig is null");
   if (config->Channel > ADC_CHANNEL_18) return chip_.refuse(outOfRange("Channel", config->Channel, 0, 18));
   if (config->Rank < 1U || config->Rank > 16U) return chip_.refuse(outOfRange("Rank", config->Rank, 1, 16));
-  if (config->SamplingTime > ADC_SAMPLETIME_480CYCLES) return chip_.refuse(outOfRange("SamplingTime", config->SamplingTime, 0, 7));
+  if (config->SamplingTime > ADC_SAMPLETIME_480CYCLES)
+    return chip_.refuse(outOfRange("SamplingTime", config->SamplingTime, 0, 7));
   if (hadc->Lock == HAL_LOCKED) return HAL_BUSY;
   hadc->Lock = HAL_LOCKED;
   // Sample times: three bits per channel, 10-18 in SMPR1, 0-9 in SMPR2;
@@ -135,7 +157,8 @@ HAL_StatusTypeDef Adc::startDma(ADC_HandleTypeDef* hadc, std::uint32_t* data, st
   hadc->ErrorCode = HAL_ADC_ERROR_NONE;
   hadc->Lock = HAL_UNLOCKED;
   DMA_HandleTypeDef* const hdma = hadc->DMA_Handle;
-  if (hdma == nullptr) chip_.fault("no DMA stream is linked to the ADC handle (__HAL_LINKDMA in HAL_ADC_MspInit)");
+  if (hdma == nullptr)
+    chip_.fault("no DMA stream is linked to the ADC handle (__HAL_LINKDMA in HAL_ADC_MspInit)");
   hdma->XferCpltCallback = &adcDmaComplete;
   hdma->XferHalfCpltCallback = &adcDmaHalf;
   hdma->XferErrorCallback = &adcDmaError;
@@ -252,7 +275,9 @@ bool Adc::irqAsserted(int irqn) const {
 
 namespace {
 
-ADC_HandleTypeDef* parentOf(DMA_HandleTypeDef* hdma) { return static_cast<ADC_HandleTypeDef*>(hdma->Parent); }
+ADC_HandleTypeDef* parentOf(DMA_HandleTypeDef* hdma) {
+  return static_cast<ADC_HandleTypeDef*>(hdma->Parent);
+}
 
 void callHook(const char* name, ADC_HandleTypeDef* hadc) {
   if (auto hook = Chip::current().hook<void (*)(ADC_HandleTypeDef*)>(name)) hook(hadc);

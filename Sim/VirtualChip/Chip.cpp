@@ -18,10 +18,10 @@ Chip* currentChip = nullptr;
 // firmware's C library could use it, between the link symbols _end and
 // _estack - _Min_Stack_Size that the host image defines there.
 constexpr std::uintptr_t kRamBase = 0x20000000U;
-constexpr std::size_t kRamSize = 128U * 1024U;
+constexpr std::size_t kRamSize = std::size_t{128} * 1024U;
 
 // Host frames are larger than the chip's: the firmware's stack is generous.
-constexpr std::size_t kFirmwareStackSize = 1024U * 1024U;
+constexpr std::size_t kFirmwareStackSize = std::size_t{1024} * 1024U;
 
 // A loop of nothing but polls this long at one instant is a wait.
 constexpr std::uint32_t kSpinPolls = 10000;
@@ -33,12 +33,15 @@ constexpr std::uint32_t kStormLimit = 100000;
 
 Chip::Registration::Registration(Chip* chip) {
   if (currentChip != nullptr) {
-    throw std::runtime_error("a virtual chip is already powered in this process: only one board runs at a time");
+    throw std::runtime_error(
+        "a virtual chip is already powered in this process: only one board runs at a time");
   }
   currentChip = chip;
 }
 
-Chip::Registration::~Registration() { currentChip = nullptr; }
+Chip::Registration::~Registration() {
+  currentChip = nullptr;
+}
 
 Chip& Chip::current() {
   if (currentChip == nullptr) {
@@ -84,7 +87,9 @@ void Chip::runUntil(TimeUs time) {
   if (now_ < time) now_ = time;  // a halted processor lets time pass
 }
 
-void Chip::fiberEntry(void* self) { static_cast<Chip*>(self)->resetPath(); }
+void Chip::fiberEntry(void* self) {
+  static_cast<Chip*>(self)->resetPath();
+}
 
 // The reset handler's work that matters on the host: SystemInit, then main.
 // The data and bss are the module's own, fresh from the load.
@@ -143,21 +148,31 @@ void Chip::delay(std::uint32_t ms) {
   }
 }
 
-void Chip::requireTickProgress(std::uint32_t start, std::uint64_t sysTicksAtStart) {
+// A wait on the millisecond counter that nothing can advance is a processor
+// stuck for good: stop it with the reason rather than spin for ever.
+void Chip::requireTickCanAdvance() {
   if (!sysTick_.running()) {
-    halt(callDescription() + " waits on the millisecond counter, but SysTick is not running (HAL_Init not called?): "
+    halt(callDescription() +
+         " waits on the millisecond counter, but SysTick is not running (HAL_Init not called?): "
          "the wait never ends");
   }
   if (inHandler()) {
-    halt(callDescription() + " waits on the millisecond counter inside " + exceptionHandlerName(activeException_) +
+    halt(callDescription() + " waits on the millisecond counter inside " +
+         exceptionHandlerName(activeException_) +
          ": SysTick cannot be taken while a handler runs, so the wait never ends");
   }
   if (primask_) {
-    halt(callDescription() + " waits on the millisecond counter with interrupts masked (__disable_irq): "
+    halt(callDescription() +
+         " waits on the millisecond counter with interrupts masked (__disable_irq): "
          "SysTick cannot be taken, so the wait never ends");
   }
+}
+
+void Chip::requireTickProgress(std::uint32_t start, std::uint64_t sysTicksAtStart) {
+  requireTickCanAdvance();
   if (uwTick_ == start && sysTicksTaken_ - sysTicksAtStart > 2) {
-    halt(callDescription() + " waits on the millisecond counter, but SysTick_Handler does not advance it "
+    halt(callDescription() +
+         " waits on the millisecond counter, but SysTick_Handler does not advance it "
          "(HAL_IncTick): the wait never ends");
   }
 }
@@ -165,18 +180,10 @@ void Chip::requireTickProgress(std::uint32_t start, std::uint64_t sysTicksAtStar
 void Chip::poll(Poll kind) {
   if (++polls_ < kSpinPolls) return;
   polls_ = 0;
-  switch (kind) {
-    case Poll::Nop:
-      if (inHandler()) {
-        halt(std::string(exceptionHandlerName(activeException_)) + " loops for ever (" + callDescription() +
-             "): no interrupt can be taken while a handler runs");
-      }
-      break;
-    case Poll::Tick:
-      requireTickProgress(uwTick_ + 1U, sysTicksTaken_);
-      break;
-    case Poll::Pin:
-      break;
+  if (kind == Poll::Tick) requireTickCanAdvance();
+  if (kind == Poll::Nop && inHandler()) {
+    halt(std::string(exceptionHandlerName(activeException_)) + " loops for ever (" + callDescription() +
+         "): no interrupt can be taken while a handler runs");
   }
   idleStep();
 }
@@ -243,16 +250,20 @@ bool Chip::lineAsserted(int irqn) const {
     case TIM2_IRQn:
     case TIM3_IRQn:
     case TIM4_IRQn:
-    case TIM5_IRQn: return timers_.irqAsserted(irqn);
-    case ADC_IRQn: return adc_.irqAsserted(irqn);
+    case TIM5_IRQn:
+      return timers_.irqAsserted(irqn);
+    case ADC_IRQn:
+      return adc_.irqAsserted(irqn);
     case EXTI0_IRQn:
     case EXTI1_IRQn:
     case EXTI2_IRQn:
     case EXTI3_IRQn:
     case EXTI4_IRQn:
     case EXTI9_5_IRQn:
-    case EXTI15_10_IRQn: return gpio_.irqAsserted(irqn);
-    default: return dma_.irqAsserted(irqn);
+    case EXTI15_10_IRQn:
+      return gpio_.irqAsserted(irqn);
+    default:
+      return dma_.irqAsserted(irqn);
   }
 }
 
@@ -358,7 +369,9 @@ HAL_StatusTypeDef Chip::refuse(const std::string& why, HAL_StatusTypeDef status)
   return status;
 }
 
-void Chip::note(const std::string& what) { diagnostics_.push_back(timeText() + ": " + callDescription() + ": " + what); }
+void Chip::note(const std::string& what) {
+  diagnostics_.push_back(timeText() + ": " + callDescription() + ": " + what);
+}
 
 void Chip::fault(std::string&& why) {
   std::string reason = "firmware fault in " + callDescription() + ": ";

@@ -173,6 +173,7 @@ class Chip {
   int nextException() const;
   bool lineAsserted(int irqn) const;
   void runHandler(int exception);
+  void requireTickCanAdvance();
   void requireTickProgress(std::uint32_t start, std::uint64_t sysTicksAtStart);
   std::string timeText() const;
   void syncTone();
@@ -231,7 +232,8 @@ class Chip {
 // Marks the library call in progress for the chip's messages.
 class Call {
  public:
-  Call(const char* name, const void* caller) : chip_(Chip::current()), previous_(chip_.enterCall(name, caller)) {}
+  Call(const char* name, const void* caller)
+      : chip_(Chip::current()), previous_(chip_.enterCall(name, caller)) {}
   Call(const Call&) = delete;
   Call& operator=(const Call&) = delete;
   ~Call() { chip_.leaveCall(previous_); }

@@ -19,11 +19,16 @@ constexpr std::uint32_t kClockBits[2] = {RCC_AHB1ENR::DMA1EN, RCC_AHB1ENR::DMA2E
 constexpr int kFlagShift[4] = {0, 6, 16, 22};
 constexpr int kIrqs[2][8] = {{11, 12, 13, 14, 15, 16, 17, 47}, {56, 57, 58, 59, 60, 68, 69, 70}};
 
-DMA_TypeDef* controller(int id) { return reinterpret_cast<DMA_TypeDef*>(kControllerBase[id / 8]); }
-DMA_Stream_TypeDef* streamBlock(int id) {
-  return reinterpret_cast<DMA_Stream_TypeDef*>(kControllerBase[id / 8] + 0x10U + 0x18U * static_cast<unsigned>(id % 8));
+DMA_TypeDef* controller(int id) {
+  return reinterpret_cast<DMA_TypeDef*>(kControllerBase[id / 8]);
 }
-std::string streamName(int id) { return "DMA" + std::to_string(id / 8 + 1) + " stream " + std::to_string(id % 8); }
+DMA_Stream_TypeDef* streamBlock(int id) {
+  return reinterpret_cast<DMA_Stream_TypeDef*>(kControllerBase[id / 8] + 0x10U +
+                                               std::uintptr_t{0x18U} * static_cast<unsigned>(id % 8));
+}
+std::string streamName(int id) {
+  return "DMA" + std::to_string(id / 8 + 1) + " stream " + std::to_string(id % 8);
+}
 
 std::uint32_t itemSize(std::uint32_t cr, bool memorySide) {
   const std::uint32_t code = memorySide ? (cr & DMA_SxCR::MSIZE_Msk) >> DMA_SxCR::MSIZE_Pos
@@ -90,27 +95,38 @@ HAL_StatusTypeDef Dma::init(DMA_HandleTypeDef* hdma) {
   const int id = streamOf(hdma, true);
   if (id < 0) return HAL_ERROR;
   const DMA_InitTypeDef& in = hdma->Init;
-  if ((in.Channel & ~DMA_SxCR::CHSEL_Msk) != 0) return chip_.refuse(notOneOf("Init.Channel", in.Channel, "DMA_CHANNEL_x"));
+  if ((in.Channel & ~DMA_SxCR::CHSEL_Msk) != 0)
+    return chip_.refuse(notOneOf("Init.Channel", in.Channel, "DMA_CHANNEL_x"));
   if (!oneOf(in.Direction, {DMA_PERIPH_TO_MEMORY, DMA_MEMORY_TO_PERIPH, DMA_MEMORY_TO_MEMORY})) {
-    return chip_.refuse(notOneOf("Init.Direction", in.Direction, "DMA_PERIPH_TO_MEMORY, DMA_MEMORY_TO_PERIPH, DMA_MEMORY_TO_MEMORY"));
+    return chip_.refuse(notOneOf("Init.Direction", in.Direction,
+                                 "DMA_PERIPH_TO_MEMORY, DMA_MEMORY_TO_PERIPH, DMA_MEMORY_TO_MEMORY"));
   }
-  if (in.Direction == DMA_MEMORY_TO_MEMORY && id < 8) return chip_.refuse("DMA1 cannot copy memory to memory");
-  if (!oneOf(in.PeriphInc, {DMA_PINC_DISABLE, DMA_PINC_ENABLE})) return chip_.refuse(notOneOf("Init.PeriphInc", in.PeriphInc, "DMA_PINC_x"));
-  if (!oneOf(in.MemInc, {DMA_MINC_DISABLE, DMA_MINC_ENABLE})) return chip_.refuse(notOneOf("Init.MemInc", in.MemInc, "DMA_MINC_x"));
+  if (in.Direction == DMA_MEMORY_TO_MEMORY && id < 8)
+    return chip_.refuse("DMA1 cannot copy memory to memory");
+  if (!oneOf(in.PeriphInc, {DMA_PINC_DISABLE, DMA_PINC_ENABLE}))
+    return chip_.refuse(notOneOf("Init.PeriphInc", in.PeriphInc, "DMA_PINC_x"));
+  if (!oneOf(in.MemInc, {DMA_MINC_DISABLE, DMA_MINC_ENABLE}))
+    return chip_.refuse(notOneOf("Init.MemInc", in.MemInc, "DMA_MINC_x"));
   if (!oneOf(in.PeriphDataAlignment, {DMA_PDATAALIGN_BYTE, DMA_PDATAALIGN_HALFWORD, DMA_PDATAALIGN_WORD})) {
     return chip_.refuse(notOneOf("Init.PeriphDataAlignment", in.PeriphDataAlignment, "DMA_PDATAALIGN_x"));
   }
   if (!oneOf(in.MemDataAlignment, {DMA_MDATAALIGN_BYTE, DMA_MDATAALIGN_HALFWORD, DMA_MDATAALIGN_WORD})) {
     return chip_.refuse(notOneOf("Init.MemDataAlignment", in.MemDataAlignment, "DMA_MDATAALIGN_x"));
   }
-  if (!oneOf(in.Mode, {DMA_NORMAL, DMA_CIRCULAR, DMA_SxCR::PFCTRL})) return chip_.refuse(notOneOf("Init.Mode", in.Mode, "DMA_NORMAL, DMA_CIRCULAR"));
-  if ((in.Priority & ~DMA_SxCR::PL_Msk) != 0) return chip_.refuse(notOneOf("Init.Priority", in.Priority, "DMA_PRIORITY_x"));
-  if (!oneOf(in.FIFOMode, {DMA_FIFOMODE_DISABLE, DMA_FIFOMODE_ENABLE})) return chip_.refuse(notOneOf("Init.FIFOMode", in.FIFOMode, "DMA_FIFOMODE_x"));
+  if (!oneOf(in.Mode, {DMA_NORMAL, DMA_CIRCULAR, DMA_SxCR::PFCTRL}))
+    return chip_.refuse(notOneOf("Init.Mode", in.Mode, "DMA_NORMAL, DMA_CIRCULAR"));
+  if ((in.Priority & ~DMA_SxCR::PL_Msk) != 0)
+    return chip_.refuse(notOneOf("Init.Priority", in.Priority, "DMA_PRIORITY_x"));
+  if (!oneOf(in.FIFOMode, {DMA_FIFOMODE_DISABLE, DMA_FIFOMODE_ENABLE}))
+    return chip_.refuse(notOneOf("Init.FIFOMode", in.FIFOMode, "DMA_FIFOMODE_x"));
   const bool fifo = in.FIFOMode == DMA_FIFOMODE_ENABLE;
   if (fifo) {
-    if (in.FIFOThreshold > DMA_SxFCR::FTH_Msk) return chip_.refuse(outOfRange("Init.FIFOThreshold", in.FIFOThreshold, 0, 3));
-    if ((in.MemBurst & ~DMA_SxCR::MBURST_Msk) != 0) return chip_.refuse(notOneOf("Init.MemBurst", in.MemBurst, "DMA_MBURST_x"));
-    if ((in.PeriphBurst & ~DMA_SxCR::PBURST_Msk) != 0) return chip_.refuse(notOneOf("Init.PeriphBurst", in.PeriphBurst, "DMA_PBURST_x"));
+    if (in.FIFOThreshold > DMA_SxFCR::FTH_Msk)
+      return chip_.refuse(outOfRange("Init.FIFOThreshold", in.FIFOThreshold, 0, 3));
+    if ((in.MemBurst & ~DMA_SxCR::MBURST_Msk) != 0)
+      return chip_.refuse(notOneOf("Init.MemBurst", in.MemBurst, "DMA_MBURST_x"));
+    if ((in.PeriphBurst & ~DMA_SxCR::PBURST_Msk) != 0)
+      return chip_.refuse(notOneOf("Init.PeriphBurst", in.PeriphBurst, "DMA_PBURST_x"));
   }
   if (!Rcc::ahb1Enabled(kClockBits[id / 8])) {
     chip_.fault(streamName(id) + ": the DMA" + std::to_string(id / 8 + 1) + " clock is off (RCC_AHB1ENR.DMA" +
@@ -122,9 +138,9 @@ HAL_StatusTypeDef Dma::init(DMA_HandleTypeDef* hdma) {
   block->CR &= ~DMA_SxCR::EN;
   transfers_[static_cast<std::size_t>(id)] = Transfer{};
   constexpr std::uint32_t kFields = DMA_SxCR::CHSEL_Msk | DMA_SxCR::MBURST_Msk | DMA_SxCR::PBURST_Msk |
-                                    DMA_SxCR::PL_Msk | DMA_SxCR::MSIZE_Msk | DMA_SxCR::PSIZE_Msk | DMA_SxCR::MINC |
-                                    DMA_SxCR::PINC | DMA_SxCR::CIRC | DMA_SxCR::DIR_Msk | DMA_SxCR::CT |
-                                    DMA_SxCR::DBM | DMA_SxCR::PFCTRL;
+                                    DMA_SxCR::PL_Msk | DMA_SxCR::MSIZE_Msk | DMA_SxCR::PSIZE_Msk |
+                                    DMA_SxCR::MINC | DMA_SxCR::PINC | DMA_SxCR::CIRC | DMA_SxCR::DIR_Msk |
+                                    DMA_SxCR::CT | DMA_SxCR::DBM | DMA_SxCR::PFCTRL;
   std::uint32_t cr = (block->CR & ~kFields) | in.Channel | in.Direction | in.PeriphInc | in.MemInc |
                      in.PeriphDataAlignment | in.MemDataAlignment | in.Mode | in.Priority;
   if (fifo) cr |= in.MemBurst | in.PeriphBurst;
@@ -139,7 +155,8 @@ HAL_StatusTypeDef Dma::init(DMA_HandleTypeDef* hdma) {
   return HAL_OK;
 }
 
-HAL_StatusTypeDef Dma::start(DMA_HandleTypeDef* hdma, volatile void* peripheral, void* memory, std::uint32_t length) {
+HAL_StatusTypeDef Dma::start(DMA_HandleTypeDef* hdma, volatile void* peripheral, void* memory,
+                             std::uint32_t length) {
   const int id = streamOf(hdma, false);
   if (length == 0 || length > 0xFFFFU) return chip_.refuse(outOfRange("DataLength", length, 1, 0xFFFF));
   if (hdma->Lock == HAL_LOCKED) return HAL_BUSY;
@@ -152,13 +169,15 @@ HAL_StatusTypeDef Dma::start(DMA_HandleTypeDef* hdma, volatile void* peripheral,
   const std::uint32_t size = itemSize(block->CR, true);
   const std::size_t extent = (block->CR & DMA_SxCR::MINC) != 0 ? std::size_t{length} * size : size;
   if (!chip_.isFirmwareMemory(memory, extent)) {
-    chip_.fault(streamName(id) + " would write " + std::to_string(extent) + " bytes at " + addressText(memory) +
-                ", outside the firmware's memory");
+    chip_.fault(streamName(id) + " would write " + std::to_string(extent) + " bytes at " +
+                addressText(memory) + ", outside the firmware's memory");
   }
   hdma->State = HAL_DMA_STATE_BUSY;
   hdma->ErrorCode = HAL_DMA_ERROR_NONE;
   block->NDTR = length;
-  const auto bus = [](const volatile void* p) { return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p)); };
+  const auto bus = [](const volatile void* p) {
+    return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p));
+  };
   block->PAR = bus(peripheral);
   block->M0AR = bus(memory);  // on the host only the low half of a firmware address fits
   transfers_[static_cast<std::size_t>(id)] = Transfer{static_cast<std::uint8_t*>(memory), length, 0};

@@ -19,7 +19,8 @@ class Dma {
   // ---- library calls ----
   HAL_StatusTypeDef init(DMA_HandleTypeDef* hdma);
   // Starts a peripheral-to-memory (or other) transfer with host addresses.
-  HAL_StatusTypeDef start(DMA_HandleTypeDef* hdma, volatile void* peripheral, void* memory, std::uint32_t length);
+  HAL_StatusTypeDef start(DMA_HandleTypeDef* hdma, volatile void* peripheral, void* memory,
+                          std::uint32_t length);
   // The library's form, with 32-bit bus addresses.
   HAL_StatusTypeDef startIt(DMA_HandleTypeDef* hdma, std::uint32_t source, std::uint32_t destination,
                             std::uint32_t length);

@@ -35,7 +35,8 @@ Fiber::Fiber(std::size_t stackSize, Entry entry, void* argument) : entry_(entry)
   const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
   stackSize_ = (stackSize + page - 1) / page * page;
   mappingSize_ = stackSize_ + page;  // one guard page below the stack
-  mapping_ = mmap(nullptr, mappingSize_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+  mapping_ =
+      mmap(nullptr, mappingSize_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
   if (mapping_ == MAP_FAILED) throw std::runtime_error("cannot allocate the firmware's stack");
   mprotect(mapping_, page, PROT_NONE);
   stack_ = static_cast<char*>(mapping_) + page;

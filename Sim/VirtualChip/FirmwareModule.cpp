@@ -22,10 +22,12 @@ namespace {
 // The function's name as its source spells it, without "(anonymous namespace)::".
 std::string demangled(const char* name) {
   int status = 0;
-  std::unique_ptr<char, void (*)(void*)> text(abi::__cxa_demangle(name, nullptr, nullptr, &status), std::free);
+  std::unique_ptr<char, void (*)(void*)> text(abi::__cxa_demangle(name, nullptr, nullptr, &status),
+                                              std::free);
   std::string readable = status == 0 && text ? std::string(text.get()) : std::string(name);
   static const std::string kAnonymous = "(anonymous namespace)::";
-  for (std::size_t at; (at = readable.find(kAnonymous)) != std::string::npos;) readable.erase(at, kAnonymous.size());
+  for (std::size_t at; (at = readable.find(kAnonymous)) != std::string::npos;)
+    readable.erase(at, kAnonymous.size());
   return readable;
 }
 
@@ -42,7 +44,8 @@ int collectSegments(dl_phdr_info* info, std::size_t, void* data) {
   std::pair<std::uintptr_t, std::uintptr_t> relro{0, 0};
   for (int i = 0; i < info->dlpi_phnum; ++i) {
     const ElfW(Phdr)& header = info->dlpi_phdr[i];
-    if (header.p_type == PT_GNU_RELRO) relro = {info->dlpi_addr + header.p_vaddr, info->dlpi_addr + header.p_vaddr + header.p_memsz};
+    if (header.p_type == PT_GNU_RELRO)
+      relro = {info->dlpi_addr + header.p_vaddr, info->dlpi_addr + header.p_vaddr + header.p_memsz};
   }
   for (int i = 0; i < info->dlpi_phnum; ++i) {
     const ElfW(Phdr)& header = info->dlpi_phdr[i];
@@ -58,25 +61,30 @@ int collectSegments(dl_phdr_info* info, std::size_t, void* data) {
 }  // namespace
 
 FirmwareModule::FirmwareModule(const std::string& path) : path_(path) {
-  struct stat info{};
+  struct stat info {};
   if (path.empty() || stat(path.c_str(), &info) != 0) {
-    throw std::runtime_error("host firmware image not found: '" + path + "' (build the calc_firmware target)");
+    throw std::runtime_error("host firmware image not found: '" + path +
+                             "' (build the calc_firmware target)");
   }
   // The image defines _end, _estack and _Min_Stack_Size at the chip's RAM
   // addresses; a program that exports its own _end would capture the
   // image's references to it.
   if (dlsym(RTLD_DEFAULT, "_end") != nullptr) {
-    throw std::runtime_error("this program exports the symbol _end (is it linked with -rdynamic?): the host "
-                             "firmware image's RAM symbols would bind to it");
+    throw std::runtime_error(
+        "this program exports the symbol _end (is it linked with -rdynamic?): the host "
+        "firmware image's RAM symbols would bind to it");
   }
   // A path without a slash would be searched for; this one is meant as given.
   const std::string loadPath = path.find('/') == std::string::npos ? "./" + path : path;
   handle_ = dlopen(loadPath.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle_ == nullptr) throw std::runtime_error("cannot load the host firmware image: " + std::string(dlerror()));
+  if (handle_ == nullptr)
+    throw std::runtime_error("cannot load the host firmware image: " + std::string(dlerror()));
   collectWritableRanges();
 }
 
-FirmwareModule::~FirmwareModule() { dlclose(handle_); }
+FirmwareModule::~FirmwareModule() {
+  dlclose(handle_);
+}
 
 void* FirmwareModule::symbol(const char* name) const {
   void* const address = dlsym(handle_, name);
@@ -135,7 +143,8 @@ const std::vector<FirmwareModule::Function>& FirmwareModule::functions() const {
       std::memcpy(&symbol, image.data() + at, sizeof symbol);
       if (ELF64_ST_TYPE(symbol.st_info) != STT_FUNC || symbol.st_size == 0 || symbol.st_value == 0) continue;
       if (names.sh_offset + symbol.st_name >= image.size()) continue;
-      functions_.push_back({symbol.st_value, symbol.st_size, image.data() + names.sh_offset + symbol.st_name});
+      functions_.push_back(
+          {symbol.st_value, symbol.st_size, image.data() + names.sh_offset + symbol.st_name});
     }
   }
   return functions_;

@@ -41,12 +41,16 @@ bool isMode(std::uint32_t mode) {
     case GPIO_MODE_IT_RISING_FALLING:
     case GPIO_MODE_EVT_RISING:
     case GPIO_MODE_EVT_FALLING:
-    case GPIO_MODE_EVT_RISING_FALLING: return true;
-    default: return false;
+    case GPIO_MODE_EVT_RISING_FALLING:
+      return true;
+    default:
+      return false;
   }
 }
 
-std::uint32_t field2(std::uint32_t reg, int pin) { return (reg >> (2 * pin)) & 0x3U; }
+std::uint32_t field2(std::uint32_t reg, int pin) {
+  return (reg >> (2 * pin)) & 0x3U;
+}
 std::uint32_t with2(std::uint32_t reg, int pin, std::uint32_t value) {
   return (reg & ~(0x3U << (2 * pin))) | (value << (2 * pin));
 }
@@ -74,7 +78,9 @@ int Gpio::portIndex(const GPIO_TypeDef* port) const {
   return -1;
 }
 
-bool Gpio::onBoard(int index) { return index <= 2 || index == 5; }
+bool Gpio::onBoard(int index) {
+  return index <= 2 || index == 5;
+}
 
 board::PinId Gpio::pinId(int index, int pin) {
   static constexpr board::Port kBoardPorts[] = {board::Port::A, board::Port::B, board::Port::C,
@@ -84,8 +90,8 @@ board::PinId Gpio::pinId(int index, int pin) {
 
 void Gpio::requireClock(int index, const char* action) {
   if (!Rcc::ahb1Enabled(kClockBits[index])) {
-    chip_.fault(std::string(action) + " port " + kPortLetters[index] + " while its clock is off (RCC_AHB1ENR.GPIO" +
-                kPortLetters[index] + "EN)");
+    chip_.fault(std::string(action) + " port " + kPortLetters[index] +
+                " while its clock is off (RCC_AHB1ENR.GPIO" + kPortLetters[index] + "EN)");
   }
 }
 
@@ -125,7 +131,8 @@ void Gpio::init(GPIO_TypeDef* port, const GPIO_InitTypeDef* init) {
   if ((moder == kOutput || moder == kAlternate) && init->Speed > GPIO_SPEED_FREQ_VERY_HIGH) {
     chip_.fault(notOneOf("Speed", init->Speed, "GPIO_SPEED_FREQ_x"));
   }
-  if (moder == kAlternate && init->Alternate > 15U) chip_.fault(outOfRange("Alternate", init->Alternate, 0, 15));
+  if (moder == kAlternate && init->Alternate > 15U)
+    chip_.fault(outOfRange("Alternate", init->Alternate, 0, 15));
   requireClock(index, "HAL_GPIO_Init on");
 
   for (int pin = 0; pin < 16; ++pin) {
@@ -142,7 +149,7 @@ void Gpio::init(GPIO_TypeDef* port, const GPIO_InitTypeDef* init) {
       afr = (afr & ~(0xFU << shift)) | (init->Alternate << shift);
     }
     port->MODER = with2(port->MODER, pin, moder);
-    configured_[index] |= 1U << pin;
+    configured_[index] = static_cast<std::uint16_t>(configured_[index] | (1U << pin));
 
     // Interrupt and event pins: line `pin` from this port (RM0383 7.2.3, 10.3).
     if ((init->Mode & kExtiMode) != 0) {
@@ -151,7 +158,9 @@ void Gpio::init(GPIO_TypeDef* port, const GPIO_InitTypeDef* init) {
       const int shift = 4 * (pin & 3);
       exticr = (exticr & ~(0xFU << shift)) | (static_cast<std::uint32_t>(index == 5 ? 7 : index) << shift);
       const std::uint32_t line = 1U << pin;
-      const auto apply = [line](volatile std::uint32_t& reg, bool set) { reg = set ? (reg | line) : (reg & ~line); };
+      const auto apply = [line](volatile std::uint32_t& reg, bool set) {
+        reg = set ? (reg | line) : (reg & ~line);
+      };
       apply(EXTI->IMR, (init->Mode & kExtiInterrupt) != 0);
       apply(EXTI->EMR, (init->Mode & kExtiEvent) != 0);
       apply(EXTI->RTSR, (init->Mode & kExtiRising) != 0);
@@ -172,7 +181,9 @@ void Gpio::write(GPIO_TypeDef* port, std::uint16_t pins, GPIO_PinState state) {
   for (std::uint32_t rest = pins & configured_[index]; rest != 0; rest &= rest - 1U) {
     const int pin = __builtin_ctz(rest);
     const std::uint32_t mode = field2(port->MODER, pin);
-    if (mode != kOutput) chip_.fault("a write to " + pinName(index, pin) + ", which is set up as " + kModeNames[mode] + ", not as an output");
+    if (mode != kOutput)
+      chip_.fault("a write to " + pinName(index, pin) + ", which is set up as " + kModeNames[mode] +
+                  ", not as an output");
   }
   // The set/reset register acts on the output data register (RM0383 8.4.7).
   if (state != GPIO_PIN_RESET) {
@@ -192,8 +203,10 @@ GPIO_PinState Gpio::read(GPIO_TypeDef* port, std::uint16_t pins) {
   for (std::uint32_t rest = pins; rest != 0; rest &= rest - 1U) {
     const int pin = __builtin_ctz(rest);
     const std::uint32_t mode = field2(port->MODER, pin);
-    if (mode != kInput) chip_.fault("a read of " + pinName(index, pin) + ", which is " + kModeNames[mode] + ", not an input");
-    const board::Level level = onBoard(index) ? chip_.board().inputLevel(pinId(index, pin)) : board::Level::Floating;
+    if (mode != kInput)
+      chip_.fault("a read of " + pinName(index, pin) + ", which is " + kModeNames[mode] + ", not an input");
+    const board::Level level =
+        onBoard(index) ? chip_.board().inputLevel(pinId(index, pin)) : board::Level::Floating;
     // A floating pin reads as its pull makes it; with no pull it reads high.
     const bool high = level == board::Level::High ||
                       (level == board::Level::Floating && field2(port->PUPDR, pin) != GPIO_PULLDOWN);

@@ -37,14 +37,28 @@ HostTarget::HostTarget(const TargetOptions& options, const std::string& firmware
 
 HostTarget::~HostTarget() = default;
 
-TimeUs HostTarget::now() const { return chip_->now(); }
-void HostTarget::runUntil(TimeUs time) { chip_->runUntil(time); }
-bool HostTarget::halted() const { return chip_->halted(); }
-std::string HostTarget::haltReason() const { return chip_->haltReason(); }
-const std::vector<std::string>& HostTarget::diagnostics() const { return chip_->diagnostics(); }
-void* HostTarget::firmwareSymbol(const char* name) const { return chip_->firmwareSymbol(name); }
+TimeUs HostTarget::now() const {
+  return chip_->now();
+}
+void HostTarget::runUntil(TimeUs time) {
+  chip_->runUntil(time);
+}
+bool HostTarget::halted() const {
+  return chip_->halted();
+}
+std::string HostTarget::haltReason() const {
+  return chip_->haltReason();
+}
+const std::vector<std::string>& HostTarget::diagnostics() const {
+  return chip_->diagnostics();
+}
+void* HostTarget::firmwareSymbol(const char* name) const {
+  return chip_->firmwareSymbol(name);
+}
 
-std::string HostTarget::defaultFirmwarePath() { return CALC_HOST_FIRMWARE; }
+std::string HostTarget::defaultFirmwarePath() {
+  return CALC_HOST_FIRMWARE;
+}
 
 std::unique_ptr<Target> makeHostTarget(const TargetOptions& options, const std::string& firmwarePath) {
   return std::make_unique<HostTarget>(options, firmwarePath);

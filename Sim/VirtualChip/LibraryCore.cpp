@@ -23,8 +23,10 @@ bool isConfigurableException(IRQn_Type irqn) {
     case SVCall_IRQn:
     case DebugMonitor_IRQn:
     case PendSV_IRQn:
-    case SysTick_IRQn: return true;
-    default: return irqn >= 0 && irqn < vchip::kDeviceIrqCount;
+    case SysTick_IRQn:
+      return true;
+    default:
+      return irqn >= 0 && irqn < vchip::kDeviceIrqCount;
   }
 }
 
@@ -59,7 +61,9 @@ HAL_StatusTypeDef HAL_InitTick(uint32_t TickPriority) {
   return call.chip().initTick(TickPriority);
 }
 
-void HAL_IncTick(void) { Chip::current().incrementTick(); }
+void HAL_IncTick(void) {
+  Chip::current().incrementTick();
+}
 
 uint32_t HAL_GetTick(void) {
   VCHIP_CALL();
@@ -77,12 +81,15 @@ void HAL_Delay(uint32_t Delay) {
 void HAL_NVIC_SetPriorityGrouping(uint32_t PriorityGroup) {
   VCHIP_CALL();
   if (PriorityGroup < NVIC_PRIORITYGROUP_4 || PriorityGroup > NVIC_PRIORITYGROUP_0) {
-    call.chip().fault(vchip::notOneOf("PriorityGroup", PriorityGroup, "NVIC_PRIORITYGROUP_0 .. NVIC_PRIORITYGROUP_4"));
+    call.chip().fault(
+        vchip::notOneOf("PriorityGroup", PriorityGroup, "NVIC_PRIORITYGROUP_0 .. NVIC_PRIORITYGROUP_4"));
   }
   call.chip().nvic().setGrouping(PriorityGroup);
 }
 
-uint32_t HAL_NVIC_GetPriorityGrouping(void) { return Chip::current().nvic().grouping(); }
+uint32_t HAL_NVIC_GetPriorityGrouping(void) {
+  return Chip::current().nvic().grouping();
+}
 
 void HAL_NVIC_SetPriority(IRQn_Type IRQn, uint32_t PreemptPriority, uint32_t SubPriority) {
   VCHIP_CALL();
@@ -115,7 +122,9 @@ uint32_t HAL_SYSTICK_Config(uint32_t TicksNumb) {
 
 // ---- processor intrinsics ----
 
-void __disable_irq(void) { Chip::current().setInterruptsMasked(true); }
+void __disable_irq(void) {
+  Chip::current().setInterruptsMasked(true);
+}
 
 void __enable_irq(void) {
   VCHIP_CALL();
@@ -154,10 +163,18 @@ HAL_StatusTypeDef HAL_RCCEx_PeriphCLKConfig(RCC_PeriphCLKInitTypeDef* PeriphClkI
   return call.chip().rcc().periphClockConfig(PeriphClkInit);
 }
 
-uint32_t HAL_RCC_GetSysClockFreq(void) { return Chip::current().rcc().halSysClockFreq(); }
-uint32_t HAL_RCC_GetHCLKFreq(void) { return Chip::current().rcc().halHclkFreq(); }
-uint32_t HAL_RCC_GetPCLK1Freq(void) { return Chip::current().rcc().halPclk1Freq(); }
-uint32_t HAL_RCC_GetPCLK2Freq(void) { return Chip::current().rcc().halPclk2Freq(); }
+uint32_t HAL_RCC_GetSysClockFreq(void) {
+  return Chip::current().rcc().halSysClockFreq();
+}
+uint32_t HAL_RCC_GetHCLKFreq(void) {
+  return Chip::current().rcc().halHclkFreq();
+}
+uint32_t HAL_RCC_GetPCLK1Freq(void) {
+  return Chip::current().rcc().halPclk1Freq();
+}
+uint32_t HAL_RCC_GetPCLK2Freq(void) {
+  return Chip::current().rcc().halPclk2Freq();
+}
 
 void HAL_PWR_EnableBkUpAccess(void) {
   VCHIP_CALL();

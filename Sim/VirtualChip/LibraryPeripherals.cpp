@@ -35,12 +35,14 @@ HAL_StatusTypeDef HAL_TIM_Base_Stop_IT(TIM_HandleTypeDef* htim) {
   return call.chip().timers().baseStopIt(htim);
 }
 
-HAL_StatusTypeDef HAL_TIM_ConfigClockSource(TIM_HandleTypeDef* htim, TIM_ClockConfigTypeDef* sClockSourceConfig) {
+HAL_StatusTypeDef HAL_TIM_ConfigClockSource(TIM_HandleTypeDef* htim,
+                                            TIM_ClockConfigTypeDef* sClockSourceConfig) {
   VCHIP_CALL();
   return call.chip().timers().configClockSource(htim, sClockSourceConfig);
 }
 
-HAL_StatusTypeDef HAL_TIM_OC_ConfigChannel(TIM_HandleTypeDef* htim, TIM_OC_InitTypeDef* sConfig, uint32_t Channel) {
+HAL_StatusTypeDef HAL_TIM_OC_ConfigChannel(TIM_HandleTypeDef* htim, TIM_OC_InitTypeDef* sConfig,
+                                           uint32_t Channel) {
   VCHIP_CALL();
   return call.chip().timers().ocConfigChannel(htim, sConfig, Channel);
 }

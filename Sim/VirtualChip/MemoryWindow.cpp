@@ -21,17 +21,21 @@ std::string hex(std::uintptr_t value) {
 
 MemoryWindow::MemoryWindow(std::uintptr_t address, std::size_t size, const std::string& what) : size_(size) {
   void* const wanted = reinterpret_cast<void*>(address);
-  base_ = mmap(wanted, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+  base_ =
+      mmap(wanted, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
   if (base_ == MAP_FAILED || base_ != wanted) {
     const int error = errno;
     if (base_ != MAP_FAILED) munmap(base_, size);  // an old kernel placed it elsewhere
-    throw std::runtime_error("cannot map the " + what + " at " + hex(address) + " (" + std::to_string(size / 1024) +
+    throw std::runtime_error("cannot map the " + what + " at " + hex(address) + " (" +
+                             std::to_string(size / 1024) +
                              " KiB): " + (base_ == MAP_FAILED ? std::strerror(error) : "address taken") +
                              "; is another board running in this process?");
   }
 }
 
-MemoryWindow::~MemoryWindow() { munmap(base_, size_); }
+MemoryWindow::~MemoryWindow() {
+  munmap(base_, size_);
+}
 
 bool MemoryWindow::contains(const void* p, std::size_t n) const {
   const auto begin = reinterpret_cast<std::uintptr_t>(base_);

@@ -4,7 +4,9 @@
 
 namespace vchip {
 
-Nvic::Nvic() { enabledList_.reserve(kDeviceIrqCount); }
+Nvic::Nvic() {
+  enabledList_.reserve(kDeviceIrqCount);
+}
 
 std::uint8_t Nvic::encode(std::uint32_t preempt, std::uint32_t sub) const {
   // Of the 4 implemented bits, PRIGROUP 3 (or less) leaves all 4 to preemption

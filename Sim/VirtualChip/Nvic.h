@@ -14,7 +14,9 @@ inline constexpr int kSysTickException = 15;
 inline constexpr int kDeviceIrqCount = 86;
 inline constexpr int kExceptionCount = 16 + kDeviceIrqCount;
 
-inline constexpr int exceptionOf(int irqn) { return 16 + irqn; }
+inline constexpr int exceptionOf(int irqn) {
+  return 16 + irqn;
+}
 
 class Nvic {
  public:

@@ -31,11 +31,16 @@ bool isAhbDivider(std::uint32_t v) {
   return v == RCC_SYSCLK_DIV1 || (v >= RCC_SYSCLK_DIV2 && v <= RCC_SYSCLK_DIV512 && (v & 0x0FU) == 0);
 }
 bool isApbDivider(std::uint32_t v) {
-  return v == RCC_HCLK_DIV1 || v == RCC_HCLK_DIV2 || v == RCC_HCLK_DIV4 || v == RCC_HCLK_DIV8 || v == RCC_HCLK_DIV16;
+  return v == RCC_HCLK_DIV1 || v == RCC_HCLK_DIV2 || v == RCC_HCLK_DIV4 || v == RCC_HCLK_DIV8 ||
+         v == RCC_HCLK_DIV16;
 }
 
-std::uint32_t sws() { return (RCC->CFGR & RCC_CFGR::SWS_Msk) >> RCC_CFGR::SWS_Pos; }
-bool pllFromHse() { return (RCC->PLLCFGR & RCC_PLLCFGR::PLLSRC) != 0; }
+std::uint32_t sws() {
+  return (RCC->CFGR & RCC_CFGR::SWS_Msk) >> RCC_CFGR::SWS_Pos;
+}
+bool pllFromHse() {
+  return (RCC->PLLCFGR & RCC_PLLCFGR::PLLSRC) != 0;
+}
 
 std::string mhz(std::uint32_t hz) {
   char text[24];
@@ -54,17 +59,23 @@ Rcc::Rcc(Chip& chip) : chip_(chip) {
   FLASH->OPTCR = FLASH_OPTCR::RESET_VALUE;
 }
 
-bool Rcc::ahb1Enabled(std::uint32_t bit) { return (RCC->AHB1ENR & bit) != 0; }
-bool Rcc::apb1Enabled(std::uint32_t bit) { return (RCC->APB1ENR & bit) != 0; }
-bool Rcc::apb2Enabled(std::uint32_t bit) { return (RCC->APB2ENR & bit) != 0; }
+bool Rcc::ahb1Enabled(std::uint32_t bit) {
+  return (RCC->AHB1ENR & bit) != 0;
+}
+bool Rcc::apb1Enabled(std::uint32_t bit) {
+  return (RCC->APB1ENR & bit) != 0;
+}
+bool Rcc::apb2Enabled(std::uint32_t bit) {
+  return (RCC->APB2ENR & bit) != 0;
+}
 
 // The oscillators start at once when switched on; the board has no HSE
 // crystal, and the LSE crystal fails under the lseFault option.
 void Rcc::refreshReadyFlags() const {
   std::uint32_t cr = RCC->CR & ~(RCC_CR::HSIRDY | RCC_CR::HSERDY | RCC_CR::PLLRDY);
   if ((cr & RCC_CR::HSION) != 0) cr |= RCC_CR::HSIRDY;
-  const bool pllInputReady = (RCC->PLLCFGR & RCC_PLLCFGR::PLLSRC) != 0 ? (cr & RCC_CR::HSERDY) != 0
-                                                                       : (cr & RCC_CR::HSIRDY) != 0;
+  const bool pllInputReady =
+      (RCC->PLLCFGR & RCC_PLLCFGR::PLLSRC) != 0 ? (cr & RCC_CR::HSERDY) != 0 : (cr & RCC_CR::HSIRDY) != 0;
   if ((cr & RCC_CR::PLLON) != 0 && pllInputReady) cr |= RCC_CR::PLLRDY;
   RCC->CR = cr;
 
@@ -86,8 +97,10 @@ bool Rcc::lseReady() const {
 
 std::uint32_t Rcc::sysclkHz() const {
   switch (sws()) {
-    case RCC_SYSCLKSOURCE_HSI: return HSI_VALUE;
-    case RCC_SYSCLKSOURCE_HSE: return HSE_VALUE;
+    case RCC_SYSCLKSOURCE_HSI:
+      return HSI_VALUE;
+    case RCC_SYSCLKSOURCE_HSE:
+      return HSE_VALUE;
     case RCC_SYSCLKSOURCE_PLLCLK: {
       const std::uint32_t pllcfgr = RCC->PLLCFGR;
       const std::uint64_t input = pllFromHse() ? HSE_VALUE : HSI_VALUE;
@@ -97,7 +110,8 @@ std::uint32_t Rcc::sysclkHz() const {
       if (m < 2U) return 0;
       return static_cast<std::uint32_t>(input * n / m / p);
     }
-    default: return 0;
+    default:
+      return 0;
   }
 }
 
@@ -124,9 +138,12 @@ std::uint32_t Rcc::rtcClockHz() const {
   const std::uint32_t bdcr = RCC->BDCR;
   if ((bdcr & RCC_BDCR::RTCEN) == 0) return 0;
   switch (bdcr & RCC_BDCR::RTCSEL_Msk) {
-    case RCC_BDCR::RTCSEL_LSE: return (bdcr & RCC_BDCR::LSERDY) != 0 ? LSE_VALUE : 0;
-    case RCC_BDCR::RTCSEL_LSI: return (RCC->CSR & RCC_CSR::LSIRDY) != 0 ? LSI_VALUE : 0;
-    default: return 0;  // no clock, or the HSE that this board lacks
+    case RCC_BDCR::RTCSEL_LSE:
+      return (bdcr & RCC_BDCR::LSERDY) != 0 ? LSE_VALUE : 0;
+    case RCC_BDCR::RTCSEL_LSI:
+      return (RCC->CSR & RCC_CSR::LSIRDY) != 0 ? LSI_VALUE : 0;
+    default:
+      return 0;  // no clock, or the HSE that this board lacks
   }
 }
 
@@ -192,13 +209,16 @@ HAL_StatusTypeDef Rcc::oscConfig(const RCC_OscInitTypeDef* init) {
   refreshReadyFlags();
   const std::uint32_t type = init->OscillatorType;
   HAL_StatusTypeDef status = HAL_OK;
-  if ((type & RCC_OSCILLATORTYPE_HSE) != 0 && (status = configureHse(init->HSEState)) != HAL_OK) return status;
+  if ((type & RCC_OSCILLATORTYPE_HSE) != 0 && (status = configureHse(init->HSEState)) != HAL_OK)
+    return status;
   if ((type & RCC_OSCILLATORTYPE_HSI) != 0 &&
       (status = configureHsi(init->HSIState, init->HSICalibrationValue)) != HAL_OK) {
     return status;
   }
-  if ((type & RCC_OSCILLATORTYPE_LSI) != 0 && (status = configureLsi(init->LSIState)) != HAL_OK) return status;
-  if ((type & RCC_OSCILLATORTYPE_LSE) != 0 && (status = configureLse(init->LSEState)) != HAL_OK) return status;
+  if ((type & RCC_OSCILLATORTYPE_LSI) != 0 && (status = configureLsi(init->LSIState)) != HAL_OK)
+    return status;
+  if ((type & RCC_OSCILLATORTYPE_LSE) != 0 && (status = configureLse(init->LSEState)) != HAL_OK)
+    return status;
   if (init->PLL.PLLState != RCC_PLL_NONE) return configurePll(init->PLL);
   return HAL_OK;
 }
@@ -206,7 +226,8 @@ HAL_StatusTypeDef Rcc::oscConfig(const RCC_OscInitTypeDef* init) {
 HAL_StatusTypeDef Rcc::configureHse(std::uint32_t state) {
   const bool inUse = sws() == RCC_SYSCLKSOURCE_HSE || (sws() == RCC_SYSCLKSOURCE_PLLCLK && pllFromHse());
   if (inUse) {
-    if (state == RCC_HSE_OFF) return chip_.refuse("the HSE cannot be switched off while it clocks the system");
+    if (state == RCC_HSE_OFF)
+      return chip_.refuse("the HSE cannot be switched off while it clocks the system");
     return HAL_OK;
   }
   RCC->CR &= ~(RCC_CR::HSEON | RCC_CR::HSEBYP);
@@ -228,7 +249,8 @@ HAL_StatusTypeDef Rcc::configureHsi(std::uint32_t state, std::uint32_t calibrati
     RCC->CR = (RCC->CR & ~RCC_CR::HSITRIM_Msk) | (calibration << RCC_CR::HSITRIM_Pos);
   };
   if (inUse) {
-    if (state == RCC_HSI_OFF) return chip_.refuse("the HSI cannot be switched off while it clocks the system");
+    if (state == RCC_HSI_OFF)
+      return chip_.refuse("the HSI cannot be switched off while it clocks the system");
     trim();
     return HAL_OK;
   }
@@ -377,14 +399,17 @@ void Rcc::checkOperatingPoint() {
   if (pclk2Hz() > kMaxPclk2) chip_.fault("PCLK2 " + mhz(pclk2Hz()) + " exceeds the APB2 limit of 100 MHz");
   const std::uint32_t latency = FLASH->ACR & FLASH_ACR::LATENCY_Msk;
   if (latency < 3U && hclk > kWaitStateLimits[latency]) {
-    chip_.fault("flash latency " + std::to_string(latency) + " wait state(s) is too low for HCLK " + mhz(hclk) +
-                " (RM0383 table 6, 2.7-3.6 V)");
+    chip_.fault("flash latency " + std::to_string(latency) + " wait state(s) is too low for HCLK " +
+                mhz(hclk) + " (RM0383 table 6, 2.7-3.6 V)");
   }
   const std::uint32_t vos = (PWR->CR & PWR_CR::VOS_Msk) >> PWR_CR::VOS_Pos;
   const std::uint32_t scaleLimit = vos == 3U ? 100000000U : vos == 2U ? 84000000U : 64000000U;
   if (hclk > scaleLimit) {
     chip_.fault("HCLK " + mhz(hclk) + " exceeds the " + mhz(scaleLimit) + " of regulator voltage scale " +
-                std::to_string(vos == 3U ? 1 : vos == 2U ? 2 : 3) + " (PWR_CR.VOS)");
+                std::to_string(vos == 3U   ? 1
+                               : vos == 2U ? 2
+                                           : 3) +
+                " (PWR_CR.VOS)");
   }
 }
 
@@ -394,7 +419,8 @@ HAL_StatusTypeDef Rcc::periphClockConfig(const RCC_PeriphCLKInitTypeDef* init) {
   if (init == nullptr) return chip_.refuse("RCC_PeriphCLKInitTypeDef is null");
   const std::uint32_t selection = init->PeriphClockSelection;
   if (selection == 0 || (selection & ~(RCC_PERIPHCLK_I2S | RCC_PERIPHCLK_RTC)) != 0) {
-    return chip_.refuse("PeriphClockSelection " + hex(selection) + " is not a combination of RCC_PERIPHCLK_x");
+    return chip_.refuse("PeriphClockSelection " + hex(selection) +
+                        " is not a combination of RCC_PERIPHCLK_x");
   }
   if ((selection & RCC_PERIPHCLK_I2S) != 0) {
     return chip_.refuse("the I2S clock (PLLI2S) is not part of this board's chip library");
@@ -416,7 +442,8 @@ HAL_StatusTypeDef Rcc::periphClockConfig(const RCC_PeriphCLKInitTypeDef* init) {
     RCC->BDCR = RCC_BDCR::BDRST;
     chip_.rtc().backupDomainReset();
     RCC->BDCR = kept & ~(RCC_BDCR::BDRST | RCC_BDCR::LSERDY);
-    if ((kept & RCC_BDCR::LSEON) != 0 && !chip_.waitTicks(LSE_STARTUP_TIMEOUT, [this] { return lseReady(); })) {
+    if ((kept & RCC_BDCR::LSEON) != 0 &&
+        !chip_.waitTicks(LSE_STARTUP_TIMEOUT, [this] { return lseReady(); })) {
       return chip_.refuse("the LSE did not restart within LSE_STARTUP_TIMEOUT after the backup-domain reset",
                           HAL_TIMEOUT);
     }

@@ -273,7 +273,7 @@ constexpr std::uint32_t ALL = 0x3DU;
 namespace RTC_TR {
 constexpr std::uint32_t PM = 1U << 22;
 constexpr std::uint32_t RESERVED_MASK = 0x007F7F7FU;
-}
+}  // namespace RTC_TR
 namespace RTC_DR {
 constexpr std::uint32_t RESERVED_MASK = 0x00FFFF3FU;
 constexpr std::uint32_t RESET_VALUE = 0x00002101U;  // Monday 1 January of year 0

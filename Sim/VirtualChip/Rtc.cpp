@@ -15,9 +15,15 @@ constexpr std::uint32_t kTimeoutMs = 1000;  // the library's RTC time-out
 constexpr std::uint32_t kWriteKeys[] = {0xCAU, 0x53U};
 constexpr std::uint32_t kWriteLock = 0xFFU;
 
-std::uint32_t toBcd(std::uint32_t value) { return ((value / 10U) << 4U) | (value % 10U); }
-std::uint32_t fromBcd(std::uint32_t bcd) { return ((bcd >> 4U) & 0xFU) * 10U + (bcd & 0xFU); }
-bool isBcd(std::uint32_t bcd) { return (bcd & 0xFU) <= 9U && ((bcd >> 4U) & 0xFU) <= 9U; }
+std::uint32_t toBcd(std::uint32_t value) {
+  return ((value / 10U) << 4U) | (value % 10U);
+}
+std::uint32_t fromBcd(std::uint32_t bcd) {
+  return ((bcd >> 4U) & 0xFU) * 10U + (bcd & 0xFU);
+}
+bool isBcd(std::uint32_t bcd) {
+  return (bcd & 0xFU) <= 9U && ((bcd >> 4U) & 0xFU) <= 9U;
+}
 
 struct Clock {
   std::uint32_t hours, minutes, seconds;
@@ -26,14 +32,17 @@ struct Clock {
 
 Clock readTime() {
   const std::uint32_t tr = RTC->TR;
-  return {fromBcd((tr >> 16U) & 0x3FU), fromBcd((tr >> 8U) & 0x7FU), fromBcd(tr & 0x7FU), (tr & RTC_TR::PM) != 0};
+  return {fromBcd((tr >> 16U) & 0x3FU), fromBcd((tr >> 8U) & 0x7FU), fromBcd(tr & 0x7FU),
+          (tr & RTC_TR::PM) != 0};
 }
 
 void writeTime(const Clock& c) {
   RTC->TR = (c.pm ? RTC_TR::PM : 0U) | (toBcd(c.hours) << 16U) | (toBcd(c.minutes) << 8U) | toBcd(c.seconds);
 }
 
-bool twelveHour() { return (RTC->CR & RTC_CR::FMT) != 0; }
+bool twelveHour() {
+  return (RTC->CR & RTC_CR::FMT) != 0;
+}
 
 // Hours 0..23 of the time held in TR.
 std::uint32_t hour24(const Clock& c) {
@@ -71,7 +80,9 @@ void nextDay() {
 
 }  // namespace
 
-Rtc::Rtc(Chip& chip) : chip_(chip) { resetRegisters(); }
+Rtc::Rtc(Chip& chip) : chip_(chip) {
+  resetRegisters();
+}
 
 void Rtc::resetRegisters() {
   RTC->TR = 0;
@@ -89,7 +100,9 @@ void Rtc::resetRegisters() {
   asyncCount_ = 0;
 }
 
-void Rtc::backupDomainReset() { resetRegisters(); }
+void Rtc::backupDomainReset() {
+  resetRegisters();
+}
 
 // The RTC counts RTCCLK cycles through the asynchronous prescaler
 // (PREDIV_A + 1) into the sub-second down-counter SSR (PREDIV_S + 1), whose
@@ -99,7 +112,8 @@ void Rtc::advance() {
   const std::uint32_t hz = chip_.rcc().rtcClockHz();
   const bool counting = hz != 0 && (RTC->ISR & RTC_ISR::INIT) == 0;
   if (hz_ != 0 && counting) {
-    const auto total = static_cast<std::uint64_t>(static_cast<unsigned __int128>(now - origin_) * hz_ / 1000000U);
+    const auto total =
+        static_cast<std::uint64_t>(static_cast<unsigned __int128>(now - origin_) * hz_ / 1000000U);
     const std::uint64_t cycles = total - cyclesCounted_;
     cyclesCounted_ = total;
     const std::uint64_t asyncDiv = ((RTC->PRER >> 16U) & 0x7FU) + 1U;
@@ -144,9 +158,8 @@ bool Rtc::checkHandle(RTC_HandleTypeDef* hrtc) {
 bool Rtc::enterInitMode() {
   advance();
   if ((RTC->ISR & RTC_ISR::INITF) != 0) return true;
-  const bool ready = chip_.waitTicks(kTimeoutMs, [this] {
-    return (PWR->CR & PWR_CR::DBP) != 0 && chip_.rcc().rtcClockHz() != 0;
-  });
+  const bool ready = chip_.waitTicks(
+      kTimeoutMs, [this] { return (PWR->CR & PWR_CR::DBP) != 0 && chip_.rcc().rtcClockHz() != 0; });
   if (!ready) return false;
   RTC->ISR |= RTC_ISR::INIT | RTC_ISR::INITF;
   advance();
@@ -170,8 +183,10 @@ HAL_StatusTypeDef Rtc::init(RTC_HandleTypeDef* hrtc) {
     return chip_.refuse(notOneOf("Init.HourFormat", in.HourFormat, "RTC_HOURFORMAT_24, RTC_HOURFORMAT_12"));
   }
   if (in.AsynchPrediv > 0x7FU) return chip_.refuse(outOfRange("Init.AsynchPrediv", in.AsynchPrediv, 0, 0x7F));
-  if (in.SynchPrediv > 0x7FFFU) return chip_.refuse(outOfRange("Init.SynchPrediv", in.SynchPrediv, 0, 0x7FFF));
-  if ((in.OutPut & ~RTC_CR::OSEL_Msk) != 0) return chip_.refuse(notOneOf("Init.OutPut", in.OutPut, "RTC_OUTPUT_x"));
+  if (in.SynchPrediv > 0x7FFFU)
+    return chip_.refuse(outOfRange("Init.SynchPrediv", in.SynchPrediv, 0, 0x7FFF));
+  if ((in.OutPut & ~RTC_CR::OSEL_Msk) != 0)
+    return chip_.refuse(notOneOf("Init.OutPut", in.OutPut, "RTC_OUTPUT_x"));
   if (in.OutPutPolarity != RTC_OUTPUT_POLARITY_HIGH && in.OutPutPolarity != RTC_OUTPUT_POLARITY_LOW) {
     return chip_.refuse(notOneOf("Init.OutPutPolarity", in.OutPutPolarity, "RTC_OUTPUT_POLARITY_x"));
   }
@@ -187,8 +202,9 @@ HAL_StatusTypeDef Rtc::init(RTC_HandleTypeDef* hrtc) {
   if (!enterInitMode()) {
     RTC->WPR = kWriteLock;
     hrtc->State = HAL_RTC_STATE_ERROR;
-    return chip_.refuse("the RTC did not enter initialisation mode within 1000 ms: it has no running clock "
-                        "(RCC_BDCR.RTCEN and RTCSEL, the LSE) or no backup-domain access (PWR_CR.DBP)");
+    return chip_.refuse(
+        "the RTC did not enter initialisation mode within 1000 ms: it has no running clock "
+        "(RCC_BDCR.RTCEN and RTCSEL, the LSE) or no backup-domain access (PWR_CR.DBP)");
   }
   RTC->CR = (RTC->CR & ~(RTC_CR::FMT | RTC_CR::OSEL_Msk | RTC_CR::POL)) | in.HourFormat | in.OutPut |
             in.OutPutPolarity;
@@ -209,7 +225,8 @@ HAL_StatusTypeDef Rtc::init(RTC_HandleTypeDef* hrtc) {
 HAL_StatusTypeDef Rtc::setTime(RTC_HandleTypeDef* hrtc, const RTC_TimeTypeDef* time, std::uint32_t format) {
   if (!checkHandle(hrtc)) return HAL_ERROR;
   if (time == nullptr) return chip_.refuse("sTime is null");
-  if (format != RTC_FORMAT_BIN && format != RTC_FORMAT_BCD) return chip_.refuse(notOneOf("Format", format, "RTC_FORMAT_BIN, RTC_FORMAT_BCD"));
+  if (format != RTC_FORMAT_BIN && format != RTC_FORMAT_BCD)
+    return chip_.refuse(notOneOf("Format", format, "RTC_FORMAT_BIN, RTC_FORMAT_BCD"));
   if (format == RTC_FORMAT_BCD && !(isBcd(time->Hours) && isBcd(time->Minutes) && isBcd(time->Seconds))) {
     return chip_.refuse("the time is not in BCD");
   }
@@ -219,7 +236,8 @@ HAL_StatusTypeDef Rtc::setTime(RTC_HandleTypeDef* hrtc, const RTC_TimeTypeDef* t
   if (twelve) {
     if (hours < 1U || hours > 12U) return chip_.refuse(outOfRange("Hours", hours, 1, 12));
     if (time->TimeFormat != RTC_HOURFORMAT12_AM && time->TimeFormat != RTC_HOURFORMAT12_PM) {
-      return chip_.refuse(notOneOf("TimeFormat", time->TimeFormat, "RTC_HOURFORMAT12_AM, RTC_HOURFORMAT12_PM"));
+      return chip_.refuse(
+          notOneOf("TimeFormat", time->TimeFormat, "RTC_HOURFORMAT12_AM, RTC_HOURFORMAT12_PM"));
     }
   } else if (hours > 23U) {
     return chip_.refuse(outOfRange("Hours", hours, 0, 23));
@@ -243,13 +261,16 @@ HAL_StatusTypeDef Rtc::setTime(RTC_HandleTypeDef* hrtc, const RTC_TimeTypeDef* t
     hrtc->Lock = HAL_UNLOCKED;
     return chip_.refuse("the RTC did not enter initialisation mode within 1000 ms");
   }
-  writeTime({hours, value(time->Minutes), value(time->Seconds), twelve && time->TimeFormat == RTC_HOURFORMAT12_PM});
+  writeTime(
+      {hours, value(time->Minutes), value(time->Seconds), twelve && time->TimeFormat == RTC_HOURFORMAT12_PM});
   RTC->CR = (RTC->CR & ~RTC_CR::BKP) | time->StoreOperation;
   // ADD1H / SUB1H act once on the calendar and read back as 0 (RM0383 17.6.3).
   const Clock c = readTime();
   const std::uint32_t h = hour24(c);
-  if (time->DayLightSaving == RTC_DAYLIGHTSAVING_ADD1H) writeTime(fromHour24((h + 1U) % 24U, c.minutes, c.seconds));
-  if (time->DayLightSaving == RTC_DAYLIGHTSAVING_SUB1H && h != 0) writeTime(fromHour24(h - 1U, c.minutes, c.seconds));
+  if (time->DayLightSaving == RTC_DAYLIGHTSAVING_ADD1H)
+    writeTime(fromHour24((h + 1U) % 24U, c.minutes, c.seconds));
+  if (time->DayLightSaving == RTC_DAYLIGHTSAVING_SUB1H && h != 0)
+    writeTime(fromHour24(h - 1U, c.minutes, c.seconds));
   const bool synchronised = exitInitMode();
   RTC->WPR = kWriteLock;
   hrtc->Lock = HAL_UNLOCKED;
@@ -264,7 +285,8 @@ HAL_StatusTypeDef Rtc::setTime(RTC_HandleTypeDef* hrtc, const RTC_TimeTypeDef* t
 HAL_StatusTypeDef Rtc::setDate(RTC_HandleTypeDef* hrtc, const RTC_DateTypeDef* date, std::uint32_t format) {
   if (!checkHandle(hrtc)) return HAL_ERROR;
   if (date == nullptr) return chip_.refuse("sDate is null");
-  if (format != RTC_FORMAT_BIN && format != RTC_FORMAT_BCD) return chip_.refuse(notOneOf("Format", format, "RTC_FORMAT_BIN, RTC_FORMAT_BCD"));
+  if (format != RTC_FORMAT_BIN && format != RTC_FORMAT_BCD)
+    return chip_.refuse(notOneOf("Format", format, "RTC_FORMAT_BIN, RTC_FORMAT_BCD"));
   if (format == RTC_FORMAT_BCD && !(isBcd(date->Year) && isBcd(date->Month) && isBcd(date->Date))) {
     return chip_.refuse("the date is not in BCD");
   }
@@ -303,10 +325,13 @@ HAL_StatusTypeDef Rtc::setDate(RTC_HandleTypeDef* hrtc, const RTC_DateTypeDef* d
 HAL_StatusTypeDef Rtc::getTime(RTC_HandleTypeDef* hrtc, RTC_TimeTypeDef* time, std::uint32_t format) {
   if (!checkHandle(hrtc)) return HAL_ERROR;
   if (time == nullptr) return chip_.refuse("sTime is null");
-  if (format != RTC_FORMAT_BIN && format != RTC_FORMAT_BCD) return chip_.refuse(notOneOf("Format", format, "RTC_FORMAT_BIN, RTC_FORMAT_BCD"));
+  if (format != RTC_FORMAT_BIN && format != RTC_FORMAT_BCD)
+    return chip_.refuse(notOneOf("Format", format, "RTC_FORMAT_BIN, RTC_FORMAT_BCD"));
   advance();
   const Clock c = readTime();
-  const auto out = [format](std::uint32_t v) { return static_cast<std::uint8_t>(format == RTC_FORMAT_BIN ? v : toBcd(v)); };
+  const auto out = [format](std::uint32_t v) {
+    return static_cast<std::uint8_t>(format == RTC_FORMAT_BIN ? v : toBcd(v));
+  };
   time->SubSeconds = RTC->SSR & 0xFFFFU;
   time->SecondFraction = RTC->PRER & 0x7FFFU;
   time->Hours = out(c.hours);
@@ -319,10 +344,13 @@ HAL_StatusTypeDef Rtc::getTime(RTC_HandleTypeDef* hrtc, RTC_TimeTypeDef* time, s
 HAL_StatusTypeDef Rtc::getDate(RTC_HandleTypeDef* hrtc, RTC_DateTypeDef* date, std::uint32_t format) {
   if (!checkHandle(hrtc)) return HAL_ERROR;
   if (date == nullptr) return chip_.refuse("sDate is null");
-  if (format != RTC_FORMAT_BIN && format != RTC_FORMAT_BCD) return chip_.refuse(notOneOf("Format", format, "RTC_FORMAT_BIN, RTC_FORMAT_BCD"));
+  if (format != RTC_FORMAT_BIN && format != RTC_FORMAT_BCD)
+    return chip_.refuse(notOneOf("Format", format, "RTC_FORMAT_BIN, RTC_FORMAT_BCD"));
   advance();
   const std::uint32_t dr = RTC->DR;
-  const auto out = [format](std::uint32_t bcd) { return static_cast<std::uint8_t>(format == RTC_FORMAT_BIN ? fromBcd(bcd) : bcd); };
+  const auto out = [format](std::uint32_t bcd) {
+    return static_cast<std::uint8_t>(format == RTC_FORMAT_BIN ? fromBcd(bcd) : bcd);
+  };
   date->Year = out((dr >> 16U) & 0xFFU);
   date->Month = out((dr >> 8U) & 0x1FU);
   date->Date = out(dr & 0x3FU);

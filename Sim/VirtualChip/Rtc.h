@@ -34,10 +34,10 @@ class Rtc {
   bool exitInitMode();
 
   Chip& chip_;
-  TimeUs origin_ = 0;              // from when the clock cycles below count
-  std::uint32_t hz_ = 0;           // the RTC clock they count at
+  TimeUs origin_ = 0;     // from when the clock cycles below count
+  std::uint32_t hz_ = 0;  // the RTC clock they count at
   std::uint64_t cyclesCounted_ = 0;
-  std::uint32_t asyncCount_ = 0;   // the asynchronous prescaler's count
+  std::uint32_t asyncCount_ = 0;  // the asynchronous prescaler's count
 };
 
 }  // namespace vchip

@@ -56,12 +56,16 @@ HAL_StatusTypeDef SerialPorts::uartInit(UART_HandleTypeDef* huart) {
     return chip_.refuse(notOneOf("Init.StopBits", in.StopBits, "UART_STOPBITS_1, UART_STOPBITS_2"));
   }
   if (in.Parity != UART_PARITY_NONE && in.Parity != UART_PARITY_EVEN && in.Parity != UART_PARITY_ODD) {
-    return chip_.refuse(notOneOf("Init.Parity", in.Parity, "UART_PARITY_NONE, UART_PARITY_EVEN, UART_PARITY_ODD"));
+    return chip_.refuse(
+        notOneOf("Init.Parity", in.Parity, "UART_PARITY_NONE, UART_PARITY_EVEN, UART_PARITY_ODD"));
   }
-  if (in.Mode == 0 || (in.Mode & ~UART_MODE_TX_RX) != 0) return chip_.refuse(notOneOf("Init.Mode", in.Mode, "UART_MODE_RX, UART_MODE_TX, UART_MODE_TX_RX"));
-  if ((in.HwFlowCtl & ~UART_HWCONTROL_RTS_CTS) != 0) return chip_.refuse(notOneOf("Init.HwFlowCtl", in.HwFlowCtl, "UART_HWCONTROL_x"));
+  if (in.Mode == 0 || (in.Mode & ~UART_MODE_TX_RX) != 0)
+    return chip_.refuse(notOneOf("Init.Mode", in.Mode, "UART_MODE_RX, UART_MODE_TX, UART_MODE_TX_RX"));
+  if ((in.HwFlowCtl & ~UART_HWCONTROL_RTS_CTS) != 0)
+    return chip_.refuse(notOneOf("Init.HwFlowCtl", in.HwFlowCtl, "UART_HWCONTROL_x"));
   if (in.OverSampling != UART_OVERSAMPLING_16 && in.OverSampling != UART_OVERSAMPLING_8) {
-    return chip_.refuse(notOneOf("Init.OverSampling", in.OverSampling, "UART_OVERSAMPLING_16, UART_OVERSAMPLING_8"));
+    return chip_.refuse(
+        notOneOf("Init.OverSampling", in.OverSampling, "UART_OVERSAMPLING_16, UART_OVERSAMPLING_8"));
   }
   // The peripheral clock must reach 8 (or 16) times the baud rate.
   const std::uint32_t pclk = info->apb2 ? chip_.rcc().halPclk2Freq() : chip_.rcc().halPclk1Freq();
@@ -88,8 +92,8 @@ HAL_StatusTypeDef SerialPorts::uartInit(UART_HandleTypeDef* huart) {
   u->CR3 = (u->CR3 & ~(USART_CR3::RTSE | USART_CR3::CTSE)) | in.HwFlowCtl;
   // USARTDIV = fCK / (8 x (2 - OVER8) x baud), mantissa and a 4-bit (or, at
   // 8x oversampling, 3-bit) fraction, rounded (RM0383 19.3.4).
-  const std::uint32_t sixteenths = static_cast<std::uint32_t>(
-      (std::uint64_t{pclk} * 16U / samples + in.BaudRate / 2U) / in.BaudRate);
+  const std::uint32_t sixteenths =
+      static_cast<std::uint32_t>((std::uint64_t{pclk} * 16U / samples + in.BaudRate / 2U) / in.BaudRate);
   u->BRR = samples == 16U ? sixteenths : ((sixteenths & ~0xFU) | ((sixteenths & 0xFU) >> 1U));
   u->SR = USART_SR::RESET_VALUE;
   u->CR1 |= USART_CR1::UE;
@@ -105,20 +109,25 @@ HAL_StatusTypeDef SerialPorts::i2cInit(I2C_HandleTypeDef* hi2c) {
   for (const I2cInfo& i : kI2cs) {
     if (reinterpret_cast<I2C_TypeDef*>(i.base) == hi2c->Instance) info = &i;
   }
-  if (info == nullptr) return chip_.refuse("Instance " + addressText(hi2c->Instance) + " is not an I2C interface");
+  if (info == nullptr)
+    return chip_.refuse("Instance " + addressText(hi2c->Instance) + " is not an I2C interface");
   const I2C_InitTypeDef& in = hi2c->Init;
-  if (in.ClockSpeed == 0 || in.ClockSpeed > kFastModeMaxHz) return chip_.refuse(outOfRange("Init.ClockSpeed", in.ClockSpeed, 1, kFastModeMaxHz));
+  if (in.ClockSpeed == 0 || in.ClockSpeed > kFastModeMaxHz)
+    return chip_.refuse(outOfRange("Init.ClockSpeed", in.ClockSpeed, 1, kFastModeMaxHz));
   if (in.DutyCycle != I2C_DUTYCYCLE_2 && in.DutyCycle != I2C_DUTYCYCLE_16_9) {
     return chip_.refuse(notOneOf("Init.DutyCycle", in.DutyCycle, "I2C_DUTYCYCLE_2, I2C_DUTYCYCLE_16_9"));
   }
   if (in.OwnAddress1 > 0x3FFU) return chip_.refuse(outOfRange("Init.OwnAddress1", in.OwnAddress1, 0, 0x3FF));
   if (in.AddressingMode != I2C_ADDRESSINGMODE_7BIT && in.AddressingMode != I2C_ADDRESSINGMODE_10BIT) {
-    return chip_.refuse(notOneOf("Init.AddressingMode", in.AddressingMode, "I2C_ADDRESSINGMODE_7BIT, I2C_ADDRESSINGMODE_10BIT"));
+    return chip_.refuse(notOneOf("Init.AddressingMode", in.AddressingMode,
+                                 "I2C_ADDRESSINGMODE_7BIT, I2C_ADDRESSINGMODE_10BIT"));
   }
   if (in.DualAddressMode != I2C_DUALADDRESS_DISABLE && in.DualAddressMode != I2C_DUALADDRESS_ENABLE) {
     return chip_.refuse(notOneOf("Init.DualAddressMode", in.DualAddressMode, "I2C_DUALADDRESS_x"));
   }
-  if ((in.OwnAddress2 & ~0xFEU) != 0) return chip_.refuse("Init.OwnAddress2 " + hex(in.OwnAddress2) + " is not a 7-bit address shifted left by one");
+  if ((in.OwnAddress2 & ~0xFEU) != 0)
+    return chip_.refuse("Init.OwnAddress2 " + hex(in.OwnAddress2) +
+                        " is not a 7-bit address shifted left by one");
   if (in.GeneralCallMode != I2C_GENERALCALL_DISABLE && in.GeneralCallMode != I2C_GENERALCALL_ENABLE) {
     return chip_.refuse(notOneOf("Init.GeneralCallMode", in.GeneralCallMode, "I2C_GENERALCALL_x"));
   }
@@ -130,14 +139,16 @@ HAL_StatusTypeDef SerialPorts::i2cInit(I2C_HandleTypeDef* hi2c) {
     if (auto hook = chip_.hook<void (*)(I2C_HandleTypeDef*)>("HAL_I2C_MspInit")) hook(hi2c);
   }
   if (!Rcc::apb1Enabled(info->clockBit)) {
-    chip_.fault(std::string(info->name) + "'s clock is off (RCC_APB1ENR." + info->name + "EN): its registers cannot be set up");
+    chip_.fault(std::string(info->name) + "'s clock is off (RCC_APB1ENR." + info->name +
+                "EN): its registers cannot be set up");
   }
   // The interface needs PCLK1 of at least 2 MHz in standard mode, 4 MHz in
   // fast mode (RM0383 18.6.2).
   const std::uint32_t pclk = chip_.rcc().halPclk1Freq();
   const bool fast = in.ClockSpeed > kStandardModeMaxHz;
   if (pclk < (fast ? 4000000U : 2000000U)) {
-    return chip_.refuse("PCLK1 " + std::to_string(pclk) + " Hz is too slow for " + std::to_string(in.ClockSpeed) + " Hz");
+    return chip_.refuse("PCLK1 " + std::to_string(pclk) + " Hz is too slow for " +
+                        std::to_string(in.ClockSpeed) + " Hz");
   }
   hi2c->State = HAL_I2C_STATE_BUSY;
   I2C_TypeDef* const i = hi2c->Instance;

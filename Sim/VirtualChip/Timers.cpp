@@ -13,28 +13,31 @@ using namespace bits;
 struct TimerInfo {
   TIM_TypeDef* block;
   const char* name;
-  bool apb2;
   std::uint32_t clockBit;  // in RCC_APB1ENR or RCC_APB2ENR
-  bool advanced;           // TIM1: repetition counter, complementary outputs, break
-  bool fullFeatured;       // TIM1-5: counter modes, master mode, external clock
   int channels;
-  bool wide;  // 32-bit counter
   int irqs[4];  // interrupt lines of: update, capture/compare, trigger/commutation, break
+  bool apb2;
+  bool advanced;      // TIM1: repetition counter, complementary outputs, break
+  bool fullFeatured;  // TIM1-5: counter modes, master mode, external clock
+  bool wide;          // 32-bit counter
 };
 
 namespace {
 
-TIM_TypeDef* block(std::uintptr_t base) { return reinterpret_cast<TIM_TypeDef*>(base); }
+TIM_TypeDef* block(std::uintptr_t base) {
+  return reinterpret_cast<TIM_TypeDef*>(base);
+}
 
 const TimerInfo kTimers[8] = {
-    {TIM1, "TIM1", true, 1U << 0, true, true, 4, false, {25, 27, 26, 24}},
-    {block(0x40000000U), "TIM2", false, 1U << 0, false, true, 4, true, {28, 28, 28, -1}},
-    {block(0x40000400U), "TIM3", false, 1U << 1, false, true, 4, false, {29, 29, 29, -1}},
-    {block(0x40000800U), "TIM4", false, 1U << 2, false, true, 4, false, {30, 30, 30, -1}},
-    {block(0x40000C00U), "TIM5", false, 1U << 3, false, true, 4, true, {50, 50, 50, -1}},
-    {TIM9, "TIM9", true, 1U << 16, false, false, 2, false, {24, 24, 24, -1}},
-    {TIM10, "TIM10", true, 1U << 17, false, false, 1, false, {25, 25, -1, -1}},
-    {TIM11, "TIM11", true, 1U << 18, false, false, 1, false, {26, 26, -1, -1}},
+    // block, name, clock bit, channels, interrupts, APB2, advanced, full-featured, 32-bit
+    {TIM1, "TIM1", 1U << 0, 4, {25, 27, 26, 24}, true, true, true, false},
+    {block(0x40000000U), "TIM2", 1U << 0, 4, {28, 28, 28, -1}, false, false, true, true},
+    {block(0x40000400U), "TIM3", 1U << 1, 4, {29, 29, 29, -1}, false, false, true, false},
+    {block(0x40000800U), "TIM4", 1U << 2, 4, {30, 30, 30, -1}, false, false, true, false},
+    {block(0x40000C00U), "TIM5", 1U << 3, 4, {50, 50, 50, -1}, false, false, true, true},
+    {TIM9, "TIM9", 1U << 16, 2, {24, 24, 24, -1}, true, false, false, false},
+    {TIM10, "TIM10", 1U << 17, 1, {25, 25, -1, -1}, true, false, false, false},
+    {TIM11, "TIM11", 1U << 18, 1, {26, 26, -1, -1}, true, false, false, false},
 };
 
 // The interrupt flags behind each line of a timer (RM0383 12.4.5).
@@ -46,16 +49,24 @@ constexpr std::uint32_t kLineFlags[4] = {kUpdateFlags, kCaptureFlags, kTriggerFl
 
 constexpr std::uint32_t kSlaveTriggerMode = 6U;  // SMCR.SMS
 
-int channelIndex(std::uint32_t channel) { return static_cast<int>(channel >> 2); }
+int channelIndex(std::uint32_t channel) {
+  return static_cast<int>(channel >> 2);
+}
 
-void lock(HAL_LockTypeDef& state) { state = HAL_LOCKED; }
-void unlock(HAL_LockTypeDef& state) { state = HAL_UNLOCKED; }
+void lock(HAL_LockTypeDef& state) {
+  state = HAL_LOCKED;
+}
+void unlock(HAL_LockTypeDef& state) {
+  state = HAL_UNLOCKED;
+}
 
 }  // namespace
 
 Timers::Timers(Chip& chip) : chip_(chip) {}
 
-int Timers::indexOf(const TimerInfo* info) const { return static_cast<int>(info - kTimers); }
+int Timers::indexOf(const TimerInfo* info) const {
+  return static_cast<int>(info - kTimers);
+}
 
 // Set-up calls refuse a bad handle as the library does; run-time calls on
 // one would crash the chip, which is a fault here.
@@ -81,7 +92,9 @@ bool Timers::channelValid(const TimerInfo& info, std::uint32_t channel) const {
   return (channel & 3U) == 0 && channelIndex(channel) < info.channels;
 }
 
-std::uint64_t Timers::clockHz(const TimerInfo& info) const { return chip_.rcc().timerClockHz(info.apb2); }
+std::uint64_t Timers::clockHz(const TimerInfo& info) const {
+  return chip_.rcc().timerClockHz(info.apb2);
+}
 
 // An update per (PSC + 1) x (ARR + 1) cycles (x (RCR + 1) on TIM1); centre-
 // aligned counters update at both ends, every ARR counts. ARR 0 blocks the
@@ -192,7 +205,8 @@ double Timers::toneHz() const {
       const std::uint32_t compare = t->CCR1 & 0xFFFFU;
       return compare > 0 && compare <= reload ? counterHz / (reload + 1.0) : 0.0;
     }
-    default: return 0.0;  // frozen or forced levels make no wave
+    default:
+      return 0.0;  // frozen or forced levels make no wave
   }
 }
 
@@ -210,7 +224,8 @@ HAL_StatusTypeDef Timers::checkBase(const TimerInfo& info, const TIM_Base_InitTy
   }
   if (init.AutoReloadPreload != TIM_AUTORELOAD_PRELOAD_DISABLE &&
       init.AutoReloadPreload != TIM_AUTORELOAD_PRELOAD_ENABLE) {
-    return chip_.refuse(notOneOf("Init.AutoReloadPreload", init.AutoReloadPreload, "TIM_AUTORELOAD_PRELOAD_x"));
+    return chip_.refuse(
+        notOneOf("Init.AutoReloadPreload", init.AutoReloadPreload, "TIM_AUTORELOAD_PRELOAD_x"));
   }
   if (init.Prescaler > 0xFFFFU) return chip_.refuse(outOfRange("Init.Prescaler", init.Prescaler, 0, 0xFFFF));
   const std::uint32_t maxPeriod = info.wide ? 0xFFFFFFFFU : 0xFFFFU;
@@ -298,17 +313,20 @@ HAL_StatusTypeDef Timers::configClockSource(TIM_HandleTypeDef* htim, const TIM_C
   if (config == nullptr) return chip_.refuse("sClockSourceConfig is null");
   const std::uint32_t source = config->ClockSource;
   if (source != TIM_CLOCKSOURCE_INTERNAL && source != TIM_CLOCKSOURCE_ETRMODE2) {
-    return chip_.refuse(notOneOf("ClockSource", source, "TIM_CLOCKSOURCE_INTERNAL, TIM_CLOCKSOURCE_ETRMODE2"));
+    return chip_.refuse(
+        notOneOf("ClockSource", source, "TIM_CLOCKSOURCE_INTERNAL, TIM_CLOCKSOURCE_ETRMODE2"));
   }
   if (source == TIM_CLOCKSOURCE_ETRMODE2) {
     if (!info->fullFeatured) return chip_.refuse(std::string(info->name) + " has no external trigger input");
     if (config->ClockPolarity != 0 && config->ClockPolarity != TIM_SMCR::ETP) {
-      return chip_.refuse(notOneOf("ClockPolarity", config->ClockPolarity, "non-inverted 0, inverted 0x8000"));
+      return chip_.refuse(
+          notOneOf("ClockPolarity", config->ClockPolarity, "non-inverted 0, inverted 0x8000"));
     }
     if ((config->ClockPrescaler & ~TIM_SMCR::ETPS_Msk) != 0) {
       return chip_.refuse(notOneOf("ClockPrescaler", config->ClockPrescaler, "0, 0x1000, 0x2000, 0x3000"));
     }
-    if (config->ClockFilter > 0xFU) return chip_.refuse(outOfRange("ClockFilter", config->ClockFilter, 0, 15));
+    if (config->ClockFilter > 0xFU)
+      return chip_.refuse(outOfRange("ClockFilter", config->ClockFilter, 0, 15));
   }
   if (htim->Lock == HAL_LOCKED) return HAL_BUSY;
   lock(htim->Lock);
@@ -333,19 +351,24 @@ HAL_StatusTypeDef Timers::ocConfigChannel(TIM_HandleTypeDef* htim, const TIM_OC_
   if (!channelValid(*info, channel)) {
     return chip_.refuse("Channel " + hex(channel) + " is not a channel of " + info->name);
   }
-  if ((config->OCMode & ~TIM_CCMR::OC1M_Msk) != 0) return chip_.refuse(notOneOf("OCMode", config->OCMode, "TIM_OCMODE_x"));
-  if (!info->wide && config->Pulse > 0xFFFFU) return chip_.refuse(outOfRange("Pulse", config->Pulse, 0, 0xFFFF));
+  if ((config->OCMode & ~TIM_CCMR::OC1M_Msk) != 0)
+    return chip_.refuse(notOneOf("OCMode", config->OCMode, "TIM_OCMODE_x"));
+  if (!info->wide && config->Pulse > 0xFFFFU)
+    return chip_.refuse(outOfRange("Pulse", config->Pulse, 0, 0xFFFF));
   if (config->OCPolarity != TIM_OCPOLARITY_HIGH && config->OCPolarity != TIM_OCPOLARITY_LOW) {
-    return chip_.refuse(notOneOf("OCPolarity", config->OCPolarity, "TIM_OCPOLARITY_HIGH, TIM_OCPOLARITY_LOW"));
+    return chip_.refuse(
+        notOneOf("OCPolarity", config->OCPolarity, "TIM_OCPOLARITY_HIGH, TIM_OCPOLARITY_LOW"));
   }
   const int n = channelIndex(channel);
   const bool complementary = info->advanced && n < 3;
   if (complementary) {
     if (config->OCNPolarity != TIM_OCNPOLARITY_HIGH && config->OCNPolarity != TIM_OCNPOLARITY_LOW) {
-      return chip_.refuse(notOneOf("OCNPolarity", config->OCNPolarity, "TIM_OCNPOLARITY_HIGH, TIM_OCNPOLARITY_LOW"));
+      return chip_.refuse(
+          notOneOf("OCNPolarity", config->OCNPolarity, "TIM_OCNPOLARITY_HIGH, TIM_OCNPOLARITY_LOW"));
     }
     if (config->OCIdleState != TIM_OCIDLESTATE_RESET && config->OCIdleState != TIM_OCIDLESTATE_SET) {
-      return chip_.refuse(notOneOf("OCIdleState", config->OCIdleState, "TIM_OCIDLESTATE_RESET, TIM_OCIDLESTATE_SET"));
+      return chip_.refuse(
+          notOneOf("OCIdleState", config->OCIdleState, "TIM_OCIDLESTATE_RESET, TIM_OCIDLESTATE_SET"));
     }
     if (config->OCNIdleState != TIM_OCNIDLESTATE_RESET && config->OCNIdleState != TIM_OCNIDLESTATE_SET) {
       return chip_.refuse(
@@ -382,7 +405,8 @@ HAL_StatusTypeDef Timers::ocConfigChannel(TIM_HandleTypeDef* htim, const TIM_OC_
 // starting it again is refused without touching anything.
 HAL_StatusTypeDef Timers::ocStart(TIM_HandleTypeDef* htim, std::uint32_t channel) {
   const TimerInfo& info = *checkedHandle(htim, false);
-  if (!channelValid(info, channel)) chip_.fault("Channel " + hex(channel) + " is not a channel of " + info.name);
+  if (!channelValid(info, channel))
+    chip_.fault("Channel " + hex(channel) + " is not a channel of " + info.name);
   const int n = channelIndex(channel);
   if (htim->ChannelState[n] != HAL_TIM_CHANNEL_STATE_READY) return HAL_ERROR;
   htim->ChannelState[n] = HAL_TIM_CHANNEL_STATE_BUSY;
@@ -399,7 +423,8 @@ HAL_StatusTypeDef Timers::ocStart(TIM_HandleTypeDef* htim, std::uint32_t channel
 // count stays where it stopped.
 HAL_StatusTypeDef Timers::ocStop(TIM_HandleTypeDef* htim, std::uint32_t channel) {
   const TimerInfo& info = *checkedHandle(htim, false);
-  if (!channelValid(info, channel)) chip_.fault("Channel " + hex(channel) + " is not a channel of " + info.name);
+  if (!channelValid(info, channel))
+    chip_.fault("Channel " + hex(channel) + " is not a channel of " + info.name);
   const int n = channelIndex(channel);
   info.block->CCER &= ~(TIM_CCER::CC1E << (4 * n));
   const bool idle = (info.block->CCER & (TIM_CCER::CCxE_ALL | TIM_CCER::CCxNE_ALL)) == 0;
@@ -418,7 +443,8 @@ HAL_StatusTypeDef Timers::masterConfig(TIM_HandleTypeDef* htim, const TIM_Master
   if ((config->MasterOutputTrigger & ~TIM_CR2::MMS_Msk) != 0) {
     return chip_.refuse(notOneOf("MasterOutputTrigger", config->MasterOutputTrigger, "TIM_TRGO_x"));
   }
-  if (config->MasterSlaveMode != TIM_MASTERSLAVEMODE_ENABLE && config->MasterSlaveMode != TIM_MASTERSLAVEMODE_DISABLE) {
+  if (config->MasterSlaveMode != TIM_MASTERSLAVEMODE_ENABLE &&
+      config->MasterSlaveMode != TIM_MASTERSLAVEMODE_DISABLE) {
     return chip_.refuse(notOneOf("MasterSlaveMode", config->MasterSlaveMode, "TIM_MASTERSLAVEMODE_x"));
   }
   if (htim->Lock == HAL_LOCKED) return HAL_BUSY;
@@ -431,7 +457,8 @@ HAL_StatusTypeDef Timers::masterConfig(TIM_HandleTypeDef* htim, const TIM_Master
   return HAL_OK;
 }
 
-HAL_StatusTypeDef Timers::breakDeadTime(TIM_HandleTypeDef* htim, const TIM_BreakDeadTimeConfigTypeDef* config) {
+HAL_StatusTypeDef Timers::breakDeadTime(TIM_HandleTypeDef* htim,
+                                        const TIM_BreakDeadTimeConfigTypeDef* config) {
   const TimerInfo* info = checkedHandle(htim, true);
   if (info == nullptr) return HAL_ERROR;
   if (config == nullptr) return chip_.refuse("sBreakDeadTimeConfig is null");
@@ -451,10 +478,13 @@ HAL_StatusTypeDef Timers::breakDeadTime(TIM_HandleTypeDef* htim, const TIM_Break
   };
   std::uint32_t bdtr = 0;
   for (const auto& f : fields) {
-    if ((f.value & ~f.mask) != 0) return chip_.refuse(std::string(f.field) + " " + hex(f.value) + " is not a valid setting");
+    if ((f.value & ~f.mask) != 0)
+      return chip_.refuse(std::string(f.field) + " " + hex(f.value) + " is not a valid setting");
     bdtr |= f.value;
   }
-  if (config->BreakFilter != 0) return chip_.refuse("BreakFilter " + std::to_string(config->BreakFilter) + ": this chip's break input has no filter (must be 0)");
+  if (config->BreakFilter != 0)
+    return chip_.refuse("BreakFilter " + std::to_string(config->BreakFilter) +
+                        ": this chip's break input has no filter (must be 0)");
   if (htim->Lock == HAL_LOCKED) return HAL_BUSY;
   lock(htim->Lock);
   info->block->BDTR = bdtr;

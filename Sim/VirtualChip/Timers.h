@@ -25,7 +25,8 @@ class Timers {
   HAL_StatusTypeDef baseStartIt(TIM_HandleTypeDef* htim);
   HAL_StatusTypeDef baseStopIt(TIM_HandleTypeDef* htim);
   HAL_StatusTypeDef configClockSource(TIM_HandleTypeDef* htim, const TIM_ClockConfigTypeDef* config);
-  HAL_StatusTypeDef ocConfigChannel(TIM_HandleTypeDef* htim, const TIM_OC_InitTypeDef* config, std::uint32_t channel);
+  HAL_StatusTypeDef ocConfigChannel(TIM_HandleTypeDef* htim, const TIM_OC_InitTypeDef* config,
+                                    std::uint32_t channel);
   HAL_StatusTypeDef ocStart(TIM_HandleTypeDef* htim, std::uint32_t channel);
   HAL_StatusTypeDef ocStop(TIM_HandleTypeDef* htim, std::uint32_t channel);
   HAL_StatusTypeDef masterConfig(TIM_HandleTypeDef* htim, const TIM_MasterConfigTypeDef* config);

@@ -6,18 +6,18 @@
 namespace {
 
 enum Program {
-  kErrorHandler,        // TIM11 toggles PA5 every 1 ms; Error_Handler after 3 ms
-  kWriteInput,          // a write to PA5 set up as an input
-  kReadOutput,          // a read of PA5 set up as an output
-  kWriteClockOff,       // a write to port B with its clock off
-  kInitClockOff,        // HAL_GPIO_Init on port C with its clock off
-  kMissingHandler,      // TIM9's interrupt, for which there is no handler
-  kDelayInHandler,      // HAL_Delay inside the TIM11 interrupt
-  kStorm,               // a TIM11 handler that never clears the update flag
-  kMainReturns,         // main returns
-  kDelayWithoutSysTick, // HAL_Delay before HAL_Init
-  kStartCrystal,        // HAL_RCC_OscConfig with the LSE: status and time taken
-  kBadTimerPrescaler,   // set-up calls with one bad argument each ...
+  kErrorHandler,         // TIM11 toggles PA5 every 1 ms; Error_Handler after 3 ms
+  kWriteInput,           // a write to PA5 set up as an input
+  kReadOutput,           // a read of PA5 set up as an output
+  kWriteClockOff,        // a write to port B with its clock off
+  kInitClockOff,         // HAL_GPIO_Init on port C with its clock off
+  kMissingHandler,       // TIM9's interrupt, for which there is no handler
+  kDelayInHandler,       // HAL_Delay inside the TIM11 interrupt
+  kStorm,                // a TIM11 handler that never clears the update flag
+  kMainReturns,          // main returns
+  kDelayWithoutSysTick,  // HAL_Delay before HAL_Init
+  kStartCrystal,         // HAL_RCC_OscConfig with the LSE: status and time taken
+  kBadTimerPrescaler,    // set-up calls with one bad argument each ...
   kBadPllM,
   kBadBaudRate,
   kBadAdcConversions,

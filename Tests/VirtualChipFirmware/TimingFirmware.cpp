@@ -6,15 +6,15 @@
 namespace {
 
 enum Program {
-  kDelay,             // toggle PA5, HAL_Delay(delayMs), for ever
-  kDelayAfterWake,    // the same, first waking from WFI 250 us into a millisecond
-  kServiceTick,       // TIM11 every 1 ms toggles PA6; PA5 set once Start_IT returns
-  kOrder,             // SysTick, TIM11 and the ADC's DMA all due at 1 ms
-  kOrderByPriority,   // the same with the DMA's line at a higher priority
-  kMasked,            // TIM11 started with PRIMASK set, then unmasked
-  kPollingLoop,       // PA5 set once HAL_GetTick has counted 10 ms in a busy loop
-  kAdcScan,           // ADC ranks channel 0, channel 1 into testValues[0..1]
-  kAdcSwappedRanks,   // ADC ranks channel 1, channel 0
+  kDelay,            // toggle PA5, HAL_Delay(delayMs), for ever
+  kDelayAfterWake,   // the same, first waking from WFI 250 us into a millisecond
+  kServiceTick,      // TIM11 every 1 ms toggles PA6; PA5 set once Start_IT returns
+  kOrder,            // SysTick, TIM11 and the ADC's DMA all due at 1 ms
+  kOrderByPriority,  // the same with the DMA's line at a higher priority
+  kMasked,           // TIM11 started with PRIMASK set, then unmasked
+  kPollingLoop,      // PA5 set once HAL_GetTick has counted 10 ms in a busy loop
+  kAdcScan,          // ADC ranks channel 0, channel 1 into testValues[0..1]
+  kAdcSwappedRanks,  // ADC ranks channel 1, channel 0
 };
 
 }  // namespace
@@ -28,9 +28,15 @@ ADC_HandleTypeDef hadc;
 DMA_HandleTypeDef hdma;
 uint16_t adcBuffer[2];
 
-void TIM1_UP_TIM10_IRQHandler(void) { HAL_TIM_IRQHandler(&htim10); }
-void TIM1_TRG_COM_TIM11_IRQHandler(void) { HAL_TIM_IRQHandler(&htim11); }
-void DMA2_Stream0_IRQHandler(void) { HAL_DMA_IRQHandler(&hdma); }
+void TIM1_UP_TIM10_IRQHandler(void) {
+  HAL_TIM_IRQHandler(&htim10);
+}
+void TIM1_TRG_COM_TIM11_IRQHandler(void) {
+  HAL_TIM_IRQHandler(&htim11);
+}
+void DMA2_Stream0_IRQHandler(void) {
+  HAL_DMA_IRQHandler(&hdma);
+}
 
 void HAL_TIM_PeriodElapsedCallback(TIM_HandleTypeDef* htim) {
   if (htim == &htim11) {

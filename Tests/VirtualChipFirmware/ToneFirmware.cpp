@@ -6,7 +6,7 @@
 namespace {
 
 enum Program {
-  kTones,       // PA8 on TIM1 channel 1 (alternate function 1)
+  kTones,          // PA8 on TIM1 channel 1 (alternate function 1)
   kPinNotOnTimer,  // the same with PA8 left a plain output
 };
 
