@@ -129,15 +129,19 @@ TEST(VirtualTime, BusyLoopOnTheCounterLetsTimePass) {
   EXPECT_EQ(board.recorder.changes(Net::GREEN1), std::vector<TimeUs>{ms(10)});
 }
 
-TEST(VirtualTime, SameRunGivesTheSamePinTrace) {
-  const auto trace = [] {
+// Front ends ask for time in steps of their own (the terminal every
+// millisecond, scenarios command by command): the run must not notice.
+TEST(VirtualTime, TraceDoesNotDependOnHowTimeIsAskedFor) {
+  const auto trace = [](TimeUs step) {
     TestBoard board(VCHIP_TIMING_FIRMWARE, kOrder);
-    for (TimeUs t = 0; t <= ms(50); t += 777) board.runTo(t);
+    for (TimeUs t = 0; t < ms(50); t += step) board.runTo(t);
+    board.runTo(ms(50));
     return std::make_pair(board.recorder.events, board.log());
   };
-  const auto first = trace();
-  EXPECT_FALSE(first.first.empty());
-  EXPECT_EQ(first, trace());
+  const auto atOnce = trace(ms(50));
+  EXPECT_GT(atOnce.second.size(), 100U);
+  EXPECT_EQ(atOnce, trace(777));
+  EXPECT_EQ(atOnce, trace(1));
 }
 
 }  // namespace
