@@ -50,6 +50,8 @@ Adc::Adc(const VirtualClock& clock, ExceptionController& exceptions, const board
   r.define(0x00, Register{"SR", [this] { return sr_; },
                           [this](std::uint32_t value, std::uint32_t mask) {
                             clearOnZero(sr_, value, mask, kAwd | kEoc | kJeoc | (1U << 3) | kStrt | kOvr);
+                            // Clearing EOC by hand counts as taking the result.
+                            if ((sr_ & kEoc) == 0) unread_ = false;
                             updateLine();
                           },
                           true});
@@ -80,6 +82,7 @@ void Adc::reset() {
   ltr_ = sqr1_ = sqr2_ = sqr3_ = jsqr_ = dr_ = ccr_ = 0;
   converting_ = false;
   dmaArmed_ = false;
+  unread_ = false;
   scanDone_ = kNever;
   updateLine();
 }
@@ -156,6 +159,7 @@ std::uint32_t Adc::convert(unsigned channel) const {
 
 std::uint32_t Adc::readDr() {
   sr_ &= ~kEoc;
+  unread_ = false;
   updateLine();
   return dr_;
 }
@@ -166,7 +170,7 @@ void Adc::completeScan(Ps time) {
     // Data not yet taken when the next result arrives is lost: overrun,
     // and the ADC stops (RM0383 11.8.1).
     const bool watched = (cr2_ & (kDmaBit | kEocs)) != 0;
-    if (watched && (sr_ & kEoc) != 0 && rank > 0) {
+    if (watched && unread_) {
       sr_ |= kOvr;
       dmaArmed_ = false;
       converting_ = false;
@@ -174,6 +178,7 @@ void Adc::completeScan(Ps time) {
       return;
     }
     dr_ = convert(channels[rank]);
+    unread_ = true;
     const bool last = rank + 1 == channels.size();
     if ((cr2_ & kEocs) != 0 || last) sr_ |= kEoc;
     if ((cr2_ & kDmaBit) != 0 && dmaArmed_) {

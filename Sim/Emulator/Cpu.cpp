@@ -88,8 +88,8 @@ void Cpu::reset(std::uint32_t stackPointer, std::uint32_t resetHandler) {
   setReg(UC_ARM_REG_SP, stackPointer);
   setReg(UC_ARM_REG_LR, 0xFFFFFFFFU);
   setReg(UC_ARM_REG_XPSR, 0x01000000U);  // Thumb state
-  setReg(UC_ARM_REG_PC, resetHandler | 1U);
-  pc_ = resetHandler & ~1U;
+  resume_ = resetHandler & ~1U;
+  pc_ = resume_;
 }
 
 void Cpu::onFirstArrival(std::uint32_t address, std::function<void()> action) {
@@ -131,9 +131,10 @@ void Cpu::runSlice() {
   updateDeadline();
   stopRequested_ = false;
   loops_.reset();
-  const uc_err error = uc_emu_start(uc_, reg(UC_ARM_REG_PC) | 1U, 0, 0, 0);
+  const uc_err error = uc_emu_start(uc_, resume_ | 1U, 0, 0, 0);
   if (halted_ || stopRequested_) return;
   const std::uint32_t pc = reg(UC_ARM_REG_PC);
+  resume_ = pc;
   if (error != UC_ERR_OK) {
     if (!memoryFault_.empty()) {
       halt(memoryFault_);
@@ -324,8 +325,10 @@ bool Cpu::atBoundary(std::uint32_t address) {
 }
 
 void Cpu::leaveBlock(std::uint32_t address) {
-  // Writing PC in a block hook abandons the block before it runs.
-  setReg(UC_ARM_REG_PC, address | 1U);
+  // Stopping in a block hook abandons the block before it runs; the PC
+  // register may still show the last instruction of the block before, so
+  // the next run starts from the block's address.
+  resume_ = address;
   uc_emu_stop(uc_);
 }
 

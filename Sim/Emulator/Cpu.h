@@ -112,6 +112,7 @@ class Cpu {
   uc_engine* uc_ = nullptr;
 
   std::uint32_t pc_ = 0;        // the instruction being run
+  std::uint32_t resume_ = 0;    // where the next run starts
   std::uint64_t deadline_ = 0;  // instruction count of the next event or the end of the run
   Ps nextEvent_ = kNever;
   Ps target_ = 0;

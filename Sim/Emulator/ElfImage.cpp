@@ -131,7 +131,8 @@ class Loader {
         const bool function = type == STT_FUNC;
         auto address = static_cast<std::uint32_t>(entry.st_value);
         if (function) address &= ~1U;  // the Thumb bit
-        symbols.add(Symbol{name, address, static_cast<std::uint32_t>(entry.st_size), function});
+        const bool weak = GELF_ST_BIND(entry.st_info) == STB_WEAK;
+        symbols.add(Symbol{name, address, static_cast<std::uint32_t>(entry.st_size), function, weak});
       }
     }
     symbols.finish();

@@ -4,11 +4,14 @@
 
 namespace emu {
 
-Gpio::Gpio(board::Port port, std::uint32_t base, const VirtualClock& clock, board::Board& board)
+Gpio::Gpio(board::Port port, std::uint32_t base, const VirtualClock& clock, board::Board& board,
+           std::uint64_t& inputEpoch)
     : Peripheral(std::string("GPIO") + "ABCH"[static_cast<int>(port)], base, kPeripheralBlockSize),
       port_(port),
       clock_(clock),
-      board_(board) {
+      board_(board),
+      inputEpoch_(inputEpoch) {
+  boardEpochs_.fill(~std::uint64_t{0});
   reset();
   auto& r = registers();
   auto update = [this] { changed(); };
@@ -41,16 +44,23 @@ void Gpio::reset() {
 }
 
 bool Gpio::level(unsigned pin) const {
-  const board::PinId id{port_, static_cast<std::uint8_t>(pin)};
   const bool pushPull = (otyper_ & (1U << pin)) == 0;
   if (mode(pin) == kOutput && (pushPull || (odr_ & (1U << pin)) == 0)) return (odr_ & (1U << pin)) != 0;
-  switch (board_.inputLevel(id)) {
+  switch (boardLevel(pin)) {
     case board::Level::Low: return false;
     case board::Level::High: return true;
     case board::Level::Floating: break;
   }
   // Pull-down reads low; pull-up and no pull read high.
   return ((pupdr_ >> (2 * pin)) & 3U) != 2U;
+}
+
+board::Level Gpio::boardLevel(unsigned pin) const {
+  if (boardEpochs_[pin] != inputEpoch_) {
+    boardLevels_[pin] = board_.inputLevel(board::PinId{port_, static_cast<std::uint8_t>(pin)});
+    boardEpochs_[pin] = inputEpoch_;
+  }
+  return boardLevels_[pin];
 }
 
 std::uint32_t Gpio::readIdr() const {
@@ -70,8 +80,10 @@ void Gpio::changed() {
     const board::PinId id{port_, static_cast<std::uint8_t>(pin)};
     if (drive && (!driven_[pin] || drivenHigh_[pin] != high)) {
       board_.driveOutput(now, id, high);
+      ++inputEpoch_;
     } else if (!drive && driven_[pin]) {
       board_.releaseOutput(now, id);
+      ++inputEpoch_;
     }
     driven_[pin] = drive;
     drivenHigh_[pin] = drive && high;

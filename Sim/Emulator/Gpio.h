@@ -18,7 +18,11 @@ class Gpio : public Peripheral {
  public:
   enum Mode : std::uint32_t { kInput = 0, kOutput = 1, kAlternate = 2, kAnalog = 3 };
 
-  Gpio(board::Port port, std::uint32_t base, const VirtualClock& clock, board::Board& board);
+  // `inputEpoch` counts the changes of anything the board's inputs may
+  // depend on (outputs of any port, the person's actions): levels read from
+  // the board are kept until it moves.
+  Gpio(board::Port port, std::uint32_t base, const VirtualClock& clock, board::Board& board,
+       std::uint64_t& inputEpoch);
 
   board::Port port() const { return port_; }
   Mode mode(unsigned pin) const { return static_cast<Mode>((moder_ >> (2 * pin)) & 3U); }
@@ -32,6 +36,7 @@ class Gpio : public Peripheral {
 
  private:
   std::uint32_t readIdr() const;
+  board::Level boardLevel(unsigned pin) const;
   void changed();
 
   board::Port port_;
@@ -46,6 +51,9 @@ class Gpio : public Peripheral {
   // What the board was last told about each pin: driven and its level.
   std::array<bool, 16> driven_{};
   std::array<bool, 16> drivenHigh_{};
+  std::uint64_t& inputEpoch_;
+  mutable std::array<board::Level, 16> boardLevels_{};
+  mutable std::array<std::uint64_t, 16> boardEpochs_{};
   std::function<void()> listener_;
 };
 

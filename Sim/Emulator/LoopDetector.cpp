@@ -9,6 +9,7 @@ namespace emu {
 void LoopDetector::arm(std::uint32_t address, std::uint32_t size, const LoopState& state) {
   // Remember the state at the head of this iteration; compare next time.
   if (address != lastMiss_) threshold_ = kFirstThreshold;
+  if (address != head_) misses_ = 0;
   armed_ = true;
   head_ = address;
   headState_ = state;
@@ -23,11 +24,23 @@ bool LoopDetector::extend(std::uint32_t address, std::uint32_t size) {
 
 bool LoopDetector::conclude(std::uint32_t address, const LoopState& state) {
   armed_ = false;
-  streak_ = 0;
   const bool same = state == headState_ && std::all_of(cycle_.begin(), cycle_.end(),
                                                         [this](const Block& block) { return withoutEffects(block); });
-  if (same) return true;
+  if (same) {
+    streak_ = 0;
+    misses_ = 0;
+    threshold_ = kFirstThreshold;
+    return true;
+  }
+  // The first iterations after an interrupt still carry what it changed:
+  // compare the next ones at once.
+  if (++misses_ < kQuickRetries) {
+    arm(address, cycle_.front().size, state);
+    return false;
+  }
   // A loop that does change something: look again later, less often.
+  misses_ = 0;
+  streak_ = 0;
   lastMiss_ = address;
   threshold_ = std::min(threshold_ * 2, kMaxThreshold);
   return false;

@@ -64,6 +64,7 @@ class LoopDetector {
   static constexpr std::size_t kSlots = 1024;
   static constexpr std::uint32_t kFirstThreshold = 24;
   static constexpr std::uint32_t kMaxThreshold = 1U << 14;
+  static constexpr std::uint32_t kQuickRetries = 3;
 
   struct Slot {
     std::uint32_t address = 0xFFFFFFFFU;
@@ -81,6 +82,7 @@ class LoopDetector {
   std::uint32_t streak_ = 0;
   std::uint32_t threshold_ = kFirstThreshold;
   std::uint32_t lastMiss_ = 0xFFFFFFFFU;
+  std::uint32_t misses_ = 0;
   bool armed_ = false;
   std::uint32_t head_ = 0;
   LoopState headState_;

@@ -26,10 +26,10 @@ Stm32f411::Stm32f411(VirtualClock& clock, board::Board& board, MemoryImage& memo
       rcc_(pwr_, flash_, diagnostics, lseFault),
       sysTick_(clock, exceptions_, [this] { return rcc_.clocks().hclk; }),
       scs_(exceptions_, sysTick_, diagnostics),
-      gpioA_(board::Port::A, 0x40020000U, clock, board),
-      gpioB_(board::Port::B, 0x40020400U, clock, board),
-      gpioC_(board::Port::C, 0x40020800U, clock, board),
-      gpioH_(board::Port::H, 0x40021C00U, clock, board),
+      gpioA_(board::Port::A, 0x40020000U, clock, board, inputEpoch_),
+      gpioB_(board::Port::B, 0x40020400U, clock, board, inputEpoch_),
+      gpioC_(board::Port::C, 0x40020800U, clock, board, inputEpoch_),
+      gpioH_(board::Port::H, 0x40021C00U, clock, board, inputEpoch_),
       exti_(exceptions_,
             [this](unsigned line) {
               const Gpio* source = port(syscfg_.lineSource(line));

@@ -51,13 +51,17 @@ class Stm32f411 {
     return (sysTick_.ctrl() & (SysTick::kEnable | SysTick::kTickInt)) == (SysTick::kEnable | SysTick::kTickInt);
   }
   // The board's inputs may have changed: edges for the EXTI.
-  void inputsChanged() { exti_.sample(); }
+  void inputsChanged() {
+    ++inputEpoch_;
+    exti_.sample();
+  }
 
  private:
   Gpio* port(unsigned code);
   void clocksChanged();
 
   VirtualClock& clock_;
+  std::uint64_t inputEpoch_ = 0;
   ExceptionController exceptions_;
   Pwr pwr_;
   FlashInterface flash_;

@@ -33,8 +33,11 @@ void SymbolTable::add(Symbol symbol) {
 }
 
 void SymbolTable::finish() {
-  std::stable_sort(symbols_.begin(), symbols_.end(),
-                   [](const Symbol& a, const Symbol& b) { return a.address < b.address; });
+  // At one address the strong definition comes last, so that it names the
+  // code rather than one of its weak aliases.
+  std::stable_sort(symbols_.begin(), symbols_.end(), [](const Symbol& a, const Symbol& b) {
+    return a.address != b.address ? a.address < b.address : a.weak && !b.weak;
+  });
 }
 
 const Symbol* SymbolTable::functionAt(std::uint32_t address) const {

@@ -15,6 +15,7 @@ struct Symbol {
   std::uint32_t address = 0;  // Thumb bit cleared for functions
   std::uint32_t size = 0;
   bool function = false;
+  bool weak = false;  // a weak definition, e.g. an alias of a default handler
 };
 
 class SymbolTable {

@@ -1,0 +1,85 @@
+# The chip emulator: ELF loading, register models, the processor's
+# exceptions, faults and sleep on small test images of its own (built here
+# with arm-none-eabi-gcc), the flash image itself, and every scenario file
+# run on the flash image with calcsim.
+if(NOT TARGET emulator)
+  return()
+endif()
+
+find_program(CALC_ARM_GCC arm-none-eabi-gcc)
+set(EMULATOR_IMAGE_SOURCES ${CMAKE_CURRENT_LIST_DIR}/../EmulatorImages)
+set(EMULATOR_IMAGE_DIR ${CMAKE_CURRENT_BINARY_DIR}/emulator-images)
+set(EMULATOR_IMAGE_FLAGS -mcpu=cortex-m4 -mthumb -mfpu=fpv4-sp-d16 -mfloat-abi=hard -O2 -g -ffreestanding
+                         -nostdlib -ffp-contract=off -Wall -Wextra -Werror)
+set(EMULATOR_IMAGES)
+
+# emulator_test_image(<name> SOURCES <file>... [OPTIONS <compiler option>...] [LINKED])
+# LINKED: a linked image (the test images' linker script, libgcc).
+function(emulator_test_image name)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "LINKED" "" "SOURCES;OPTIONS")
+  set(libraries)
+  if(ARG_LINKED)
+    list(APPEND ARG_OPTIONS -T ${EMULATOR_IMAGE_SOURCES}/image.ld)
+    set(libraries -lgcc)
+  endif()
+  list(TRANSFORM ARG_SOURCES PREPEND ${EMULATOR_IMAGE_SOURCES}/)
+  set(output ${EMULATOR_IMAGE_DIR}/${name})
+  add_custom_command(
+    OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${EMULATOR_IMAGE_DIR}
+    COMMAND ${CALC_ARM_GCC} ${EMULATOR_IMAGE_FLAGS} -I${EMULATOR_IMAGE_SOURCES} ${ARG_OPTIONS} ${ARG_SOURCES}
+            ${libraries} -o ${output}
+    DEPENDS ${ARG_SOURCES} ${EMULATOR_IMAGE_SOURCES}/image.ld ${EMULATOR_IMAGE_SOURCES}/testimage.h
+            ${EMULATOR_IMAGE_SOURCES}/workload.h
+    COMMENT "Building the emulator test image ${name}"
+    VERBATIM)
+  set(EMULATOR_IMAGES ${EMULATOR_IMAGES} ${output} PARENT_SCOPE)
+endfunction()
+
+if(CALC_ARM_GCC)
+  emulator_test_image(unmodelled.elf LINKED SOURCES startup.c unmodelled.c)
+  emulator_test_image(exceptions.elf LINKED SOURCES startup.c exceptions.c)
+  emulator_test_image(sleep.elf LINKED SOURCES startup.c sleep.c)
+  foreach(fault RANGE 1 9)
+    emulator_test_image(fault${fault}.elf LINKED SOURCES startup.c faults.c OPTIONS -DFAULT=${fault})
+  endforeach()
+  # Images the emulator must refuse.
+  emulator_test_image(outside.elf LINKED SOURCES startup.c outside.c OPTIONS -Wl,--section-start=.outside=0x60000000)
+  emulator_test_image(novectors.elf LINKED SOURCES startup.c outside.c
+                      OPTIONS -Wl,--section-start=.isr_vector=0x08004000 -Wl,--section-start=.outside=0x08008000)
+  emulator_test_image(badstack.elf LINKED SOURCES startup.c outside.c
+                      OPTIONS -DBAD_STACK_POINTER -Wl,--section-start=.outside=0x08008000)
+  emulator_test_image(object.o SOURCES outside.c OPTIONS -c)
+  add_custom_target(emulator_test_images DEPENDS ${EMULATOR_IMAGES})
+endif()
+
+add_executable(emulator_tests
+    ${CMAKE_CURRENT_LIST_DIR}/../Emulator/EmulatorLoadTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../Emulator/EmulatorModelsTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../Emulator/EmulatorProcessorTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../Emulator/EmulatorFirmwareTest.cpp)
+target_include_directories(emulator_tests PRIVATE ${EMULATOR_IMAGE_SOURCES})
+target_link_libraries(emulator_tests PRIVATE emulator GTest::gtest_main)
+target_compile_options(emulator_tests PRIVATE ${PROJECT_WARNINGS})
+# Built the same way as in the image, for the bit-exact comparison.
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/../Emulator/EmulatorProcessorTest.cpp
+                            PROPERTIES COMPILE_OPTIONS -ffp-contract=off)
+target_compile_definitions(emulator_tests PRIVATE EMULATOR_TEST_IMAGES="${EMULATOR_IMAGE_DIR}"
+                                                  CALC_FIRMWARE_ELF="${CALC_FIRMWARE_ELF}")
+if(TARGET emulator_test_images)
+  add_dependencies(emulator_tests emulator_test_images)
+endif()
+gtest_discover_tests(emulator_tests TEST_PREFIX "emulator." DISCOVERY_TIMEOUT 60)
+
+# Every scenario file on the flash image; skipped when the image is missing
+# (the f411 preset builds it).
+if(TARGET calcsim)
+  file(GLOB CALC_SCENARIO_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Scenarios/*.scn)
+  foreach(file ${CALC_SCENARIO_FILES})
+    get_filename_component(name ${file} NAME_WE)
+    add_test(NAME scenario.image.${name}
+             COMMAND sh -c [[test -f "$1" || { echo "skipped: no flash image at $1"; exit 77; }; exec "$0" --image "$1" run "$2"]]
+                     $<TARGET_FILE:calcsim> ${CALC_FIRMWARE_ELF} ${file})
+    set_tests_properties(scenario.image.${name} PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77)
+  endforeach()
+endif()
