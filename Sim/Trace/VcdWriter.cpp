@@ -71,12 +71,21 @@ std::string realValue(double value) {
   return text;
 }
 
-// Identifier codes: printable characters from '!' on, base 94.
+// Identifier codes: printable characters, without '$' (which starts the
+// format's keywords), in base 93.
 std::string codeFor(int index) {
+  static const std::string kAlphabet = [] {
+    std::string alphabet;
+    for (char c = '!'; c <= '~'; ++c) {
+      if (c != '$') alphabet += c;
+    }
+    return alphabet;
+  }();
+  const int base = static_cast<int>(kAlphabet.size());
   std::string code;
   do {
-    code += static_cast<char>('!' + index % 94);
-    index /= 94;
+    code += kAlphabet[static_cast<std::size_t>(index % base)];
+    index /= base;
   } while (index > 0);
   return code;
 }

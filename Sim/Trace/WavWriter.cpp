@@ -15,7 +15,7 @@ constexpr std::uint16_t kBytesPerSample = 2;
 // The RIFF size field is 32 bits and counts everything after itself.
 constexpr std::uint64_t kMaxDataBytes = 0xFFFFFFFFULL - (kHeaderBytes - 8);
 constexpr std::uint64_t kMaxSamples = kMaxDataBytes / kBytesPerSample;
-constexpr std::size_t kFlushBytes = 64 * 1024;
+constexpr std::uint64_t kBufferBytes = 64 * 1024;  // a whole number of samples
 
 void putLe16(std::uint8_t* out, std::uint16_t value) {
   out[0] = static_cast<std::uint8_t>(value & 0xFFU);
@@ -34,7 +34,7 @@ WavWriter::WavWriter(const std::string& path, const board::Board& board, TimeUs 
   if (!file_) {
     throw std::runtime_error("cannot create the WAV file '" + path + "': " + std::strerror(errno));
   }
-  pending_.reserve(kFlushBytes + 2 * kBytesPerSample);
+  pending_ = std::make_unique<std::uint8_t[]>(kBufferBytes);
   writeHeader(0);  // placeholder sizes until finish()
 }
 
@@ -63,23 +63,29 @@ void WavWriter::renderUntil(TimeUs time) {
       std::min<std::uint64_t>((time - start_) * kSampleRate / 1'000'000U, kMaxSamples);
   if (target >= kMaxSamples) truncated_ = true;
   const double step = toneHz_ / kSampleRate;
-  for (; samples_ < target; ++samples_) {
-    std::int16_t sample = 0;
-    if (toneHz_ > 0.0) {
-      sample = phase_ < 0.5 ? kAmplitude : static_cast<std::int16_t>(-kAmplitude);
-      phase_ += step;
-      phase_ -= static_cast<double>(static_cast<long long>(phase_));
+  while (samples_ < target) {
+    if (used_ == kBufferBytes) flushSamples();
+    const std::uint64_t room = (kBufferBytes - used_) / kBytesPerSample;
+    const std::uint64_t count = std::min(room, target - samples_);
+    std::uint8_t* out = pending_.get() + used_;
+    if (toneHz_ <= 0.0) {
+      std::memset(out, 0, count * kBytesPerSample);
+    } else {
+      for (std::uint64_t i = 0; i < count; ++i) {
+        const std::int16_t sample = phase_ < 0.5 ? kAmplitude : static_cast<std::int16_t>(-kAmplitude);
+        putLe16(out + i * kBytesPerSample, static_cast<std::uint16_t>(sample));
+        phase_ += step;
+        if (phase_ >= 1.0) phase_ -= 1.0;
+      }
     }
-    const std::size_t at = pending_.size();
-    pending_.resize(at + kBytesPerSample);
-    putLe16(&pending_[at], static_cast<std::uint16_t>(sample));
-    if (pending_.size() >= kFlushBytes) flushSamples();
+    used_ += count * kBytesPerSample;
+    samples_ += count;
   }
 }
 
 void WavWriter::flushSamples() {
-  if (!pending_.empty()) std::fwrite(pending_.data(), 1, pending_.size(), file_.get());
-  pending_.clear();
+  if (used_ > 0) std::fwrite(pending_.get(), 1, used_, file_.get());
+  used_ = 0;
 }
 
 void WavWriter::writeHeader(std::uint32_t dataBytes) {

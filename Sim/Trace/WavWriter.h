@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "Board.h"
 
@@ -49,7 +48,8 @@ class WavWriter final : public board::BoardObserver {
 
   std::string path_;
   std::unique_ptr<std::FILE, FileCloser> file_;
-  std::vector<std::uint8_t> pending_;  // samples not yet handed to the file
+  std::unique_ptr<std::uint8_t[]> pending_;  // samples not yet handed to the file
+  std::uint64_t used_ = 0;
   board::TimeUs start_ = 0;
   board::TimeUs lastTime_ = 0;
   std::uint64_t samples_ = 0;  // rendered since start_

@@ -50,3 +50,12 @@ if(TARGET calcsim AND TARGET calc_firmware)
                    -P ${CMAKE_CURRENT_LIST_DIR}/../Trace/CalcsimRecordings.cmake)
   set_tests_properties(terminal.cli.recordings PROPERTIES TIMEOUT 600)
 endif()
+
+# Figures, not a test: build/<preset>/Tests/trace_benchmark
+find_package(benchmark QUIET)
+if(TARGET trace_writers AND TARGET virtual_chip AND TARGET calc_firmware AND TARGET benchmark::benchmark)
+  add_executable(trace_benchmark ${CMAKE_CURRENT_LIST_DIR}/../Trace/TraceBenchmark.cpp)
+  target_link_libraries(trace_benchmark PRIVATE trace_writers virtual_chip board_model benchmark::benchmark)
+  target_compile_options(trace_benchmark PRIVATE ${PROJECT_WARNINGS})
+  add_dependencies(trace_benchmark calc_firmware)
+endif()
