@@ -101,6 +101,9 @@ void Chip::resetPath() {
 }
 
 void Chip::idleStep() {
+  if (!fiber_.running()) {
+    throw std::logic_error("virtual chip: " + callDescription() + " waits, which only the firmware may do");
+  }
   syncPeripherals();
   const TimeUs next = nextEventTime();
   if (next > deadline_) {

@@ -308,14 +308,20 @@ HAL_StatusTypeDef Rcc::configureLse(std::uint32_t state) {
 }
 
 HAL_StatusTypeDef Rcc::configurePll(const RCC_PLLInitTypeDef& pll) {
+  constexpr std::uint32_t kFields = RCC_PLLCFGR::PLLSRC | RCC_PLLCFGR::PLLM_Msk | RCC_PLLCFGR::PLLN_Msk |
+                                    RCC_PLLCFGR::PLLP_Msk | RCC_PLLCFGR::PLLQ_Msk;
+  const std::uint32_t settings = pll.PLLSource | pll.PLLM | (pll.PLLN << RCC_PLLCFGR::PLLN_Pos) |
+                                 (((pll.PLLP >> 1U) - 1U) << RCC_PLLCFGR::PLLP_Pos) |
+                                 (pll.PLLQ << RCC_PLLCFGR::PLLQ_Pos);
+  // While it clocks the system the PLL may only be asked for what it does.
   if (sws() == RCC_SYSCLKSOURCE_PLLCLK) {
-    return chip_.refuse("the PLL cannot be reconfigured while it clocks the system");
+    if (pll.PLLState == RCC_PLL_ON && (RCC->PLLCFGR & kFields) == settings) return HAL_OK;
+    return chip_.refuse("the PLL cannot be switched off or reconfigured while it clocks the system");
   }
   RCC->CR &= ~RCC_CR::PLLON;
   refreshReadyFlags();
   if (pll.PLLState == RCC_PLL_OFF) return HAL_OK;
-  RCC->PLLCFGR = pll.PLLSource | pll.PLLM | (pll.PLLN << RCC_PLLCFGR::PLLN_Pos) |
-                 (((pll.PLLP >> 1U) - 1U) << RCC_PLLCFGR::PLLP_Pos) | (pll.PLLQ << RCC_PLLCFGR::PLLQ_Pos);
+  RCC->PLLCFGR = (RCC->PLLCFGR & ~kFields) | settings;
   RCC->CR |= RCC_CR::PLLON;
   const bool locked = chip_.waitTicks(kPllTimeoutMs, [this] {
     refreshReadyFlags();
