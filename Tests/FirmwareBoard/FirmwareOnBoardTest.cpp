@@ -3,6 +3,7 @@
 // keys and knobs, from power-on.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -64,12 +65,43 @@ class EdgeRecorder : public board::BoardObserver {
   board::Level last_ = board::Level::Floating;
 };
 
-class FirmwareOnBoardTest : public ::testing::Test {
- protected:
-  void powerOn(sim::TargetOptions options = {}) { target = sim::makeHostTarget(options); }
+// The same firmware as the host build on the virtual chip and as the flash
+// image on the emulated chip.
+enum class Kind { Host, Image };
 
-  void runTo(TimeUs ms) { target->runUntil(ms * kMs); }
-  board::Board& board() { return target->board(); }
+std::string kindName(Kind kind) {
+  return kind == Kind::Host ? "host" : "image";
+}
+
+class FirmwareOnBoardTest : public ::testing::TestWithParam<Kind> {
+ protected:
+  void SetUp() override {
+#ifndef FIRMWARE_BOARD_IMAGE
+    if (GetParam() == Kind::Image) GTEST_SKIP() << "this build has no emulator of the flash image";
+#else
+    if (GetParam() == Kind::Image && !std::ifstream(FIRMWARE_BOARD_IMAGE).good()) {
+      GTEST_SKIP() << "no flash image at " << FIRMWARE_BOARD_IMAGE << " (build the f411 preset first)";
+    }
+#endif
+  }
+
+  void powerOn(sim::TargetOptions options = {}) {
+    target.reset();
+#ifdef FIRMWARE_BOARD_IMAGE
+    if (GetParam() == Kind::Image) {
+      target = sim::makeImageTarget(options, FIRMWARE_BOARD_IMAGE);
+      return;
+    }
+#endif
+    target = sim::makeHostTarget(options);
+  }
+
+  void runTo(TimeUs ms) {
+    target->runUntil(ms * kMs);
+  }
+  board::Board& board() {
+    return target->board();
+  }
   std::string shownAt(TimeUs ms) {
     runTo(ms);
     return text(board().display(target->now()));
@@ -85,6 +117,9 @@ class FirmwareOnBoardTest : public ::testing::Test {
     board().release(target->now(), key);
   }
 
+  // The greeting's windows, second by second, then the calculator.
+  void expectGreetingThenCalculator();
+
   std::unique_ptr<sim::Target> target;
 };
 
@@ -94,10 +129,18 @@ class FirmwareOnBoardTest : public ::testing::Test {
 const std::vector<std::string> kGreeting = {"    ", "   h", "  he", " hel", "hell",
                                             "ello", "llo ", "lo  ", "o   ", "    "};
 
-class GreetingTest : public FirmwareOnBoardTest, public ::testing::WithParamInterface<uint32_t> {};
+TEST_P(FirmwareOnBoardTest, ScrollsHelloOnceThenTheCalculatorTakesOver) {
+  powerOn();
+  expectGreetingThenCalculator();
+}
 
-TEST_P(GreetingTest, ScrollsHelloOnceThenTheCalculatorTakesOver) {
-  powerOn({false, GetParam()});
+// The millisecond counter wraps during the greeting: the scroll keeps its pace.
+TEST_P(FirmwareOnBoardTest, ScrollsHelloAtItsPaceAcrossTheCounterWrap) {
+  powerOn({false, 0xFFFFFFFFU - 3000U});
+  expectGreetingThenCalculator();
+}
+
+void FirmwareOnBoardTest::expectGreetingThenCalculator() {
   for (size_t second = 0; second < kGreeting.size(); ++second) {
     EXPECT_EQ(shownAt(second * 1000 + 500), kGreeting[second]) << "at " << second << ".5 s";
   }
@@ -108,10 +151,7 @@ TEST_P(GreetingTest, ScrollsHelloOnceThenTheCalculatorTakesOver) {
   EXPECT_EQ(board().glitchCount(), 0U);
 }
 
-INSTANTIATE_TEST_SUITE_P(MillisecondCounterStart, GreetingTest, ::testing::Values(0U, 0xFFFFFFFFU - 3000U),
-                         [](const auto& test) { return test.param == 0 ? "fromZero" : "acrossTheWrap"; });
-
-TEST_F(FirmwareOnBoardTest, KeysDuringTheGreetingChangeNothing) {
+TEST_P(FirmwareOnBoardTest, KeysDuringTheGreetingChangeNothing) {
   // Only one board runs at a time: first the untouched run, for comparison.
   powerOn();
   runTo(10600);
@@ -131,7 +171,7 @@ TEST_F(FirmwareOnBoardTest, KeysDuringTheGreetingChangeNothing) {
   EXPECT_TRUE(board().beeps().empty());
 }
 
-TEST_F(FirmwareOnBoardTest, TheCalculatorStartsInTheModeTheSelectorHasWhenTheGreetingEnds) {
+TEST_P(FirmwareOnBoardTest, TheCalculatorStartsInTheModeTheSelectorHasWhenTheGreetingEnds) {
   powerOn();
   runTo(3000);
   board().setKnobPosition(target->now(), Knob::RES2, 2);
@@ -140,7 +180,7 @@ TEST_F(FirmwareOnBoardTest, TheCalculatorStartsInTheModeTheSelectorHasWhenTheGre
   EXPECT_EQ(dotsAt(10300), "-*--");
 }
 
-TEST_F(FirmwareOnBoardTest, AKeyPressTravelsFromTheContactToDisplayAndBuzzer) {
+TEST_P(FirmwareOnBoardTest, AKeyPressTravelsFromTheContactToDisplayAndBuzzer) {
   powerOn();
   board().setKnobPosition(0, Knob::RES2, 1);  // decimal mode
   runTo(10500);
@@ -158,19 +198,22 @@ TEST_F(FirmwareOnBoardTest, AKeyPressTravelsFromTheContactToDisplayAndBuzzer) {
   EXPECT_NEAR(static_cast<double>(*beep.endUs - beep.startUs), 100.0 * kMs, 2.0 * kMs);
 }
 
-TEST_F(FirmwareOnBoardTest, TheServiceTickRefreshesOneDigitEveryMillisecond) {
+TEST_P(FirmwareOnBoardTest, TheServiceTickRefreshesOneDigitEveryMillisecond) {
   powerOn();
   EdgeRecorder enable(Net::IC1_EN);
   board().addObserver(&enable);
   runTo(50);
   board().removeObserver(&enable);
   ASSERT_GE(enable.rises.size(), 40U);
+  // The flash image runs its instructions in time, so the first tick, which
+  // comes at once when the timer starts, may sit a little off the grid.
   for (size_t i = 1; i < enable.rises.size(); ++i) {
-    EXPECT_EQ(enable.rises[i] - enable.rises[i - 1], kMs) << "refresh " << i;
+    EXPECT_NEAR(static_cast<double>(enable.rises[i] - enable.rises[i - 1]), 1000.0, 50.0) << "refresh " << i;
   }
+  EXPECT_EQ(enable.rises.back() - enable.rises[1], (enable.rises.size() - 2) * kMs) << "a steady 1 ms period";
 }
 
-TEST_F(FirmwareOnBoardTest, UnusedOutputsStayLowForTheWholeRun) {
+TEST_P(FirmwareOnBoardTest, UnusedOutputsStayLowForTheWholeRun) {
   powerOn();
   runTo(200);
   board().setKnobPosition(target->now(), Knob::RES2, 1);
@@ -184,7 +227,7 @@ TEST_F(FirmwareOnBoardTest, UnusedOutputsStayLowForTheWholeRun) {
   }
 }
 
-TEST_F(FirmwareOnBoardTest, WithoutTheCrystalTheFirmwareStopsDuringTheClockSetUp) {
+TEST_P(FirmwareOnBoardTest, WithoutTheCrystalTheFirmwareStopsDuringTheClockSetUp) {
   powerOn({true, 0});
   runTo(4900);
   EXPECT_FALSE(target->halted()) << "the crystal gets its full start-up time";
@@ -194,5 +237,8 @@ TEST_F(FirmwareOnBoardTest, WithoutTheCrystalTheFirmwareStopsDuringTheClockSetUp
   EXPECT_EQ(board().outputLevel(Net::IC1_EN), board::Level::Floating) << "no pin was configured";
   EXPECT_TRUE(board().beeps().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Targets, FirmwareOnBoardTest, ::testing::Values(Kind::Host, Kind::Image),
+                         [](const auto& test) { return kindName(test.param); });
 
 }  // namespace

@@ -28,12 +28,21 @@ set_source_files_properties(${CMAKE_SOURCE_DIR}/Core/Src/main.cpp PROPERTIES COM
 target_link_libraries(firmware_unit_tests PRIVATE GTest::gtest_main)
 gtest_discover_tests(firmware_unit_tests TEST_PREFIX "firmware." DISCOVERY_TIMEOUT 60)
 
-# The whole firmware on the virtual board, observed at its pins.
+# The whole firmware on the virtual board, observed at its pins: the host
+# build on the virtual chip, and the flash image on the emulated chip.
 if(TARGET virtual_chip AND TARGET calc_firmware AND TARGET board_model)
   add_executable(firmware_board_tests ${CMAKE_CURRENT_LIST_DIR}/../FirmwareBoard/FirmwareOnBoardTest.cpp)
   target_include_directories(firmware_board_tests PRIVATE ${CMAKE_SOURCE_DIR}/Sim/Target)
   target_compile_options(firmware_board_tests PRIVATE ${PROJECT_WARNINGS})
   target_link_libraries(firmware_board_tests PRIVATE virtual_chip board_model GTest::gtest_main)
   add_dependencies(firmware_board_tests calc_firmware)
-  gtest_discover_tests(firmware_board_tests TEST_PREFIX "firmware.board." DISCOVERY_TIMEOUT 60)
+  # The same tests on the flash image, when this build can emulate it.
+  if(TARGET emulator)
+    target_link_libraries(firmware_board_tests PRIVATE emulator)
+    target_compile_definitions(firmware_board_tests PRIVATE FIRMWARE_BOARD_IMAGE="${CALC_FIRMWARE_ELF}")
+  endif()
+  # A run lasts seconds; a firmware or target that stops advancing fails here
+  # instead of holding the suite.
+  gtest_discover_tests(firmware_board_tests TEST_PREFIX "firmware.board." DISCOVERY_TIMEOUT 60
+                       PROPERTIES TIMEOUT 120)
 endif()
