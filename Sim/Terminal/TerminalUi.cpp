@@ -1,8 +1,8 @@
 #include "TerminalUi.h"
 
 #include <unistd.h>
+
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
