@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "VirtualChipTestBoard.h"
 
 namespace {
@@ -57,6 +59,9 @@ struct FaultCase {
   int program;
   const char* reason;
 };
+void PrintTo(const FaultCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class FaultTest : public testing::TestWithParam<FaultCase> {};
 
@@ -96,6 +101,9 @@ struct ArgumentCase {
   const char* call;
   const char* argument;
 };
+void PrintTo(const ArgumentCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class BadArgumentTest : public testing::TestWithParam<ArgumentCase> {};
 

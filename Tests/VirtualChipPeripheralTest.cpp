@@ -3,6 +3,8 @@
 // into memory by DMA.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "VirtualChipTestBoard.h"
 
 namespace {
@@ -55,6 +57,9 @@ struct ScanCase {
   int program;
   bool swapped;
 };
+void PrintTo(const ScanCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class AdcScanTest : public testing::TestWithParam<ScanCase> {};
 

@@ -4,6 +4,8 @@
 // firmware logged.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "VirtualChipTestBoard.h"
 
 namespace {
@@ -29,6 +31,9 @@ struct DelayCase {
   std::uint32_t delayMs;
   std::vector<TimeUs> toggles;  // PA5 changes
 };
+void PrintTo(const DelayCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class DelayTest : public testing::TestWithParam<DelayCase> {};
 
@@ -87,6 +92,9 @@ struct OrderCase {
   int program;
   std::string atOneMillisecond;
 };
+void PrintTo(const OrderCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class InterruptOrderTest : public testing::TestWithParam<OrderCase> {};
 
