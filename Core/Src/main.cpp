@@ -28,7 +28,8 @@ Screen prevScreen = static_cast<Screen>(0xFF);  // no screen has run yet
 // record with one store.
 alignas(4) ButtonEvent buttonEvent = {static_cast<ButtonCode>(0), static_cast<ButtonState>(0)};
 
-uint16_t adcBuufer[2] = {0, 0};
+// Handed to the ADC's DMA as a word pointer: keep it word-aligned.
+alignas(4) uint16_t adcBuufer[2] = {0, 0};
 
 AppSettings appSettings = {100, 500, 250};
 

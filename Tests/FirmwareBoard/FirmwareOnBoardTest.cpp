@@ -78,6 +78,10 @@ class FirmwareOnBoardTest : public ::testing::TestWithParam<Kind> {
   void SetUp() override {
 #ifndef FIRMWARE_BOARD_IMAGE
     if (GetParam() == Kind::Image) GTEST_SKIP() << "this build has no emulator of the flash image";
+#elif defined(__SANITIZE_ADDRESS__)
+    // Here the sanitizers watch the host firmware; the image's runs belong to
+    // the plain build, where the emulator runs ten times faster.
+    if (GetParam() == Kind::Image) GTEST_SKIP() << "the flash image runs in the build without sanitizers";
 #else
     if (GetParam() == Kind::Image && !std::ifstream(FIRMWARE_BOARD_IMAGE).good()) {
       GTEST_SKIP() << "no flash image at " << FIRMWARE_BOARD_IMAGE << " (build the f411 preset first)";
