@@ -6,7 +6,8 @@
 
 namespace calcsim {
 
-RecordingTarget::RecordingTarget(std::unique_ptr<sim::Target> inner) : inner_(std::move(inner)) {
+RecordingTarget::RecordingTarget(std::unique_ptr<sim::Target> inner, std::shared_ptr<bool> failed)
+    : inner_(std::move(inner)), failed_(std::move(failed)) {
   if (!inner_) throw std::invalid_argument("a recording target needs a target");
 }
 
@@ -16,6 +17,7 @@ RecordingTarget::~RecordingTarget() {
       if (recorder.finish) recorder.finish(inner_->now());
     } catch (const std::exception& error) {
       std::cerr << "calcsim: " << error.what() << '\n';
+      if (failed_) *failed_ = true;
     }
     inner_->board().removeObserver(recorder.observer.get());
   }

@@ -13,7 +13,9 @@ namespace calcsim {
 
 class RecordingTarget final : public sim::Target {
  public:
-  explicit RecordingTarget(std::unique_ptr<sim::Target> inner);
+  // `failed` (if given) is set when a recorder cannot finish its file, so
+  // that the command reports the run as not completed.
+  explicit RecordingTarget(std::unique_ptr<sim::Target> inner, std::shared_ptr<bool> failed = {});
   RecordingTarget(const RecordingTarget&) = delete;
   RecordingTarget& operator=(const RecordingTarget&) = delete;
   // Finishes the recorders (a failure is reported on standard error), then
@@ -41,6 +43,7 @@ class RecordingTarget final : public sim::Target {
 
   std::unique_ptr<sim::Target> inner_;
   std::vector<Recorder> recorders_;
+  std::shared_ptr<bool> failed_;
 };
 
 }  // namespace calcsim

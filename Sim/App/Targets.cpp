@@ -51,7 +51,8 @@ void attachRecorders(RecordingTarget& target, const AppOptions& options) {
 
 }  // namespace
 
-std::variant<scenario::TargetFactory, std::string> makeTargetFactory(const AppOptions& options) {
+std::variant<scenario::TargetFactory, std::string> makeTargetFactory(const AppOptions& options,
+                                                                     std::shared_ptr<bool> recordingFailed) {
   if (!options.image.empty()) {
     if (!kHaveEmulator)
       return std::string("this calcsim was built without the chip emulator: --image is not available");
@@ -62,8 +63,9 @@ std::variant<scenario::TargetFactory, std::string> makeTargetFactory(const AppOp
     }
   }
   return scenario::TargetFactory(
-      [options](const sim::TargetOptions& targetOptions) -> std::unique_ptr<sim::Target> {
-        auto target = std::make_unique<RecordingTarget>(makeBareTarget(targetOptions, options.image));
+      [options, recordingFailed](const sim::TargetOptions& targetOptions) -> std::unique_ptr<sim::Target> {
+        auto target =
+            std::make_unique<RecordingTarget>(makeBareTarget(targetOptions, options.image), recordingFailed);
         attachRecorders(*target, options);
         return target;
       });

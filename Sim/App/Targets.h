@@ -3,6 +3,7 @@
 // recorders the command line asks for attached to its board.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <variant>
 
@@ -13,6 +14,8 @@ namespace calcsim {
 
 // A factory of fresh targets (one per run), or a message saying why the
 // options cannot be served.
-std::variant<scenario::TargetFactory, std::string> makeTargetFactory(const AppOptions& options);
+// `recordingFailed` is set when a recording cannot be completed.
+std::variant<scenario::TargetFactory, std::string> makeTargetFactory(const AppOptions& options,
+                                                                     std::shared_ptr<bool> recordingFailed);
 
 }  // namespace calcsim

@@ -3,6 +3,7 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
@@ -49,13 +50,16 @@ int main(int argc, char** argv) {
     std::cout << calcsim::usageText();
     return 0;
   }
-  const auto factory = calcsim::makeTargetFactory(options);
+  const auto recordingFailed = std::make_shared<bool>(false);
+  const auto factory = calcsim::makeTargetFactory(options, recordingFailed);
   if (const auto* message = std::get_if<std::string>(&factory)) return refuse(*message);
   const scenario::TargetFactory& makeTarget = std::get<scenario::TargetFactory>(factory);
 
-  if (options.mode == calcsim::AppOptions::Mode::Run) {
-    return scenario::runScenarioFiles(options.files, makeTarget, scenario::RunSettings{options.trace},
-                                      std::cout, std::cerr);
-  }
-  return runLive(makeTarget, options);
+  const int code =
+      options.mode == calcsim::AppOptions::Mode::Run
+          ? scenario::runScenarioFiles(options.files, makeTarget, scenario::RunSettings{options.trace}, std::cout,
+                                       std::cerr)
+          : runLive(makeTarget, options);
+  // A recording that could not be completed is not a successful run.
+  return code == 0 && *recordingFailed ? scenario::kNotRun : code;
 }

@@ -50,3 +50,10 @@ expect(2 "--vcd and --wav record one run: give a single scenario file" "${err}" 
 run_calcsim(--wav ${WORK}/no-such-dir/run.wav run ${SCENARIO})
 expect(3 "cannot create the WAV file '.*no-such-dir/run.wav': No such file or directory" "${err}"
        "a file that cannot be created")
+
+# A recording that cannot be written to the end fails the run, even when every
+# expectation was met.
+if(EXISTS /dev/full)
+  run_calcsim(--wav /dev/full run ${SCENARIO})
+  expect(3 "could not write the WAV file '/dev/full' completely" "${err}" "a recording cut short")
+endif()
