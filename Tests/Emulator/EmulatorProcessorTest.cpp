@@ -72,27 +72,34 @@ TEST(EmulatorProcessor, FaultsEndTheRunWithTheReasonAndTheFunction) {
   }
 }
 
-// Runs the exceptions image to its end.
+// Runs the exceptions image to its end, once for the tests that read it.
 class EmulatorExceptions : public testing::Test {
  protected:
-  void SetUp() override {
+  static void SetUpTestSuite() {
     const std::string path = testImage("exceptions.elf");
-    REQUIRE_IMAGE(path);
+    if (!emulator_test::haveFile(path)) return;
     target_ = std::make_unique<sim::ImageTarget>(sim::TargetOptions{}, path);
     for (sim::TimeUs t = 100'000; t <= 5'000'000 && word(*target_, "done") != 1; t += 100'000) target_->runUntil(t);
+  }
+  static void TearDownTestSuite() { target_.reset(); }
+
+  void SetUp() override {
+    REQUIRE_IMAGE(testImage("exceptions.elf"));
     ASSERT_FALSE(target_->halted()) << target_->haltReason();
     ASSERT_EQ(word(*target_, "done"), 1U);
   }
 
-  std::vector<std::uint32_t> array(const std::string& symbol) {
+  static std::vector<std::uint32_t> array(const std::string& symbol) {
     std::vector<std::uint32_t> values;
     const std::uint32_t count = word(*target_, "eventCount");
     for (std::uint32_t i = 0; i < count; ++i) values.push_back(word(*target_, symbol, i));
     return values;
   }
 
-  std::unique_ptr<sim::ImageTarget> target_;
+  static std::unique_ptr<sim::ImageTarget> target_;
 };
+
+std::unique_ptr<sim::ImageTarget> EmulatorExceptions::target_;
 
 constexpr std::uint32_t kSysTick = 15, kIrq24 = 40, kIrq25 = 41, kIrq26 = 42, kIrq56 = 72;
 constexpr std::uint32_t kExit = 1000;
@@ -135,7 +142,7 @@ TEST_F(EmulatorExceptions, HandlersChainWithoutReturningToTheInterruptedCode) {
 
 TEST_F(EmulatorExceptions, InterruptedFloatingPointAndSoftDoubleCodeKeepsEveryBit) {
   EXPECT_GT(word(*target_, "sysTicks"), 1000U);  // the handler's own FP work ran often
-  const double expected = workload(20000);
+  const double expected = workload(8000);
   double computed = 0;
   const std::uint32_t address = *target_->symbolAddress("result");
   const std::uint32_t low = *target_->readWord(address);

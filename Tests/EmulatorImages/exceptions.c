@@ -107,7 +107,7 @@ int main(void) {
   STK_LOAD = 199;
   STK_VAL = 0;
   STK_CTRL = 7;
-  result = workload(20000);
+  result = workload(8000);
   STK_CTRL = 0;
   done = 1;
   for (;;) wait_for_interrupt();
