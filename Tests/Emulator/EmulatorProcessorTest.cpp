@@ -58,6 +58,9 @@ TEST(EmulatorProcessor, FaultsEndTheRunWithTheReasonAndTheFunction) {
       {9, {"HCLK 100 MHz needs 3 flash wait states but FLASH ACR.LATENCY is 0: the chip would fetch corrupt "
            "instructions: 4-byte write to 0x40023808 (RCC CFGR) by the instruction at ",
            "(overclock_flash"}},
+      {10, {"a floating-point instruction ran without access to the FPU (SCB CPACR does not grant CP10 and CP11; "
+            "the chip raises a UsageFault), before ",
+            "(float_without_access"}},
   };
   for (const Case& c : cases) {
     const std::string path = testImage("fault" + std::to_string(c.fault) + ".elf");

@@ -36,6 +36,16 @@ __attribute__((noinline)) void overclock_flash(void) {
   RCC_CFGR = (RCC_CFGR & ~3U) | 2U;
 }
 
+/* Floating point before CP10 and CP11 are granted, with SysTick running:
+   the first interrupt stacks an FP context the core may not have. */
+__attribute__((noinline)) void float_without_access(void) {
+  STK_LOAD = 99;
+  STK_VAL = 0;
+  STK_CTRL = 7;
+  volatile float x = 1.5f;
+  for (int i = 0; i < 1000; ++i) x = x * 1.01f;
+}
+
 int main(void) {
 #if FAULT == 1
   read_unmapped();
@@ -55,6 +65,8 @@ int main(void) {
   stuck_masked();
 #elif FAULT == 9
   overclock_flash();
+#elif FAULT == 10
+  float_without_access();
 #endif
   for (;;) wait_for_interrupt();
 }

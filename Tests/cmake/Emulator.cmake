@@ -40,7 +40,7 @@ if(CALC_ARM_GCC)
   emulator_test_image(unmodelled.elf LINKED SOURCES startup.c unmodelled.c)
   emulator_test_image(exceptions.elf LINKED SOURCES startup.c exceptions.c)
   emulator_test_image(sleep.elf LINKED SOURCES startup.c sleep.c)
-  foreach(fault RANGE 1 9)
+  foreach(fault RANGE 1 10)
     emulator_test_image(fault${fault}.elf LINKED SOURCES startup.c faults.c OPTIONS -DFAULT=${fault})
   endforeach()
   # Images the emulator must refuse.
@@ -57,6 +57,7 @@ add_executable(emulator_tests
     ${CMAKE_CURRENT_LIST_DIR}/../Emulator/EmulatorLoadTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../Emulator/EmulatorModelsTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../Emulator/EmulatorProcessorTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../Emulator/EmulatorThumbCodeTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../Emulator/EmulatorFirmwareTest.cpp)
 target_include_directories(emulator_tests PRIVATE ${EMULATOR_IMAGE_SOURCES})
 target_link_libraries(emulator_tests PRIVATE emulator GTest::gtest_main)
