@@ -21,6 +21,7 @@ constexpr std::uint32_t kInvalidState = 18;
 constexpr std::uint32_t kControlSpsel = 1U << 1;
 constexpr std::uint32_t kControlFpca = 1U << 2;
 constexpr std::uint32_t kFrameAligned = 1U << 9;  // xPSR bit 9 in a stacked frame
+constexpr std::uint32_t kItState = 0x0600FC00U;   // EPSR.IT, xPSR bits 26:25 and 15:10
 constexpr std::uint32_t kBasicFrame = 0x20;
 constexpr std::uint32_t kFpFrame = 0x68;
 // EXC_RETURN (PM0214 2.3.7): bit 4 clear with an FP frame, bit 3 set for
@@ -143,7 +144,7 @@ void Cpu::runSlice() {
       halt("undefined instruction" + (code ? " " + hex32(*code).substr(6) : std::string()) + " at " +
            instructionText(pc) + " (the chip raises a UsageFault)");
     } else {
-      halt(std::string("processor fault at ") + instructionText(pc) + ": " + uc_strerror(error));
+      halt(std::string("processor fault at ") + instructionText(pc_) + ": " + uc_strerror(error));
     }
     return;
   }
@@ -315,7 +316,9 @@ bool Cpu::atBoundary(std::uint32_t address) {
     loops_.reset();
     return true;
   }
-  if (clock_.now() >= target_) {
+  // A run that restarts inside an IT block would lose its state (Unicorn
+  // 2.0.1): the stop waits for the block boundary after it.
+  if (clock_.now() >= target_ && (reg(UC_ARM_REG_XPSR) & kItState) == 0) {
     stopRequested_ = true;
     leaveBlock(address);
     return true;
