@@ -48,10 +48,6 @@ class Cpu {
 
   bool halted() const { return halted_; }
   const std::string& haltReason() const { return haltReason_; }
-  bool sleeping() const { return sleeping_; }
-  // The instruction running now, for reports.
-  std::uint32_t currentInstruction() const { return pc_; }
-
   void setObserver(ExecutionObserver* observer) { observer_ = observer; }
   // Runs once, when the processor first reaches `address` (e.g. main).
   void onFirstArrival(std::uint32_t address, std::function<void()> action);

@@ -36,7 +36,6 @@ class ExceptionController {
   ExceptionController();
 
   // ---- NVIC and SCB registers
-  bool irqEnabled(int irq) const { return test(enabled_, irqException(irq)); }
   void setIrqEnabled(int irq, bool enabled);
   std::uint32_t enabledWord(int word) const;
   std::uint32_t pendingWord(int word) const;

@@ -32,7 +32,6 @@ class ImageStatistics : public ExecutionObserver {
 
   TickCost tickCost() const;
   std::uint64_t taken(int exception) const { return taken_[static_cast<std::size_t>(exception)]; }
-  int tickException() const { return tickException_; }
 
  private:
   int tickException_;

@@ -45,7 +45,7 @@ Stm32f411::Stm32f411(VirtualClock& clock, board::Board& board, MemoryImage& memo
             [this](std::uint32_t address, unsigned size) { return bus_.read(address, size); }),
       adc_(clock, exceptions_, board, [this] { return rcc_.clocks().pclk2; },
            [this] { return dma2_.request(kAdc1DmaChannel); }),
-      rtc_(clock, pwr_, diagnostics, [this] { return rcc_.rtcClockHz(); }),
+      rtc_(clock, pwr_, diagnostics, [this] { return rcc_.rtcEnabled() ? rcc_.rtcClockHz() : 0U; }),
       usart2_("USART2", 0x40004400U, exceptions_, kUsart2Irq),
       i2c1_("I2C1", 0x40005400U) {
   struct Wiring {

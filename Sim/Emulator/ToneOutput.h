@@ -21,7 +21,6 @@ class ToneOutput {
 
   // Re-reads the registers and tells the board when the tone changed.
   void update();
-  double hz() const { return hz_; }
 
  private:
   const Timer& timer_;

@@ -23,7 +23,6 @@ class VirtualClock {
   std::uint64_t instructions() const { return instructions_; }
 
   std::uint32_t cpuHz() const { return cpuHz_; }
-  Ps psPerInstruction() const { return psPerInstruction_; }
   // Time so far is kept; the following instructions run at the new rate.
   void setCpuHz(std::uint32_t hz);
 
