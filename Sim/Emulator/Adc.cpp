@@ -61,17 +61,21 @@ Adc::Adc(const VirtualClock& clock, ExceptionController& exceptions, const board
                           [this](std::uint32_t value, std::uint32_t mask) { writeCr2(value, mask); }});
   r.storage(0x0C, "SMPR1", smpr1_, 0x07FFFFFFU);
   r.storage(0x10, "SMPR2", smpr2_, 0x3FFFFFFFU);
-  for (std::uint32_t i = 0; i < 4; ++i) r.storage(0x14 + 4 * i, "JOFR" + std::to_string(i + 1), jofr_[i], 0xFFFU);
+  for (std::uint32_t i = 0; i < 4; ++i)
+    r.storage(0x14 + 4 * i, "JOFR" + std::to_string(i + 1), jofr_[i], 0xFFFU);
   r.storage(0x24, "HTR", htr_, 0xFFFU);
   r.storage(0x28, "LTR", ltr_, 0xFFFU);
   r.storage(0x2C, "SQR1", sqr1_, 0x00FFFFFFU);
   r.storage(0x30, "SQR2", sqr2_, 0x3FFFFFFFU);
   r.storage(0x34, "SQR3", sqr3_, 0x3FFFFFFFU);
   r.storage(0x38, "JSQR", jsqr_, 0x003FFFFFU);
-  for (std::uint32_t i = 0; i < 4; ++i) r.readOnly(0x3C + 4 * i, "JDR" + std::to_string(i + 1), [] { return 0U; });
-  r.readOnly(0x4C, "DR", [this] { return readDr(); }, true);
+  for (std::uint32_t i = 0; i < 4; ++i)
+    r.readOnly(0x3C + 4 * i, "JDR" + std::to_string(i + 1), [] { return 0U; });
+  r.readOnly(
+      0x4C, "DR", [this] { return readDr(); }, true);
   // Common registers (RM0383 11.12.16): CSR mirrors ADC1's flags.
-  r.readOnly(0x300, "CSR", [this] { return sr_ & 0x3FU; }, true);
+  r.readOnly(
+      0x300, "CSR", [this] { return sr_ & 0x3FU; }, true);
   r.storage(0x304, "CCR", ccr_, 0x00C30000U);
 }
 
@@ -137,7 +141,8 @@ Ps Adc::scanDuration() const {
   const std::uint32_t resolutionCycles = 12 - 2 * field(cr1_, 24, 2);
   std::uint64_t cycles = 0;
   for (unsigned channel : sequence()) {
-    const std::uint32_t smp = channel < 10 ? field(smpr2_, 3 * channel, 3) : field(smpr1_, 3 * (channel - 10), 3);
+    const std::uint32_t smp =
+        channel < 10 ? field(smpr2_, 3 * channel, 3) : field(smpr1_, 3 * (channel - 10), 3);
     cycles += kSampleCycles[smp] + resolutionCycles;
   }
   const Ps ps = cycles * 1'000'000'000'000ULL / (adcHz == 0 ? 1 : adcHz);
@@ -200,8 +205,9 @@ void Adc::advanceTo(Ps time) {
 }
 
 void Adc::updateLine() {
-  const bool level = ((sr_ & kEoc) != 0 && (cr1_ & kEocie) != 0) || ((sr_ & kOvr) != 0 && (cr1_ & kOvrie) != 0) ||
-                     ((sr_ & kJeoc) != 0 && (cr1_ & kJeocie) != 0) || ((sr_ & kAwd) != 0 && (cr1_ & kAwdie) != 0);
+  const bool level =
+      ((sr_ & kEoc) != 0 && (cr1_ & kEocie) != 0) || ((sr_ & kOvr) != 0 && (cr1_ & kOvrie) != 0) ||
+      ((sr_ & kJeoc) != 0 && (cr1_ & kJeocie) != 0) || ((sr_ & kAwd) != 0 && (cr1_ & kAwdie) != 0);
   exceptions_.setLine(18, 0, level);
 }
 

@@ -54,7 +54,7 @@ class Adc : public Peripheral, public TimedDevice {
   std::uint32_t sqr1_ = 0, sqr2_ = 0, sqr3_ = 0, jsqr_ = 0;
   std::uint32_t dr_ = 0;
   std::uint32_t ccr_ = 0;  // common control: ADCPRE, VBATE, TSVREFE
-  bool unread_ = false;  // DR holds a result nobody has taken
+  bool unread_ = false;    // DR holds a result nobody has taken
   bool converting_ = false;
   bool dmaArmed_ = false;
   Ps scanDone_ = kNever;

@@ -31,10 +31,13 @@ constexpr std::uint32_t kReturnToThread = 0xFFFFFFF9U;
 constexpr std::uint32_t kReturnNoFp = 1U << 4;
 
 void check(uc_err error, const char* what) {
-  if (error != UC_ERR_OK) throw std::runtime_error(std::string("chip emulator: ") + what + ": " + uc_strerror(error));
+  if (error != UC_ERR_OK)
+    throw std::runtime_error(std::string("chip emulator: ") + what + ": " + uc_strerror(error));
 }
 
-std::string sizeText(unsigned size) { return std::to_string(size) + "-byte "; }
+std::string sizeText(unsigned size) {
+  return std::to_string(size) + "-byte ";
+}
 
 }  // namespace
 
@@ -53,22 +56,27 @@ Cpu::Cpu(VirtualClock& clock, Stm32f411& chip, MemoryImage& memory, const Symbol
     check(uc_ctl_set_cpu_model(uc_, UC_CPU_ARM_CORTEX_M4), "no Cortex-M4 model");
     // No address ends a run by itself; the hooks decide.
     check(uc_ctl_exits_enable(uc_), "cannot switch off the exit address");
-    check(uc_mem_map_ptr(uc_, kFlash.base, kFlash.size, UC_PROT_READ | UC_PROT_EXEC, memory.flash()), "flash");
-    check(uc_mem_map_ptr(uc_, kFlashAlias.base, kFlashAlias.size, UC_PROT_READ | UC_PROT_EXEC, memory.flash()),
-          "flash alias");
+    check(uc_mem_map_ptr(uc_, kFlash.base, kFlash.size, UC_PROT_READ | UC_PROT_EXEC, memory.flash()),
+          "flash");
+    check(
+        uc_mem_map_ptr(uc_, kFlashAlias.base, kFlashAlias.size, UC_PROT_READ | UC_PROT_EXEC, memory.flash()),
+        "flash alias");
     check(uc_mem_map_ptr(uc_, kSram.base, kSram.size, UC_PROT_ALL, memory.sram()), "SRAM");
-    check(uc_mmio_map(uc_, kPeripherals.base, kPeripherals.size, &Cpu::peripheralRead, this, &Cpu::peripheralWrite,
-                      this),
+    check(uc_mmio_map(uc_, kPeripherals.base, kPeripherals.size, &Cpu::peripheralRead, this,
+                      &Cpu::peripheralWrite, this),
           "peripherals");
     check(uc_mmio_map(uc_, kPrivatePeripherals.base, kPrivatePeripherals.size, &Cpu::privateRead, this,
                       &Cpu::privateWrite, this),
           "private peripheral bus");
     uc_hook hook;
-    check(uc_hook_add(uc_, &hook, UC_HOOK_BLOCK, reinterpret_cast<void*>(&Cpu::blockHook), this, 1, 0), "block hook");
-    check(uc_hook_add(uc_, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&Cpu::codeHook), this, 1, 0), "code hook");
+    check(uc_hook_add(uc_, &hook, UC_HOOK_BLOCK, reinterpret_cast<void*>(&Cpu::blockHook), this, 1, 0),
+          "block hook");
+    check(uc_hook_add(uc_, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&Cpu::codeHook), this, 1, 0),
+          "code hook");
     check(uc_hook_add(uc_, &hook, UC_HOOK_INTR, reinterpret_cast<void*>(&Cpu::interruptHook), this, 1, 0),
           "interrupt hook");
-    check(uc_hook_add(uc_, &hook, UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(&Cpu::invalidMemoryHook), this, 1, 0),
+    check(uc_hook_add(uc_, &hook, UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(&Cpu::invalidMemoryHook), this,
+                      1, 0),
           "memory hook");
   } catch (...) {
     uc_close(uc_);
@@ -104,7 +112,9 @@ std::uint32_t Cpu::reg(int id) {
   return value;
 }
 
-void Cpu::setReg(int id, std::uint32_t value) { uc_reg_write(uc_, id, &value); }
+void Cpu::setReg(int id, std::uint32_t value) {
+  uc_reg_write(uc_, id, &value);
+}
 
 // ---- Running
 
@@ -151,7 +161,8 @@ void Cpu::runSlice() {
   // Unicorn returns by itself after WFI and WFE: the core sleeps.
   const auto before = memory_.read16(pc - 2);
   const auto wideFirst = memory_.read16(pc - 4);
-  if ((before && thumb::isSleep16(*before)) || (wideFirst && before && thumb::isSleep32(*wideFirst, *before))) {
+  if ((before && thumb::isSleep16(*before)) ||
+      (wideFirst && before && thumb::isSleep32(*wideFirst, *before))) {
     sleeping_ = true;
     return;
   }
@@ -212,7 +223,8 @@ bool Cpu::invalidMemoryHook(uc_engine*, uc_mem_type type, std::uint64_t address6
   auto* cpu = static_cast<Cpu*>(self);
   const auto address = static_cast<std::uint32_t>(address64);
   std::string where;
-  if ((address >= 0x22000000U && address < 0x24000000U) || (address >= 0x42000000U && address < 0x44000000U)) {
+  if ((address >= 0x22000000U && address < 0x24000000U) ||
+      (address >= 0x42000000U && address < 0x44000000U)) {
     where = " (the bit-band aliases are not modelled)";
   } else if (address >= 0x1FFF0000U && address < 0x1FFFC010U) {
     where = " (system memory, OTP and option bytes are not modelled)";
@@ -229,7 +241,8 @@ bool Cpu::invalidMemoryHook(uc_engine*, uc_mem_type type, std::uint64_t address6
       break;
     case UC_MEM_WRITE_PROT:
       cpu->memoryFault_ = "bus fault: " + sizeText(static_cast<unsigned>(size)) + "write to the flash at " +
-                          hex32(address) + by + " (the flash is written through its interface, not by stores)";
+                          hex32(address) + by +
+                          " (the flash is written through its interface, not by stores)";
       break;
     case UC_MEM_WRITE_UNMAPPED:
       cpu->memoryFault_ =
@@ -253,7 +266,8 @@ void Cpu::peripheralWrite(uc_engine*, std::uint64_t offset, unsigned size, std::
 }
 
 std::uint64_t Cpu::privateRead(uc_engine*, std::uint64_t offset, unsigned size, void* self) {
-  return static_cast<Cpu*>(self)->busRead(kPrivatePeripherals.base + static_cast<std::uint32_t>(offset), size);
+  return static_cast<Cpu*>(self)->busRead(kPrivatePeripherals.base + static_cast<std::uint32_t>(offset),
+                                          size);
 }
 
 void Cpu::privateWrite(uc_engine*, std::uint64_t offset, unsigned size, std::uint64_t value, void* self) {
@@ -350,8 +364,10 @@ void Cpu::idleLoop(std::uint32_t address) {
       }
     }
     std::string reason = "halted in " + (function ? function->name : hex32(at));
-    if (exceptions_.nestingDepth() > 0) reason += ", handling " + ExceptionController::name(exceptions_.activeException());
-    reason += (reg(UC_ARM_REG_PRIMASK) & 1U) != 0 ? " with interrupts masked" : " where no interrupt can reach it";
+    if (exceptions_.nestingDepth() > 0)
+      reason += ", handling " + ExceptionController::name(exceptions_.activeException());
+    reason +=
+        (reg(UC_ARM_REG_PRIMASK) & 1U) != 0 ? " with interrupts masked" : " where no interrupt can reach it";
     reason += " (spinning at " + hex32(at) + ")";
     if (!diagnostics_.notes().empty()) reason += "; note: " + diagnostics_.notes().front();
     halt(reason);
@@ -371,15 +387,16 @@ bool Cpu::interruptible() {
     if (exceptions_.preempts(*next, level)) return true;
   }
   int best = exceptions_.bestEnabledIrqPriority();
-  if (chip_.sysTickInterrupts()) best = std::min(best, exceptions_.groupPriority(ExceptionController::kSysTick));
+  if (chip_.sysTickInterrupts())
+    best = std::min(best, exceptions_.groupPriority(ExceptionController::kSysTick));
   return best < level;
 }
 
 LoopState Cpu::loopState() {
-  static constexpr int kIds[16] = {UC_ARM_REG_R0, UC_ARM_REG_R1, UC_ARM_REG_R2,  UC_ARM_REG_R3,
-                                   UC_ARM_REG_R4, UC_ARM_REG_R5, UC_ARM_REG_R6,  UC_ARM_REG_R7,
-                                   UC_ARM_REG_R8, UC_ARM_REG_R9, UC_ARM_REG_R10, UC_ARM_REG_R11,
-                                   UC_ARM_REG_R12, UC_ARM_REG_SP, UC_ARM_REG_LR, UC_ARM_REG_XPSR};
+  static constexpr int kIds[16] = {UC_ARM_REG_R0,  UC_ARM_REG_R1, UC_ARM_REG_R2,  UC_ARM_REG_R3,
+                                   UC_ARM_REG_R4,  UC_ARM_REG_R5, UC_ARM_REG_R6,  UC_ARM_REG_R7,
+                                   UC_ARM_REG_R8,  UC_ARM_REG_R9, UC_ARM_REG_R10, UC_ARM_REG_R11,
+                                   UC_ARM_REG_R12, UC_ARM_REG_SP, UC_ARM_REG_LR,  UC_ARM_REG_XPSR};
   LoopState state;
   void* values[16];
   for (std::size_t i = 0; i < 16; ++i) values[i] = &state.registers[i];
@@ -416,13 +433,16 @@ void Cpu::enterException(int exception, std::uint32_t returnAddress) {
   std::uint32_t control = reg(UC_ARM_REG_CONTROL);
   const bool handlerMode = !frames_.empty();
   if (!handlerMode && (control & kControlSpsel) != 0) {
-    halt("thread mode on the process stack (CONTROL.SPSEL) is not modelled, at " + instructionText(returnAddress));
+    halt("thread mode on the process stack (CONTROL.SPSEL) is not modelled, at " +
+         instructionText(returnAddress));
     return;
   }
   const bool fp = (control & kControlFpca) != 0;
   if (fp && !chip_.systemControl().fpuAccessGranted()) {
-    halt("a floating-point instruction ran without access to the FPU (SCB CPACR does not grant CP10 and CP11; "
-         "the chip raises a UsageFault), before " + instructionText(returnAddress));
+    halt(
+        "a floating-point instruction ran without access to the FPU (SCB CPACR does not grant CP10 and CP11; "
+        "the chip raises a UsageFault), before " +
+        instructionText(returnAddress));
     return;
   }
   const std::uint32_t frameSize = fp ? kFpFrame : kBasicFrame;
@@ -431,19 +451,21 @@ void Cpu::enterException(int exception, std::uint32_t returnAddress) {
   const std::uint32_t sp = r[6];
   const std::uint32_t frame = (sp - frameSize) & ~7U;
   if (!memory_.sramHolds(frame, frameSize)) {
-    halt("stack overflow: the exception frame for " + ExceptionController::name(exception) + " at " + hex32(frame) +
-         " lies outside the SRAM, at " + instructionText(returnAddress));
+    halt("stack overflow: the exception frame for " + ExceptionController::name(exception) + " at " +
+         hex32(frame) + " lies outside the SRAM, at " + instructionText(returnAddress));
     return;
   }
   const std::uint32_t xpsr = (r[7] & ~kFrameAligned) | ((sp & 4U) != 0 ? kFrameAligned : 0U);
   const std::uint32_t words[8] = {r[0], r[1], r[2], r[3], r[4], r[5], returnAddress & ~1U, xpsr};
   for (std::uint32_t i = 0; i < 8; ++i) memory_.setSramWord(frame + 4 * i, words[i]);
   if (fp) {
-    for (std::uint32_t i = 0; i < 16; ++i) memory_.setSramWord(frame + 0x20 + 4 * i, reg(UC_ARM_REG_S0 + static_cast<int>(i)));
+    for (std::uint32_t i = 0; i < 16; ++i)
+      memory_.setSramWord(frame + 0x20 + 4 * i, reg(UC_ARM_REG_S0 + static_cast<int>(i)));
     memory_.setSramWord(frame + 0x60, reg(UC_ARM_REG_FPSCR));
     memory_.setSramWord(frame + 0x64, 0);
   }
-  const std::uint32_t excReturn = (handlerMode ? kReturnToHandler : kReturnToThread) & ~(fp ? kReturnNoFp : 0U);
+  const std::uint32_t excReturn =
+      (handlerMode ? kReturnToHandler : kReturnToThread) & ~(fp ? kReturnNoFp : 0U);
   setReg(UC_ARM_REG_SP, frame);
   setReg(UC_ARM_REG_LR, excReturn);
   setReg(UC_ARM_REG_CONTROL, control & ~kControlFpca);
@@ -452,11 +474,13 @@ void Cpu::enterException(int exception, std::uint32_t returnAddress) {
 }
 
 bool Cpu::vectorTo(int exception) {
-  const std::uint32_t entry = chip_.systemControl().vectorTable() + 4U * static_cast<std::uint32_t>(exception);
+  const std::uint32_t entry =
+      chip_.systemControl().vectorTable() + 4U * static_cast<std::uint32_t>(exception);
   const auto vector = memory_.read32(entry);
   if (!vector || *vector == 0 || (*vector & 1U) == 0) {
     halt(ExceptionController::name(exception) + " has no handler: its vector at " + hex32(entry) + " holds " +
-         (vector ? hex32(*vector) : std::string("nothing")) + (vector && *vector != 0 ? ", not a Thumb address" : ""));
+         (vector ? hex32(*vector) : std::string("nothing")) +
+         (vector && *vector != 0 ? ", not a Thumb address" : ""));
     return false;
   }
   // The handler starts in Thumb state outside any IT block; then the
@@ -474,15 +498,33 @@ bool Cpu::vectorTo(int exception) {
 void Cpu::onInterrupt(std::uint32_t number) {
   const std::uint32_t pc = reg(UC_ARM_REG_PC);
   switch (number) {
-    case kExceptionExit: returnFromException(); return;
-    case kSupervisorCall: supervisorCall(); return;
-    case kUndefined: halt("undefined instruction at " + instructionText(pc_) + " (the chip raises a UsageFault)"); return;
-    case kBreakpoint: halt("breakpoint instruction (BKPT) at " + instructionText(pc) + " with no debugger attached"); return;
-    case kPrefetchAbort: halt("exception return or branch to an invalid address from " + instructionText(pc_)); return;
-    case kDataAbort: halt("bus fault at " + instructionText(pc_)); return;
-    case kNoCoprocessor: halt("coprocessor instruction without access at " + instructionText(pc_)); return;
-    case kInvalidState: halt("branch to an ARM (non-Thumb) address from " + instructionText(pc_)); return;
-    default: halt("processor exception " + std::to_string(number) + " at " + instructionText(pc_)); return;
+    case kExceptionExit:
+      returnFromException();
+      return;
+    case kSupervisorCall:
+      supervisorCall();
+      return;
+    case kUndefined:
+      halt("undefined instruction at " + instructionText(pc_) + " (the chip raises a UsageFault)");
+      return;
+    case kBreakpoint:
+      halt("breakpoint instruction (BKPT) at " + instructionText(pc) + " with no debugger attached");
+      return;
+    case kPrefetchAbort:
+      halt("exception return or branch to an invalid address from " + instructionText(pc_));
+      return;
+    case kDataAbort:
+      halt("bus fault at " + instructionText(pc_));
+      return;
+    case kNoCoprocessor:
+      halt("coprocessor instruction without access at " + instructionText(pc_));
+      return;
+    case kInvalidState:
+      halt("branch to an ARM (non-Thumb) address from " + instructionText(pc_));
+      return;
+    default:
+      halt("processor exception " + std::to_string(number) + " at " + instructionText(pc_));
+      return;
   }
 }
 
@@ -520,13 +562,14 @@ void Cpu::returnFromException() {
          instructionText(pc_));
     return;
   }
-  static constexpr int kIds[6] = {UC_ARM_REG_R0, UC_ARM_REG_R1, UC_ARM_REG_R2,
+  static constexpr int kIds[6] = {UC_ARM_REG_R0, UC_ARM_REG_R1,  UC_ARM_REG_R2,
                                   UC_ARM_REG_R3, UC_ARM_REG_R12, UC_ARM_REG_LR};
   for (std::uint32_t i = 0; i < 6; ++i) setReg(kIds[i], memory_.sramWord(frame + 4 * i));
   const std::uint32_t returnAddress = memory_.sramWord(frame + 24);
   const std::uint32_t xpsr = memory_.sramWord(frame + 28);
   if (fp) {
-    for (std::uint32_t i = 0; i < 16; ++i) setReg(UC_ARM_REG_S0 + static_cast<int>(i), memory_.sramWord(frame + 0x20 + 4 * i));
+    for (std::uint32_t i = 0; i < 16; ++i)
+      setReg(UC_ARM_REG_S0 + static_cast<int>(i), memory_.sramWord(frame + 0x20 + 4 * i));
     setReg(UC_ARM_REG_FPSCR, memory_.sramWord(frame + 0x60));
   }
   setReg(UC_ARM_REG_SP, frame + frameSize + ((xpsr & kFrameAligned) != 0 ? 4U : 0U));
@@ -542,7 +585,8 @@ void Cpu::supervisorCall() {
   const std::uint32_t returnAddress = reg(UC_ARM_REG_PC);
   // SVC is synchronous: it must preempt at once, or it escalates.
   if (!exceptions_.preempts(ExceptionController::kSvCall, executionPriority(false))) {
-    halt("SVC at " + instructionText(pc_) + " where SVCall cannot preempt (the chip escalates to a HardFault)");
+    halt("SVC at " + instructionText(pc_) +
+         " where SVCall cannot preempt (the chip escalates to a HardFault)");
     return;
   }
   exceptions_.setPending(ExceptionController::kSvCall);
@@ -563,6 +607,8 @@ void Cpu::accessFault(const std::string& reason, std::uint32_t address, unsigned
        chip_.bus().describe(address) + ") by the instruction at " + instructionText(pc_));
 }
 
-std::string Cpu::instructionText(std::uint32_t address) const { return symbols_.describe(address); }
+std::string Cpu::instructionText(std::uint32_t address) const {
+  return symbols_.describe(address);
+}
 
 }  // namespace emu

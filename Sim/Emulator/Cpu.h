@@ -64,9 +64,11 @@ class Cpu {
   static bool invalidMemoryHook(uc_engine* uc, uc_mem_type type, std::uint64_t address, int size,
                                 std::int64_t value, void* self);
   static std::uint64_t peripheralRead(uc_engine* uc, std::uint64_t offset, unsigned size, void* self);
-  static void peripheralWrite(uc_engine* uc, std::uint64_t offset, unsigned size, std::uint64_t value, void* self);
+  static void peripheralWrite(uc_engine* uc, std::uint64_t offset, unsigned size, std::uint64_t value,
+                              void* self);
   static std::uint64_t privateRead(uc_engine* uc, std::uint64_t offset, unsigned size, void* self);
-  static void privateWrite(uc_engine* uc, std::uint64_t offset, unsigned size, std::uint64_t value, void* self);
+  static void privateWrite(uc_engine* uc, std::uint64_t offset, unsigned size, std::uint64_t value,
+                           void* self);
 
   void onBlock(std::uint32_t address, std::uint32_t size);
   // Events, exceptions and the end of the run at a block boundary; true

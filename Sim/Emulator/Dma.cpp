@@ -17,12 +17,15 @@ constexpr std::uint32_t kCrWritable = 0x0FEFFFFFU;
 constexpr std::uint32_t kFeie = 1U << 7;
 constexpr std::uint32_t kDmdis = 1U << 2;
 
-unsigned itemSize(std::uint32_t code) { return code == 0 ? 1U : code == 1 ? 2U : 4U; }
+unsigned itemSize(std::uint32_t code) {
+  return code == 0 ? 1U : code == 1 ? 2U : 4U;
+}
 
 }  // namespace
 
-Dma::Dma(std::string blockName, std::uint32_t base, MemoryImage& memory, ExceptionController& exceptions, int irq,
-         Diagnostics& diagnostics, std::function<std::uint32_t(std::uint32_t, unsigned)> peripheralRead)
+Dma::Dma(std::string blockName, std::uint32_t base, MemoryImage& memory, ExceptionController& exceptions,
+         int irq, Diagnostics& diagnostics,
+         std::function<std::uint32_t(std::uint32_t, unsigned)> peripheralRead)
     : Peripheral(std::move(blockName), base, kPeripheralBlockSize),
       memory_(memory),
       exceptions_(exceptions),
@@ -31,7 +34,8 @@ Dma::Dma(std::string blockName, std::uint32_t base, MemoryImage& memory, Excepti
       peripheralRead_(std::move(peripheralRead)) {
   setWidths(kWords, kWords, this->name() + " takes word accesses only");
   auto& r = registers();
-  r.readOnly(0x00, "LISR", [this] { return lisr_; }, true);
+  r.readOnly(
+      0x00, "LISR", [this] { return lisr_; }, true);
   r.readOnly(0x04, "HISR", [] { return 0U; });
   r.define(0x08, Register{"LIFCR", {}, [this](std::uint32_t value, std::uint32_t mask) {
                             lisr_ &= ~(value & mask & kStreamFlags);
@@ -45,7 +49,8 @@ Dma::Dma(std::string blockName, std::uint32_t base, MemoryImage& memory, Excepti
   r.define(0x1C, Register{"S0M0AR", [this] { return m0ar_; }, whileDisabled(m0ar_, 0xFFFFFFFFU, "S0M0AR")});
   r.define(0x20, Register{"S0M1AR", [this] { return m1ar_; }, whileDisabled(m1ar_, 0xFFFFFFFFU, "S0M1AR")});
   // FS reads 100: the FIFO is empty.
-  r.define(0x24, Register{"S0FCR", [this] { return (fcr_ & 0x87U) | (4U << 3); }, whileDisabled(fcr_, 0x87U, "S0FCR")});
+  r.define(0x24, Register{"S0FCR", [this] { return (fcr_ & 0x87U) | (4U << 3); },
+                          whileDisabled(fcr_, 0x87U, "S0FCR")});
 }
 
 void Dma::reset() {
@@ -56,11 +61,13 @@ void Dma::reset() {
   updateLine();
 }
 
-std::function<void(std::uint32_t, std::uint32_t)> Dma::whileDisabled(std::uint32_t& cell, std::uint32_t writable,
-                                                                    const char* registerName) {
+std::function<void(std::uint32_t, std::uint32_t)> Dma::whileDisabled(std::uint32_t& cell,
+                                                                     std::uint32_t writable,
+                                                                     const char* registerName) {
   return [this, &cell, writable, registerName](std::uint32_t value, std::uint32_t mask) {
     if (enabled()) {
-      diagnostics_.note(name() + " " + registerName + " written while stream 0 is enabled: the chip ignores it");
+      diagnostics_.note(name() + " " + registerName +
+                        " written while stream 0 is enabled: the chip ignores it");
       return;
     }
     writeBits(cell, value, mask, writable);
@@ -80,7 +87,8 @@ void Dma::writeCr(std::uint32_t value, std::uint32_t mask) {
 
 void Dma::start() {
   const unsigned direction = field(cr_, 6, 2);
-  if (direction != 0) throw AccessError(name() + " stream 0: only peripheral-to-memory transfers are modelled");
+  if (direction != 0)
+    throw AccessError(name() + " stream 0: only peripheral-to-memory transfers are modelled");
   if ((cr_ & kDbm) != 0) throw AccessError(name() + " stream 0: double-buffer mode is not modelled");
   if ((cr_ & kPfctrl) != 0) throw AccessError(name() + " stream 0: peripheral flow control is not modelled");
   if ((fcr_ & kDmdis) != 0 && field(cr_, 11, 2) != field(cr_, 13, 2)) {
@@ -130,9 +138,10 @@ Dma::Request Dma::request(unsigned channel) {
 }
 
 void Dma::updateLine() {
-  const bool level = ((lisr_ & kTcif) != 0 && (cr_ & kTcie) != 0) || ((lisr_ & kHtif) != 0 && (cr_ & kHtie) != 0) ||
-                     ((lisr_ & kTeif) != 0 && (cr_ & kTeie) != 0) || ((lisr_ & kDmeif) != 0 && (cr_ & kDmeie) != 0) ||
-                     ((lisr_ & kFeif) != 0 && (fcr_ & kFeie) != 0);
+  const bool level =
+      ((lisr_ & kTcif) != 0 && (cr_ & kTcie) != 0) || ((lisr_ & kHtif) != 0 && (cr_ & kHtie) != 0) ||
+      ((lisr_ & kTeif) != 0 && (cr_ & kTeie) != 0) || ((lisr_ & kDmeif) != 0 && (cr_ & kDmeie) != 0) ||
+      ((lisr_ & kFeif) != 0 && (fcr_ & kFeie) != 0);
   exceptions_.setLine(irq_, 0, level);
 }
 

@@ -20,8 +20,9 @@ class Dma : public Peripheral {
 
   // `peripheralRead(address, size)` reads a peripheral register as the
   // stream's peripheral port does; `irq` is stream 0's NVIC line.
-  Dma(std::string blockName, std::uint32_t base, MemoryImage& memory, ExceptionController& exceptions, int irq,
-      Diagnostics& diagnostics, std::function<std::uint32_t(std::uint32_t, unsigned)> peripheralRead);
+  Dma(std::string blockName, std::uint32_t base, MemoryImage& memory, ExceptionController& exceptions,
+      int irq, Diagnostics& diagnostics,
+      std::function<std::uint32_t(std::uint32_t, unsigned)> peripheralRead);
 
   // A request from the peripheral on `channel` to stream 0: one item moves.
   Request request(unsigned channel);

@@ -174,7 +174,8 @@ ElfImage ElfImage::load(const std::string& path) {
                 " is not a word address in the SRAM (0x20000000..0x20020000)");
   }
   const std::uint32_t reset = image.reset_ & ~1U;
-  if ((image.reset_ & 1U) == 0 || !(kFlash.contains(reset) || kFlashAlias.contains(reset) || kSram.contains(reset))) {
+  if ((image.reset_ & 1U) == 0 ||
+      !(kFlash.contains(reset) || kFlashAlias.contains(reset) || kSram.contains(reset))) {
     loader.fail("the reset vector " + hex32(image.reset_) + " is not a Thumb address in the flash or SRAM");
   }
   return image;

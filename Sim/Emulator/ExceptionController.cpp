@@ -7,31 +7,119 @@ namespace {
 
 // Vector-table names of the STM32F411's interrupts (RM0383 table 37), for
 // reports; reserved positions are empty.
-constexpr std::array<const char*, ExceptionController::kIrqCount> kIrqNames = {
-    "WWDG", "PVD", "TAMP_STAMP", "RTC_WKUP", "FLASH", "RCC", "EXTI0", "EXTI1", "EXTI2", "EXTI3", "EXTI4",
-    "DMA1_Stream0", "DMA1_Stream1", "DMA1_Stream2", "DMA1_Stream3", "DMA1_Stream4", "DMA1_Stream5",
-    "DMA1_Stream6", "ADC", "", "", "", "", "EXTI9_5", "TIM1_BRK_TIM9", "TIM1_UP_TIM10", "TIM1_TRG_COM_TIM11",
-    "TIM1_CC", "TIM2", "TIM3", "TIM4", "I2C1_EV", "I2C1_ER", "I2C2_EV", "I2C2_ER", "SPI1", "SPI2", "USART1",
-    "USART2", "", "EXTI15_10", "RTC_Alarm", "OTG_FS_WKUP", "", "", "", "", "DMA1_Stream7", "", "SDIO", "TIM5",
-    "SPI3", "", "", "", "", "DMA2_Stream0", "DMA2_Stream1", "DMA2_Stream2", "DMA2_Stream3", "DMA2_Stream4", "",
-    "", "", "", "", "", "OTG_FS", "DMA2_Stream5", "DMA2_Stream6", "DMA2_Stream7", "USART6", "I2C3_EV", "I2C3_ER",
-    "", "", "", "", "", "", "", "FPU", "", "", "SPI4", "SPI5"};
+constexpr std::array<const char*, ExceptionController::kIrqCount> kIrqNames = {"WWDG",
+                                                                               "PVD",
+                                                                               "TAMP_STAMP",
+                                                                               "RTC_WKUP",
+                                                                               "FLASH",
+                                                                               "RCC",
+                                                                               "EXTI0",
+                                                                               "EXTI1",
+                                                                               "EXTI2",
+                                                                               "EXTI3",
+                                                                               "EXTI4",
+                                                                               "DMA1_Stream0",
+                                                                               "DMA1_Stream1",
+                                                                               "DMA1_Stream2",
+                                                                               "DMA1_Stream3",
+                                                                               "DMA1_Stream4",
+                                                                               "DMA1_Stream5",
+                                                                               "DMA1_Stream6",
+                                                                               "ADC",
+                                                                               "",
+                                                                               "",
+                                                                               "",
+                                                                               "",
+                                                                               "EXTI9_5",
+                                                                               "TIM1_BRK_TIM9",
+                                                                               "TIM1_UP_TIM10",
+                                                                               "TIM1_TRG_COM_TIM11",
+                                                                               "TIM1_CC",
+                                                                               "TIM2",
+                                                                               "TIM3",
+                                                                               "TIM4",
+                                                                               "I2C1_EV",
+                                                                               "I2C1_ER",
+                                                                               "I2C2_EV",
+                                                                               "I2C2_ER",
+                                                                               "SPI1",
+                                                                               "SPI2",
+                                                                               "USART1",
+                                                                               "USART2",
+                                                                               "",
+                                                                               "EXTI15_10",
+                                                                               "RTC_Alarm",
+                                                                               "OTG_FS_WKUP",
+                                                                               "",
+                                                                               "",
+                                                                               "",
+                                                                               "",
+                                                                               "DMA1_Stream7",
+                                                                               "",
+                                                                               "SDIO",
+                                                                               "TIM5",
+                                                                               "SPI3",
+                                                                               "",
+                                                                               "",
+                                                                               "",
+                                                                               "",
+                                                                               "DMA2_Stream0",
+                                                                               "DMA2_Stream1",
+                                                                               "DMA2_Stream2",
+                                                                               "DMA2_Stream3",
+                                                                               "DMA2_Stream4",
+                                                                               "",
+                                                                               "",
+                                                                               "",
+                                                                               "",
+                                                                               "",
+                                                                               "",
+                                                                               "OTG_FS",
+                                                                               "DMA2_Stream5",
+                                                                               "DMA2_Stream6",
+                                                                               "DMA2_Stream7",
+                                                                               "USART6",
+                                                                               "I2C3_EV",
+                                                                               "I2C3_ER",
+                                                                               "",
+                                                                               "",
+                                                                               "",
+                                                                               "",
+                                                                               "",
+                                                                               "",
+                                                                               "",
+                                                                               "FPU",
+                                                                               "",
+                                                                               "",
+                                                                               "SPI4",
+                                                                               "SPI5"};
 
 }  // namespace
 
 std::string ExceptionController::name(int exception) {
   switch (exception) {
-    case 1: return "Reset";
-    case kNmi: return "NMI";
-    case kHardFault: return "HardFault";
-    case kMemManage: return "MemManage";
-    case kBusFault: return "BusFault";
-    case kUsageFault: return "UsageFault";
-    case kSvCall: return "SVCall";
-    case kDebugMonitor: return "DebugMonitor";
-    case kPendSv: return "PendSV";
-    case kSysTick: return "SysTick";
-    default: break;
+    case 1:
+      return "Reset";
+    case kNmi:
+      return "NMI";
+    case kHardFault:
+      return "HardFault";
+    case kMemManage:
+      return "MemManage";
+    case kBusFault:
+      return "BusFault";
+    case kUsageFault:
+      return "UsageFault";
+    case kSvCall:
+      return "SVCall";
+    case kDebugMonitor:
+      return "DebugMonitor";
+    case kPendSv:
+      return "PendSV";
+    case kSysTick:
+      return "SysTick";
+    default:
+      break;
   }
   if (exception >= 16 && exception < kExceptionCount) {
     const int irq = exception - 16;
@@ -45,7 +133,8 @@ std::string ExceptionController::name(int exception) {
 
 ExceptionController::ExceptionController() {
   // The system exceptions that cannot be disabled.
-  for (int exception : {kNmi, kHardFault, kSvCall, kDebugMonitor, kPendSv, kSysTick}) set(enabled_, exception, true);
+  for (int exception : {kNmi, kHardFault, kSvCall, kDebugMonitor, kPendSv, kSysTick})
+    set(enabled_, exception, true);
 }
 
 void ExceptionController::update() {
@@ -66,9 +155,15 @@ std::uint32_t ExceptionController::irqWord(const Bits& bits, int index) {
   return value;
 }
 
-std::uint32_t ExceptionController::enabledWord(int index) const { return irqWord(enabled_, index); }
-std::uint32_t ExceptionController::pendingWord(int index) const { return irqWord(pending_, index); }
-std::uint32_t ExceptionController::activeWord(int index) const { return irqWord(active_, index); }
+std::uint32_t ExceptionController::enabledWord(int index) const {
+  return irqWord(enabled_, index);
+}
+std::uint32_t ExceptionController::pendingWord(int index) const {
+  return irqWord(pending_, index);
+}
+std::uint32_t ExceptionController::activeWord(int index) const {
+  return irqWord(active_, index);
+}
 
 void ExceptionController::setPending(int exception) {
   set(pending_, exception, true);
@@ -126,7 +221,8 @@ std::optional<int> ExceptionController::next() const {
   if (!attention_) return std::nullopt;
   std::optional<int> best;
   for (int word = 0; word < 2; ++word) {
-    std::uint64_t candidates = pending_[static_cast<std::size_t>(word)] & enabled_[static_cast<std::size_t>(word)];
+    std::uint64_t candidates =
+        pending_[static_cast<std::size_t>(word)] & enabled_[static_cast<std::size_t>(word)];
     while (candidates != 0) {
       const int exception = word * 64 + __builtin_ctzll(candidates);
       candidates &= candidates - 1;
@@ -148,7 +244,8 @@ void ExceptionController::deactivate(int exception) {
   auto it = std::find(nesting_.rbegin(), nesting_.rend(), exception);
   if (it != nesting_.rend()) nesting_.erase(std::next(it).base());
   // A level-sensitive request still asserted at the return pends again.
-  if (exception >= 16 && lineSources_[static_cast<std::size_t>(exception - 16)] != 0) set(pending_, exception, true);
+  if (exception >= 16 && lineSources_[static_cast<std::size_t>(exception - 16)] != 0)
+    set(pending_, exception, true);
   update();
 }
 

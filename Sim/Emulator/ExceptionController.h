@@ -63,7 +63,9 @@ class ExceptionController {
   // The enabled pending exception that comes next: highest priority, then
   // lowest number; empty if none.
   std::optional<int> next() const;
-  bool preempts(int exception, int executionPriority) const { return groupPriority(exception) < executionPriority; }
+  bool preempts(int exception, int executionPriority) const {
+    return groupPriority(exception) < executionPriority;
+  }
   void activate(int exception);
   void deactivate(int exception);
   int activeException() const { return nesting_.empty() ? 0 : nesting_.back(); }

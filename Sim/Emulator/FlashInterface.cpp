@@ -17,7 +17,8 @@ FlashInterface::FlashInterface(std::function<void()> latencyChanged)
   r.define(0x0C, Register{"SR", [] { return 0U; }, [](std::uint32_t, std::uint32_t) {}});
   r.define(0x10, Register{"CR", [] { return 0x80000000U; },  // LOCK
                           [](std::uint32_t value, std::uint32_t mask) {
-                            if ((value & mask & 0x7FFFFFFFU) != 0) throw AccessError("programming the flash is not modelled");
+                            if ((value & mask & 0x7FFFFFFFU) != 0)
+                              throw AccessError("programming the flash is not modelled");
                           }});
   r.define(0x14, Register{"OPTCR", [] { return 0x0FFFAAEDU; }, noProgramming});
 }

@@ -12,7 +12,7 @@ Gpio::Gpio(board::Port port, std::uint32_t base, const VirtualClock& clock, boar
       board_(board),
       inputEpoch_(inputEpoch) {
   boardEpochs_.fill(~std::uint64_t{0});
-  reset();
+  resetState();
   auto& r = registers();
   auto update = [this] { changed(); };
   r.storage(0x00, "MODER", moder_, 0xFFFFFFFFU, update);
@@ -31,7 +31,9 @@ Gpio::Gpio(board::Port port, std::uint32_t base, const VirtualClock& clock, boar
   r.storage(0x24, "AFRH", afr_[1], 0xFFFFFFFFU, update);
 }
 
-void Gpio::reset() {
+void Gpio::reset() { resetState(); }
+
+void Gpio::resetState() {
   // Reset values (RM0383 8.4): the debug pins PA13..15 and PB3, PB4 start
   // in their alternate function.
   moder_ = port_ == board::Port::A ? 0xA8000000U : port_ == board::Port::B ? 0x00000280U : 0U;
@@ -47,9 +49,12 @@ bool Gpio::level(unsigned pin) const {
   const bool pushPull = (otyper_ & (1U << pin)) == 0;
   if (mode(pin) == kOutput && (pushPull || (odr_ & (1U << pin)) == 0)) return (odr_ & (1U << pin)) != 0;
   switch (boardLevel(pin)) {
-    case board::Level::Low: return false;
-    case board::Level::High: return true;
-    case board::Level::Floating: break;
+    case board::Level::Low:
+      return false;
+    case board::Level::High:
+      return true;
+    case board::Level::Floating:
+      break;
   }
   // Pull-down reads low; pull-up and no pull read high.
   return ((pupdr_ >> (2 * pin)) & 3U) != 2U;

@@ -35,6 +35,7 @@ class Gpio : public Peripheral {
   void reset() override;
 
  private:
+  void resetState();
   std::uint32_t readIdr() const;
   board::Level boardLevel(unsigned pin) const;
   void changed();

@@ -53,8 +53,8 @@ struct ImageTarget::Machine {
     const emu::Symbol* main = image.symbols().find("main");
     if (counter == nullptr || counter->function || counter->size != 4 || main == nullptr || !main->function ||
         !memory.sramHolds(counter->address, 4)) {
-      throw std::runtime_error(image.path() + ": cannot start the millisecond counter at " + std::to_string(ms) +
-                               " ms: the image has no 4-byte uwTick in SRAM or no main");
+      throw std::runtime_error(image.path() + ": cannot start the millisecond counter at " +
+                               std::to_string(ms) + " ms: the image has no 4-byte uwTick in SRAM or no main");
     }
     const std::uint32_t address = counter->address;
     cpu.onFirstArrival(main->address, [this, address, ms] { memory.setSramWord(address, ms); });
@@ -66,12 +66,24 @@ ImageTarget::ImageTarget(const TargetOptions& options, const std::string& elfPat
 
 ImageTarget::~ImageTarget() = default;
 
-board::Board& ImageTarget::board() { return machine_->board; }
-const board::Board& ImageTarget::board() const { return machine_->board; }
-TimeUs ImageTarget::now() const { return machine_->clock.nowUs(); }
-bool ImageTarget::halted() const { return machine_->cpu.halted(); }
-std::string ImageTarget::haltReason() const { return machine_->cpu.haltReason(); }
-const std::vector<std::string>& ImageTarget::notes() const { return machine_->diagnostics.notes(); }
+board::Board& ImageTarget::board() {
+  return machine_->board;
+}
+const board::Board& ImageTarget::board() const {
+  return machine_->board;
+}
+TimeUs ImageTarget::now() const {
+  return machine_->clock.nowUs();
+}
+bool ImageTarget::halted() const {
+  return machine_->cpu.halted();
+}
+std::string ImageTarget::haltReason() const {
+  return machine_->cpu.haltReason();
+}
+const std::vector<std::string>& ImageTarget::notes() const {
+  return machine_->diagnostics.notes();
+}
 
 void ImageTarget::runUntil(TimeUs time) {
   if (time <= now()) return;
@@ -115,11 +127,14 @@ std::string ImageTarget::statisticsReport() const {
     out << "    no tick has run\n";
   } else {
     const double budget = tick.cpuHz / 1000.0;  // cycles in 1 ms
-    auto share = [budget](std::uint64_t cycles) { return fixed(100.0 * static_cast<double>(cycles) / budget, 2) + " %"; };
-    out << "    " << tick.ticks << " ticks, cycles per tick (instructions counted as cycles): min " << tick.minCycles
-        << ", median " << tick.medianCycles << ", max " << tick.maxCycles << "\n";
-    out << "    share of the 1 ms budget at " << fixed(tick.cpuHz / 1e6, 0) << " MHz: min " << share(tick.minCycles)
-        << ", median " << share(tick.medianCycles) << ", max " << share(tick.maxCycles) << "\n";
+    auto share = [budget](std::uint64_t cycles) {
+      return fixed(100.0 * static_cast<double>(cycles) / budget, 2) + " %";
+    };
+    out << "    " << tick.ticks << " ticks, cycles per tick (instructions counted as cycles): min "
+        << tick.minCycles << ", median " << tick.medianCycles << ", max " << tick.maxCycles << "\n";
+    out << "    share of the 1 ms budget at " << fixed(tick.cpuHz / 1e6, 0) << " MHz: min "
+        << share(tick.minCycles) << ", median " << share(tick.medianCycles) << ", max "
+        << share(tick.maxCycles) << "\n";
   }
   out << "  exceptions taken:";
   bool any = false;
@@ -130,7 +145,8 @@ std::string ImageTarget::statisticsReport() const {
     }
   }
   out << (any ? "\n" : " none\n");
-  const double idle = m.clock.now() == 0 ? 0.0 : static_cast<double>(m.clock.idle()) / static_cast<double>(m.clock.now());
+  const double idle =
+      m.clock.now() == 0 ? 0.0 : static_cast<double>(m.clock.idle()) / static_cast<double>(m.clock.now());
   out << "  processor: " << fixed(static_cast<double>(m.clock.instructions()) / 1e6, 2)
       << " M instructions; asleep or idle " << fixed(100.0 * idle, 1) << " % of the time\n";
   out << "  emulation: " << fixed(m.statistics.wallSeconds(), 3) << " s of wall time, " << fixed(speed(), 1)

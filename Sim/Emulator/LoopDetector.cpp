@@ -24,8 +24,9 @@ bool LoopDetector::extend(std::uint32_t address, std::uint32_t size) {
 
 bool LoopDetector::conclude(std::uint32_t address, const LoopState& state) {
   armed_ = false;
-  const bool same = state == headState_ && std::all_of(cycle_.begin(), cycle_.end(),
-                                                        [this](const Block& block) { return withoutEffects(block); });
+  const bool same =
+      state == headState_ &&
+      std::all_of(cycle_.begin(), cycle_.end(), [this](const Block& block) { return withoutEffects(block); });
   if (same) {
     streak_ = 0;
     misses_ = 0;

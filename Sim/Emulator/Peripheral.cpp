@@ -64,7 +64,8 @@ std::string Peripheral::registerName(std::uint32_t offset) const {
 void Peripheral::absent(std::uint32_t offset, const std::string& name, const std::string& why) {
   registers_.define(offset, Register{name, [] { return 0U; },
                                      [this, name, why](std::uint32_t value, std::uint32_t mask) {
-                                       if ((value & mask) != 0) throw AccessError(name_ + " has no " + name + ": " + why);
+                                       if ((value & mask) != 0)
+                                         throw AccessError(name_ + " has no " + name + ": " + why);
                                      }});
 }
 

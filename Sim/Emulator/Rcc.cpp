@@ -16,7 +16,8 @@ constexpr std::uint32_t kPllOn = 1U << 24;
 constexpr std::uint32_t kPllRdy = 1U << 25;
 constexpr std::uint32_t kPllI2sOn = 1U << 26;
 constexpr std::uint32_t kPllI2sRdy = 1U << 27;
-constexpr std::uint32_t kCrWritable = kHsiOn | (0x1FU << 3) | kHseOn | kHseByp | (1U << 19) | kPllOn | kPllI2sOn;
+constexpr std::uint32_t kCrWritable =
+    kHsiOn | (0x1FU << 3) | kHseOn | kHseByp | (1U << 19) | kPllOn | kPllI2sOn;
 // RCC_CFGR.SW / SWS codes.
 constexpr std::uint32_t kSourceHsi = 0;
 constexpr std::uint32_t kSourceHse = 1;
@@ -36,8 +37,12 @@ constexpr std::array<std::uint32_t, 4> kResetWritable = {0x0060109FU, 0x00000080
 constexpr std::array<std::uint32_t, 4> kEnableWritable = {0x0060109FU, 0x00000080U, 0x10E2C80FU, 0x00177931U};
 constexpr std::array<const char*, 4> kBusNames = {"AHB1", "AHB2", "APB1", "APB2"};
 
-std::uint32_t ahbDivider(std::uint32_t hpre) { return hpre < 8 ? 1U : (hpre < 12 ? 2U << (hpre - 8) : 64U << (hpre - 12)); }
-std::uint32_t apbDivider(std::uint32_t ppre) { return ppre < 4 ? 1U : 2U << (ppre - 4); }
+std::uint32_t ahbDivider(std::uint32_t hpre) {
+  return hpre < 8 ? 1U : (hpre < 12 ? 2U << (hpre - 8) : 64U << (hpre - 12));
+}
+std::uint32_t apbDivider(std::uint32_t ppre) {
+  return ppre < 4 ? 1U : 2U << (ppre - 4);
+}
 
 std::string mhz(std::uint32_t hz) {
   const std::uint32_t tenths = (hz + 50'000U) / 100'000U;
@@ -58,8 +63,8 @@ Rcc::Rcc(Pwr& pwr, const FlashInterface& flash, Diagnostics& diagnostics, bool l
   r.storage(0x04, "PLLCFGR", pllcfgr_, 0x0F437FFFU);
   r.define(0x08, Register{"CFGR", [this] { return cfgr_ | (sws_ << 2); },
                           [this](std::uint32_t value, std::uint32_t mask) { writeCfgr(value, mask); }});
-  r.define(0x0C, Register{"CIR", [this] { return cir_; },
-                          [this](std::uint32_t value, std::uint32_t mask) {
+  r.define(0x0C, Register{"CIR", [] { return 0U; },
+                          [](std::uint32_t value, std::uint32_t mask) {
                             if ((value & mask & 0x00003F00U) != 0) {
                               throw AccessError("the clock-ready interrupts (RCC CIR) are not modelled");
                             }
@@ -85,16 +90,20 @@ Rcc::Rcc(Pwr& pwr, const FlashInterface& flash, Diagnostics& diagnostics, bool l
                             if ((value & mask & kRmvf) != 0) csr_ &= 0x00FFFFFFU;
                           }});
   r.storage(0x80, "SSCGR", sscgr_, 0xCFFFFFFFU, [this] {
-    if ((sscgr_ & (1U << 31)) != 0) throw AccessError("spread-spectrum clocking (RCC SSCGR.SSCGEN) is not modelled");
+    if ((sscgr_ & (1U << 31)) != 0)
+      throw AccessError("spread-spectrum clocking (RCC SSCGR.SSCGEN) is not modelled");
   });
   r.storage(0x84, "PLLI2SCFGR", plli2scfgr_, 0x70007FFFU);
   r.storage(0x8C, "DCKCFGR", dckcfgr_, 0x01000000U, [this] {
-    if ((dckcfgr_ & (1U << 24)) != 0) throw AccessError("the timer clock prescaler selection (DCKCFGR.TIMPRE) is not modelled");
+    if ((dckcfgr_ & (1U << 24)) != 0)
+      throw AccessError("the timer clock prescaler selection (DCKCFGR.TIMPRE) is not modelled");
   });
   update();
 }
 
-const std::uint32_t& Rcc::enableRegister(Bus bus) const { return enables_[static_cast<std::size_t>(bus)]; }
+const std::uint32_t& Rcc::enableRegister(Bus bus) const {
+  return enables_[static_cast<std::size_t>(bus)];
+}
 
 void Rcc::addResetLine(Bus bus, std::uint32_t bit, Peripheral& peripheral) {
   resetLines_.push_back(ResetLine{bus, bit, &peripheral});
@@ -142,16 +151,21 @@ void Rcc::writeCfgr(std::uint32_t value, std::uint32_t mask) {
 
 bool Rcc::sourceReady(std::uint32_t source) const {
   switch (source) {
-    case kSourceHsi: return (cr_ & kHsiOn) != 0;
-    case kSourceHse: return (cr_ & kHseOn) != 0;
-    case kSourcePll: return pllRunning_;
-    default: return false;
+    case kSourceHsi:
+      return (cr_ & kHsiOn) != 0;
+    case kSourceHse:
+      return (cr_ & kHseOn) != 0;
+    case kSourcePll:
+      return pllRunning_;
+    default:
+      return false;
   }
 }
 
 std::uint32_t Rcc::sourceHz(std::uint32_t source) const {
   switch (source) {
-    case kSourceHse: return kHseHz;
+    case kSourceHse:
+      return kHseHz;
     case kSourcePll: {
       const std::uint32_t m = field(pllActive_, 0, 6);
       const std::uint32_t n = field(pllActive_, 6, 9);
@@ -160,7 +174,8 @@ std::uint32_t Rcc::sourceHz(std::uint32_t source) const {
       if (m < 2 || n < 2) return kHsiHz;
       return static_cast<std::uint32_t>(input * n / m / p);
     }
-    default: return kHsiHz;
+    default:
+      return kHsiHz;
   }
 }
 
@@ -180,15 +195,15 @@ void Rcc::update() {
   next.apb1Timers = apbDivider(ppre1) == 1 ? next.pclk1 : next.pclk1 * 2;
   next.apb2Timers = apbDivider(ppre2) == 1 ? next.pclk2 : next.pclk2 * 2;
 
-  const bool changed = next.sysclk != clocks_.sysclk || next.hclk != clocks_.hclk || next.pclk1 != clocks_.pclk1 ||
-                       next.pclk2 != clocks_.pclk2 || next.apb1Timers != clocks_.apb1Timers ||
-                       next.apb2Timers != clocks_.apb2Timers;
+  const bool changed = next.sysclk != clocks_.sysclk || next.hclk != clocks_.hclk ||
+                       next.pclk1 != clocks_.pclk1 || next.pclk2 != clocks_.pclk2 ||
+                       next.apb1Timers != clocks_.apb1Timers || next.apb2Timers != clocks_.apb2Timers;
   clocks_ = next;
   checkFlashLatency();
   if (clocks_.hclk > pwr_.maxHclk() && !warnedVos_) {
     warnedVos_ = true;
-    diagnostics_.note("HCLK " + mhz(clocks_.hclk) + " exceeds the regulator's voltage scale (PWR CR.VOS), good for " +
-                      mhz(pwr_.maxHclk()));
+    diagnostics_.note("HCLK " + mhz(clocks_.hclk) +
+                      " exceeds the regulator's voltage scale (PWR CR.VOS), good for " + mhz(pwr_.maxHclk()));
   }
   if ((clocks_.sysclk > 100'000'000U || clocks_.pclk1 > 50'000'000U || clocks_.pclk2 > 100'000'000U) &&
       !warnedBuses_) {
@@ -219,7 +234,8 @@ std::uint32_t Rcc::readBdcr() const {
 void Rcc::writeBdcr(std::uint32_t value, std::uint32_t mask) {
   // The backup domain takes writes only with PWR CR.DBP set (RM0383 5.1.2).
   if (!pwr_.backupWritable()) {
-    diagnostics_.note("a write to RCC BDCR was ignored: the backup domain is write-protected (PWR CR.DBP = 0)");
+    diagnostics_.note(
+        "a write to RCC BDCR was ignored: the backup domain is write-protected (PWR CR.DBP = 0)");
     return;
   }
   if ((value & mask & kBdRst) != 0) {
@@ -231,13 +247,15 @@ void Rcc::writeBdcr(std::uint32_t value, std::uint32_t mask) {
   writeBits(next, value, mask, kBdcrWritable);
   // RTCSEL is set once; only a backup domain reset frees it.
   if ((bdcr_ & kRtcSel) != 0 && ((next ^ bdcr_) & kRtcSel) != 0) {
-    diagnostics_.note("a change of RCC BDCR.RTCSEL was ignored: the RTC clock is chosen once per backup domain reset");
+    diagnostics_.note(
+        "a change of RCC BDCR.RTCSEL was ignored: the RTC clock is chosen once per backup domain reset");
     next = (next & ~kRtcSel) | (bdcr_ & kRtcSel);
   }
   bdcr_ = next;
 }
 
-void Rcc::writeReset(Bus bus, std::uint32_t& cell, std::uint32_t value, std::uint32_t mask, std::uint32_t writable) {
+void Rcc::writeReset(Bus bus, std::uint32_t& cell, std::uint32_t value, std::uint32_t mask,
+                     std::uint32_t writable) {
   const std::uint32_t before = cell;
   writeBits(cell, value, mask, writable);
   const std::uint32_t asserted = cell & ~before;
@@ -248,13 +266,16 @@ void Rcc::writeReset(Bus bus, std::uint32_t& cell, std::uint32_t value, std::uin
 
 std::uint32_t Rcc::rtcClockHz() const {
   switch (field(bdcr_, 8, 2)) {
-    case 1: return (bdcr_ & kLseOn) != 0 && !lseFault_ ? kLseHz : 0U;
-    case 2: return (csr_ & kLsiOn) != 0 ? kLsiHz : 0U;
+    case 1:
+      return (bdcr_ & kLseOn) != 0 && !lseFault_ ? kLseHz : 0U;
+    case 2:
+      return (csr_ & kLsiOn) != 0 ? kLsiHz : 0U;
     case 3: {
       const std::uint32_t divider = field(cfgr_, 16, 5);
       return (cr_ & kHseOn) != 0 && divider >= 2 ? kHseHz / divider : 0U;
     }
-    default: return 0;
+    default:
+      return 0;
   }
 }
 

@@ -58,7 +58,8 @@ class Rcc : public Peripheral {
   void writeCr(std::uint32_t value, std::uint32_t mask);
   void writeCfgr(std::uint32_t value, std::uint32_t mask);
   void writeBdcr(std::uint32_t value, std::uint32_t mask);
-  void writeReset(Bus bus, std::uint32_t& cell, std::uint32_t value, std::uint32_t mask, std::uint32_t writable);
+  void writeReset(Bus bus, std::uint32_t& cell, std::uint32_t value, std::uint32_t mask,
+                  std::uint32_t writable);
   std::uint32_t readCr() const;
   std::uint32_t readBdcr() const;
   bool sourceReady(std::uint32_t source) const;
@@ -76,7 +77,6 @@ class Rcc : public Peripheral {
   bool pllRunning_ = false;
   std::uint32_t cfgr_ = 0;
   std::uint32_t sws_ = 0;
-  std::uint32_t cir_ = 0;
   std::array<std::uint32_t, 4> resets_{};   // AHB1RSTR, AHB2RSTR, APB1RSTR, APB2RSTR
   std::array<std::uint32_t, 4> enables_{};  // AHB1ENR, AHB2ENR, APB1ENR, APB2ENR
   std::array<std::uint32_t, 4> lowPower_{0x0061900FU, 0x00000080U, 0x10E2C80FU, 0x00077930U};

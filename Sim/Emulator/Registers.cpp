@@ -13,13 +13,14 @@ void RegisterBlock::define(std::uint32_t offset, Register reg) {
   registers_[index] = std::move(reg);
 }
 
-void RegisterBlock::storage(std::uint32_t offset, std::string name, std::uint32_t& cell, std::uint32_t writable,
-                            std::function<void()> changed) {
-  define(offset, Register{std::move(name), [&cell] { return cell; },
-                          [&cell, writable, changed = std::move(changed)](std::uint32_t value, std::uint32_t mask) {
-                            writeBits(cell, value, mask, writable);
-                            if (changed) changed();
-                          }});
+void RegisterBlock::storage(std::uint32_t offset, std::string name, std::uint32_t& cell,
+                            std::uint32_t writable, std::function<void()> changed) {
+  define(offset,
+         Register{std::move(name), [&cell] { return cell; },
+                  [&cell, writable, changed = std::move(changed)](std::uint32_t value, std::uint32_t mask) {
+                    writeBits(cell, value, mask, writable);
+                    if (changed) changed();
+                  }});
 }
 
 void RegisterBlock::readOnly(std::uint32_t offset, std::string name, std::function<std::uint32_t()> read,

@@ -41,7 +41,7 @@ class Diagnostics {
 // wrote (a byte or half-word access writes part of the register only).
 struct Register {
   std::string name;
-  std::function<std::uint32_t()> read;                                // empty: reads as 0
+  std::function<std::uint32_t()> read;                                 // empty: reads as 0
   std::function<void(std::uint32_t value, std::uint32_t mask)> write;  // empty: writes ignored
   // The value read depends on time or the read itself changes state
   // (clears a flag): a loop that reads it is not idle.

@@ -14,16 +14,20 @@ constexpr std::uint32_t kInit = 1U << 7;
 constexpr std::uint32_t kEventFlags = 0x7F00U;  // ALRAF .. TAMP2F, rc_w0
 // RTC_CR.
 constexpr std::uint32_t kFmt = 1U << 6;
-constexpr std::uint32_t kCrUnmodelled = (1U << 8) | (1U << 9) | (1U << 10) | (1U << 11) | (1U << 16) | (1U << 17) |
-                                        (1U << 23);
+constexpr std::uint32_t kCrUnmodelled =
+    (1U << 8) | (1U << 9) | (1U << 10) | (1U << 11) | (1U << 16) | (1U << 17) | (1U << 23);
 constexpr std::uint32_t kPm = 1U << 22;
 
 unsigned bcd(std::uint32_t value, unsigned position, unsigned tensWidth) {
   return field(value, position + 4, tensWidth) * 10 + field(value, position, 4);
 }
-std::uint32_t toBcd(unsigned value) { return ((value / 10) << 4) | (value % 10); }
+std::uint32_t toBcd(unsigned value) {
+  return ((value / 10) << 4) | (value % 10);
+}
 
-bool leap(unsigned year) { return year % 4 == 0; }  // 2000..2099
+bool leap(unsigned year) {
+  return year % 4 == 0;
+}  // 2000..2099
 unsigned daysInMonth(unsigned year, unsigned month) {
   static constexpr unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   return month == 2 && leap(year) ? 29 : kDays[month - 1];
@@ -77,9 +81,11 @@ Rtc::Rtc(const VirtualClock& clock, const Pwr& pwr, Diagnostics& diagnostics,
                             const std::uint32_t predivS = field(prer_, 0, 15);
                             return predivS - static_cast<std::uint32_t>(elapsedSyncTicks() % (predivS + 1));
                           },
-                          {}, true});
+                          {},
+                          true});
   r.define(0x2C, Register{"SHIFTR", {}, [](std::uint32_t value, std::uint32_t mask) {
-                            if ((value & mask) != 0) throw AccessError("RTC: shifting the clock (SHIFTR) is not modelled");
+                            if ((value & mask) != 0)
+                              throw AccessError("RTC: shifting the clock (SHIFTR) is not modelled");
                           }});
   r.readOnly(0x30, "TSTR", [] { return 0U; });
   r.readOnly(0x34, "TSDR", [] { return 0U; });
@@ -88,24 +94,29 @@ Rtc::Rtc(const VirtualClock& clock, const Pwr& pwr, Diagnostics& diagnostics,
                           [this](std::uint32_t value, std::uint32_t mask) {
                             if (!writable("CALR", true, false)) return;
                             writeBits(calr_, value, mask, 0x0000E1FFU);
-                            if (calr_ != 0) throw AccessError("RTC: smooth calibration (CALR) is not modelled");
+                            if (calr_ != 0)
+                              throw AccessError("RTC: smooth calibration (CALR) is not modelled");
                           }});
   // TAFCR needs no key; the tamper inputs are not modelled.
-  r.define(0x40, Register{"TAFCR", [this] { return tafcr_; },
-                          [this](std::uint32_t value, std::uint32_t mask) {
-                            if (!writable("TAFCR", false, false)) return;
-                            writeBits(tafcr_, value, mask, 0x0007FF9FU);
-                            if ((tafcr_ & 0x0000009DU) != 0) {
-                              throw AccessError("RTC: tamper detection and time stamps (TAFCR) are not modelled");
-                            }
-                          }});
-  r.define(0x44, Register{"ALRMASSR", [this] { return alrmassr_; }, keyed(alrmassr_, 0x0F007FFFU, "ALRMASSR")});
-  r.define(0x48, Register{"ALRMBSSR", [this] { return alrmbssr_; }, keyed(alrmbssr_, 0x0F007FFFU, "ALRMBSSR")});
+  r.define(0x40,
+           Register{"TAFCR", [this] { return tafcr_; },
+                    [this](std::uint32_t value, std::uint32_t mask) {
+                      if (!writable("TAFCR", false, false)) return;
+                      writeBits(tafcr_, value, mask, 0x0007FF9FU);
+                      if ((tafcr_ & 0x0000009DU) != 0) {
+                        throw AccessError("RTC: tamper detection and time stamps (TAFCR) are not modelled");
+                      }
+                    }});
+  r.define(0x44,
+           Register{"ALRMASSR", [this] { return alrmassr_; }, keyed(alrmassr_, 0x0F007FFFU, "ALRMASSR")});
+  r.define(0x48,
+           Register{"ALRMBSSR", [this] { return alrmbssr_; }, keyed(alrmbssr_, 0x0F007FFFU, "ALRMBSSR")});
   for (std::uint32_t i = 0; i < 20; ++i) {
     const std::string name = "BKP" + std::to_string(i) + "R";
     r.define(0x50 + 4 * i, Register{name, [this, i] { return backup_[i]; },
                                     [this, i](std::uint32_t value, std::uint32_t mask) {
-                                      if (writable("BKPxR", false, false)) writeBits(backup_[i], value, mask, 0xFFFFFFFFU);
+                                      if (writable("BKPxR", false, false))
+                                        writeBits(backup_[i], value, mask, 0xFFFFFFFFU);
                                     }});
   }
 }
@@ -151,14 +162,17 @@ std::uint32_t Rtc::readIsr() const {
 
 void Rtc::writeIsr(std::uint32_t value, std::uint32_t mask) {
   if (!pwr_.backupWritable()) {
-    diagnostics_.note("a write to RTC ISR was ignored: the backup domain is write-protected (PWR CR.DBP = 0)");
+    diagnostics_.note(
+        "a write to RTC ISR was ignored: the backup domain is write-protected (PWR CR.DBP = 0)");
     return;
   }
   // The event flags (bits 13:8) need no key; INIT and RSF do.
   clearOnZero(isrFlags_, value, mask, kEventFlags);
   if (keyStep_ != 2) {
     if (((value ^ (init_ ? kInit : 0U)) & mask & kInit) != 0) {
-      diagnostics_.note("a write to RTC ISR.INIT was ignored: RTC registers are locked (write 0xCA, 0x53 to RTC WPR first)");
+      diagnostics_.note(
+          "a write to RTC ISR.INIT was ignored: RTC registers are locked (write 0xCA, 0x53 to RTC WPR "
+          "first)");
     }
     return;
   }
@@ -186,8 +200,9 @@ void Rtc::writeCr(std::uint32_t value, std::uint32_t mask) {
   std::uint32_t next = cr_;
   writeBits(next, value, mask, 0x00FFFFFFU);
   if ((next & kCrUnmodelled) != 0) {
-    throw AccessError("RTC: alarms, the wake-up timer, time stamps, daylight-saving steps and the calibration "
-                      "output are not modelled");
+    throw AccessError(
+        "RTC: alarms, the wake-up timer, time stamps, daylight-saving steps and the calibration "
+        "output are not modelled");
   }
   cr_ = next & ~((1U << 16) | (1U << 17));
 }

@@ -25,7 +25,8 @@ struct CalendarTime {
 class Rtc : public Peripheral {
  public:
   // `rtcClockHz` is the RTC's clock now (0 when none runs).
-  Rtc(const VirtualClock& clock, const Pwr& pwr, Diagnostics& diagnostics, std::function<std::uint32_t()> rtcClockHz);
+  Rtc(const VirtualClock& clock, const Pwr& pwr, Diagnostics& diagnostics,
+      std::function<std::uint32_t()> rtcClockHz);
 
   CalendarTime calendar() const;
   // Backup domain reset (RCC BDCR.BDRST): everything back to reset values.

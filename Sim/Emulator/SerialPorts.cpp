@@ -18,7 +18,8 @@ constexpr std::uint32_t kTe = 1U << 3;
 
 Usart::Usart(std::string blockName, std::uint32_t base, ExceptionController& exceptions, int irq)
     : Peripheral(std::move(blockName), base, kPeripheralBlockSize), exceptions_(exceptions), irq_(irq) {
-  setWidths(kHalfWords | kWords, kHalfWords | kWords, this->name() + " takes half-word and word accesses only");
+  setWidths(kHalfWords | kWords, kHalfWords | kWords,
+            this->name() + " takes half-word and word accesses only");
   auto& r = registers();
   r.define(0x00, Register{"SR", [this] { return sr_; },
                           [this](std::uint32_t value, std::uint32_t mask) {
@@ -40,17 +41,20 @@ Usart::Usart(std::string blockName, std::uint32_t base, ExceptionController& exc
                           [this](std::uint32_t value, std::uint32_t mask) {
                             writeBits(cr1_, value, mask, 0xBFFFU);
                             if ((cr1_ & 0x0133U) != 0) {
-                              throw AccessError(name() + ": receive, idle and error interrupts and break or mute "
+                              throw AccessError(name() +
+                                                ": receive, idle and error interrupts and break or mute "
                                                 "modes are not modelled");
                             }
                             updateLine();
                           }});
   r.storage(0x10, "CR2", cr2_, 0x7F7FU, [this] {
-    if ((cr2_ & ((1U << 11) | (1U << 14))) != 0) throw AccessError(name() + ": synchronous and LIN modes are not modelled");
+    if ((cr2_ & ((1U << 11) | (1U << 14))) != 0)
+      throw AccessError(name() + ": synchronous and LIN modes are not modelled");
   });
   r.storage(0x14, "CR3", cr3_, 0x0FFFU, [this] {
     if ((cr3_ & ~((1U << 11))) != 0) {
-      throw AccessError(name() + ": DMA, flow control, IrDA, smartcard and half-duplex modes are not modelled");
+      throw AccessError(name() +
+                        ": DMA, flow control, IrDA, smartcard and half-duplex modes are not modelled");
     }
   });
   r.storage(0x18, "GTPR", gtpr_, 0xFFFFU);
@@ -69,7 +73,8 @@ void Usart::updateLine() {
 
 I2c::I2c(std::string blockName, std::uint32_t base)
     : Peripheral(std::move(blockName), base, kPeripheralBlockSize) {
-  setWidths(kHalfWords | kWords, kHalfWords | kWords, this->name() + " takes half-word and word accesses only");
+  setWidths(kHalfWords | kWords, kHalfWords | kWords,
+            this->name() + " takes half-word and word accesses only");
   auto& r = registers();
   r.define(0x00, Register{"CR1", [this] { return cr1_; },
                           [this](std::uint32_t value, std::uint32_t mask) {
@@ -82,7 +87,8 @@ I2c::I2c(std::string blockName, std::uint32_t base)
                               return;
                             }
                             if ((cr1_ & 0x033AU) != 0) {
-                              throw AccessError(name() + ": bus transfers (START, STOP, ACK, SMBus, PEC) are not modelled");
+                              throw AccessError(
+                                  name() + ": bus transfers (START, STOP, ACK, SMBus, PEC) are not modelled");
                             }
                           }});
   r.storage(0x04, "CR2", cr2_, 0x1F3FU, [this] {
@@ -90,13 +96,15 @@ I2c::I2c(std::string blockName, std::uint32_t base)
   });
   r.storage(0x08, "OAR1", oar1_, 0xC3FFU);
   r.storage(0x0C, "OAR2", oar2_, 0x00FFU);
-  r.define(0x10, Register{"DR", [] { return 0U; }, [this](std::uint32_t, std::uint32_t) {
+  r.define(0x10, Register{"DR", [] { return 0U; },
+                          [this](std::uint32_t, std::uint32_t) {
                             throw AccessError(name() + ": bus transfers are not modelled");
                           },
                           true});
   // The bus is idle: no event, no error, not busy.
   r.define(0x14, Register{"SR1", [] { return 0U; }, [](std::uint32_t, std::uint32_t) {}, true});
-  r.readOnly(0x18, "SR2", [] { return 0U; }, true);
+  r.readOnly(
+      0x18, "SR2", [] { return 0U; }, true);
   r.storage(0x1C, "CCR", ccr_, 0xCFFFU);
   r.storage(0x20, "TRISE", trise_, 0x3FU);
   r.storage(0x24, "FLTR", fltr_, 0x1FU);

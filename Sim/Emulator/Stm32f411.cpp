@@ -4,7 +4,9 @@ namespace emu {
 namespace {
 
 // RCC enable and reset bits (RM0383 6.3.10 .. 6.3.14).
-constexpr std::uint32_t bit(unsigned n) { return 1U << n; }
+constexpr std::uint32_t bit(unsigned n) {
+  return 1U << n;
+}
 // TIM1's and TIM11's SR flags by interrupt line (RM0383 table 37).
 constexpr std::uint32_t kUif = bit(0);
 constexpr std::uint32_t kCcFlags = bit(1) | bit(2) | bit(3) | bit(4);
@@ -40,11 +42,13 @@ Stm32f411::Stm32f411(VirtualClock& clock, board::Board& board, MemoryImage& memo
             {{25, 0, kUif}, {24, 0, kBif}, {26, 0, kTif | kComif}, {27, 0, kCcFlags}}),
       tim11_("TIM11", 0x40014800U, Timer::Kind::OneChannel, clock, exceptions_,
              [this] { return rcc_.clocks().apb2Timers; }, {{26, 1, kUif | bit(1)}}),
-      tone_(tim1_, gpioA_, kBuzzerPin, [this] { return rcc_.clocks().apb2Timers; }, clock, board),
+      tone_(
+          tim1_, gpioA_, kBuzzerPin, [this] { return rcc_.clocks().apb2Timers; }, clock, board),
       dma2_("DMA2", 0x40026400U, memory, exceptions_, kDma2Stream0Irq, diagnostics,
             [this](std::uint32_t address, unsigned size) { return bus_.read(address, size); }),
-      adc_(clock, exceptions_, board, [this] { return rcc_.clocks().pclk2; },
-           [this] { return dma2_.request(kAdc1DmaChannel); }),
+      adc_(
+          clock, exceptions_, board, [this] { return rcc_.clocks().pclk2; },
+          [this] { return dma2_.request(kAdc1DmaChannel); }),
       rtc_(clock, pwr_, diagnostics, [this] { return rcc_.rtcEnabled() ? rcc_.rtcClockHz() : 0U; }),
       usart2_("USART2", 0x40004400U, exceptions_, kUsart2Irq),
       i2c1_("I2C1", 0x40005400U) {
@@ -55,11 +59,11 @@ Stm32f411::Stm32f411(VirtualClock& clock, board::Board& board, MemoryImage& memo
     const char* enable;
   };
   const Wiring wiring[] = {
-      {gpioA_, Bus::AHB1, 0, "RCC AHB1ENR.GPIOAEN"},   {gpioB_, Bus::AHB1, 1, "RCC AHB1ENR.GPIOBEN"},
-      {gpioC_, Bus::AHB1, 2, "RCC AHB1ENR.GPIOCEN"},   {gpioH_, Bus::AHB1, 7, "RCC AHB1ENR.GPIOHEN"},
-      {dma2_, Bus::AHB1, 22, "RCC AHB1ENR.DMA2EN"},    {usart2_, Bus::APB1, 17, "RCC APB1ENR.USART2EN"},
-      {i2c1_, Bus::APB1, 21, "RCC APB1ENR.I2C1EN"},    {pwr_, Bus::APB1, 28, "RCC APB1ENR.PWREN"},
-      {tim1_, Bus::APB2, 0, "RCC APB2ENR.TIM1EN"},     {adc_, Bus::APB2, 8, "RCC APB2ENR.ADC1EN"},
+      {gpioA_, Bus::AHB1, 0, "RCC AHB1ENR.GPIOAEN"},    {gpioB_, Bus::AHB1, 1, "RCC AHB1ENR.GPIOBEN"},
+      {gpioC_, Bus::AHB1, 2, "RCC AHB1ENR.GPIOCEN"},    {gpioH_, Bus::AHB1, 7, "RCC AHB1ENR.GPIOHEN"},
+      {dma2_, Bus::AHB1, 22, "RCC AHB1ENR.DMA2EN"},     {usart2_, Bus::APB1, 17, "RCC APB1ENR.USART2EN"},
+      {i2c1_, Bus::APB1, 21, "RCC APB1ENR.I2C1EN"},     {pwr_, Bus::APB1, 28, "RCC APB1ENR.PWREN"},
+      {tim1_, Bus::APB2, 0, "RCC APB2ENR.TIM1EN"},      {adc_, Bus::APB2, 8, "RCC APB2ENR.ADC1EN"},
       {syscfg_, Bus::APB2, 14, "RCC APB2ENR.SYSCFGEN"}, {tim11_, Bus::APB2, 18, "RCC APB2ENR.TIM11EN"},
   };
   for (const Wiring& w : wiring) {
@@ -75,9 +79,9 @@ Stm32f411::Stm32f411(VirtualClock& clock, board::Board& board, MemoryImage& memo
   for (Gpio* gpio : {&gpioB_, &gpioC_, &gpioH_}) gpio->onChange([this] { exti_.sample(); });
   tim1_.onChange([this] { tone_.update(); });
 
-  for (Peripheral* peripheral : std::initializer_list<Peripheral*>{&pwr_, &flash_, &rcc_, &gpioA_, &gpioB_, &gpioC_,
-                                                                   &gpioH_, &syscfg_, &exti_, &tim1_, &tim11_, &dma2_,
-                                                                   &adc_, &rtc_, &usart2_, &i2c1_}) {
+  for (Peripheral* peripheral :
+       std::initializer_list<Peripheral*>{&pwr_, &flash_, &rcc_, &gpioA_, &gpioB_, &gpioC_, &gpioH_, &syscfg_,
+                                          &exti_, &tim1_, &tim11_, &dma2_, &adc_, &rtc_, &usart2_, &i2c1_}) {
     bus_.attach(*peripheral);
   }
   bus_.attachSystemControl(scs_);
@@ -87,11 +91,16 @@ Stm32f411::Stm32f411(VirtualClock& clock, board::Board& board, MemoryImage& memo
 
 Gpio* Stm32f411::port(unsigned code) {
   switch (code) {
-    case 0: return &gpioA_;
-    case 1: return &gpioB_;
-    case 2: return &gpioC_;
-    case 7: return &gpioH_;
-    default: return nullptr;  // ports D and E have no model
+    case 0:
+      return &gpioA_;
+    case 1:
+      return &gpioB_;
+    case 2:
+      return &gpioC_;
+    case 7:
+      return &gpioH_;
+    default:
+      return nullptr;  // ports D and E have no model
   }
 }
 

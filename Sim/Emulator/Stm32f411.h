@@ -18,8 +18,8 @@
 #include "Rcc.h"
 #include "Rtc.h"
 #include "SerialPorts.h"
-#include "SyscfgExti.h"
 #include "SysTick.h"
+#include "SyscfgExti.h"
 #include "SystemControl.h"
 #include "Timer.h"
 #include "ToneOutput.h"
@@ -29,7 +29,8 @@ namespace emu {
 
 class Stm32f411 {
  public:
-  Stm32f411(VirtualClock& clock, board::Board& board, MemoryImage& memory, Diagnostics& diagnostics, bool lseFault);
+  Stm32f411(VirtualClock& clock, board::Board& board, MemoryImage& memory, Diagnostics& diagnostics,
+            bool lseFault);
   Stm32f411(const Stm32f411&) = delete;
   Stm32f411& operator=(const Stm32f411&) = delete;
 
@@ -48,7 +49,8 @@ class Stm32f411 {
   bool memoryWritePending() const { return adc_.nextEvent() != kNever; }
   // SysTick is counting with its interrupt on.
   bool sysTickInterrupts() const {
-    return (sysTick_.ctrl() & (SysTick::kEnable | SysTick::kTickInt)) == (SysTick::kEnable | SysTick::kTickInt);
+    return (sysTick_.ctrl() & (SysTick::kEnable | SysTick::kTickInt)) ==
+           (SysTick::kEnable | SysTick::kTickInt);
   }
   // The board's inputs may have changed: edges for the EXTI.
   void inputsChanged() {

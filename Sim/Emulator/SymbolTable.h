@@ -11,7 +11,7 @@
 namespace emu {
 
 struct Symbol {
-  std::string name;  // demangled
+  std::string name;           // demangled
   std::uint32_t address = 0;  // Thumb bit cleared for functions
   std::uint32_t size = 0;
   bool function = false;

@@ -2,7 +2,8 @@
 
 namespace emu {
 
-SysTick::SysTick(const VirtualClock& clock, ExceptionController& exceptions, std::function<std::uint32_t()> hclk)
+SysTick::SysTick(const VirtualClock& clock, ExceptionController& exceptions,
+                 std::function<std::uint32_t()> hclk)
     : clock_(clock), exceptions_(exceptions), hclk_(std::move(hclk)) {}
 
 Ps SysTick::cyclePs() const {
@@ -56,7 +57,9 @@ void SysTick::writeCtrl(std::uint32_t value) {
   }
 }
 
-std::uint32_t SysTick::readVal() const { return valueAt(clock_.now()); }
+std::uint32_t SysTick::readVal() const {
+  return valueAt(clock_.now());
+}
 
 void SysTick::writeVal() {
   const Ps now = clock_.now();
@@ -72,7 +75,9 @@ void SysTick::clockChanged() {
   restart(now, valueAt(now));
 }
 
-Ps SysTick::nextEvent() const { return (ctrl_ & kEnable) != 0 ? nextZero_ : kNever; }
+Ps SysTick::nextEvent() const {
+  return (ctrl_ & kEnable) != 0 ? nextZero_ : kNever;
+}
 
 void SysTick::advanceTo(Ps time) {
   while ((ctrl_ & kEnable) != 0 && nextZero_ <= time) {

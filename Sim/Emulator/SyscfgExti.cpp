@@ -7,16 +7,19 @@ namespace emu {
 Syscfg::Syscfg() : Peripheral("SYSCFG", 0x40013800U, kPeripheralBlockSize) {
   auto& r = registers();
   // Booting from the main flash: MEM_MODE 00 maps it at 0.
-  r.define(0x00, Register{"MEMRMP", [] { return 0U; }, [](std::uint32_t value, std::uint32_t mask) {
-                            if ((value & mask & 3U) != 0) throw AccessError("memory remapping (SYSCFG MEMRMP) is not modelled");
+  r.define(0x00, Register{"MEMRMP", [] { return 0U; },
+                          [](std::uint32_t value, std::uint32_t mask) {
+                            if ((value & mask & 3U) != 0)
+                              throw AccessError("memory remapping (SYSCFG MEMRMP) is not modelled");
                           }});
   r.storage(0x04, "PMC", pmc_, 1U << 16);
   for (std::uint32_t i = 0; i < 4; ++i) {
     r.storage(0x08 + 4 * i, "EXTICR" + std::to_string(i + 1), exticr_[i], 0x0000FFFFU);
   }
   // The compensation cell is ready as soon as it is powered.
-  r.define(0x20, Register{"CMPCR", [this] { return cmpcr_ | ((cmpcr_ & 1U) << 8); },
-                          [this](std::uint32_t value, std::uint32_t mask) { writeBits(cmpcr_, value, mask, 1U); }});
+  r.define(0x20,
+           Register{"CMPCR", [this] { return cmpcr_ | ((cmpcr_ & 1U) << 8); },
+                    [this](std::uint32_t value, std::uint32_t mask) { writeBits(cmpcr_, value, mask, 1U); }});
 }
 
 void Syscfg::reset() {
@@ -75,7 +78,8 @@ void Exti::updateIrqs() {
     }
     return false;
   };
-  for (unsigned line = 0; line < 5; ++line) exceptions_.setLine(static_cast<int>(6 + line), 0, any(line, line));
+  for (unsigned line = 0; line < 5; ++line)
+    exceptions_.setLine(static_cast<int>(6 + line), 0, any(line, line));
   exceptions_.setLine(23, 0, any(5, 9));
   exceptions_.setLine(40, 0, any(10, 15));
   exceptions_.setLine(1, 0, any(16, 16));

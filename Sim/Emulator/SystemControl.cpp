@@ -60,14 +60,16 @@ void SystemControl::defineNvic() {
         if ((bits & (1U << bit)) != 0 && irq < ExceptionController::kIrqCount) action(irq);
       }
     };
-    r.define(0x100 + offset, Register{"NVIC_ISER" + index, [this, word] { return exceptions_.enabledWord(word); },
-                                      [this, forEachIrq](std::uint32_t value, std::uint32_t mask) {
-                                        forEachIrq(value & mask, [this](int irq) { exceptions_.setIrqEnabled(irq, true); });
-                                      }});
-    r.define(0x180 + offset, Register{"NVIC_ICER" + index, [this, word] { return exceptions_.enabledWord(word); },
-                                      [this, forEachIrq](std::uint32_t value, std::uint32_t mask) {
-                                        forEachIrq(value & mask, [this](int irq) { exceptions_.setIrqEnabled(irq, false); });
-                                      }});
+    r.define(0x100 + offset,
+             Register{"NVIC_ISER" + index, [this, word] { return exceptions_.enabledWord(word); },
+                      [this, forEachIrq](std::uint32_t value, std::uint32_t mask) {
+                        forEachIrq(value & mask, [this](int irq) { exceptions_.setIrqEnabled(irq, true); });
+                      }});
+    r.define(0x180 + offset,
+             Register{"NVIC_ICER" + index, [this, word] { return exceptions_.enabledWord(word); },
+                      [this, forEachIrq](std::uint32_t value, std::uint32_t mask) {
+                        forEachIrq(value & mask, [this](int irq) { exceptions_.setIrqEnabled(irq, false); });
+                      }});
     r.define(0x200 + offset,
              Register{"NVIC_ISPR" + index, [this, word] { return exceptions_.pendingWord(word); },
                       [this, forEachIrq](std::uint32_t value, std::uint32_t mask) {
@@ -84,32 +86,35 @@ void SystemControl::defineNvic() {
                         });
                       },
                       true});
-    r.readOnly(0x300 + offset, "NVIC_IABR" + index, [this, word] { return exceptions_.activeWord(word); }, true);
+    r.readOnly(
+        0x300 + offset, "NVIC_IABR" + index, [this, word] { return exceptions_.activeWord(word); }, true);
   }
   // One priority byte per line, four lines a word (PM0214 4.3.7).
   for (std::uint32_t offset = 0; offset < 240; offset += 4) {
     const int firstIrq = static_cast<int>(offset);
-    r.define(0x400 + offset,
-             Register{"NVIC_IPR" + std::to_string(offset / 4),
-                      [this, firstIrq] {
-                        std::uint32_t value = 0;
-                        for (int i = 0; i < 4; ++i) {
-                          const int irq = firstIrq + i;
-                          if (irq < ExceptionController::kIrqCount) {
-                            value |= std::uint32_t{exceptions_.priorityByte(ExceptionController::irqException(irq))}
-                                     << (8 * i);
-                          }
-                        }
-                        return value;
-                      },
-                      [this, firstIrq](std::uint32_t value, std::uint32_t mask) {
-                        for (int i = 0; i < 4; ++i) {
-                          const int irq = firstIrq + i;
-                          if (((mask >> (8 * i)) & 0xFFU) == 0 || irq >= ExceptionController::kIrqCount) continue;
-                          exceptions_.setPriorityByte(ExceptionController::irqException(irq),
-                                                      static_cast<std::uint8_t>(value >> (8 * i)));
-                        }
-                      }});
+    r.define(
+        0x400 + offset,
+        Register{"NVIC_IPR" + std::to_string(offset / 4),
+                 [this, firstIrq] {
+                   std::uint32_t value = 0;
+                   for (int i = 0; i < 4; ++i) {
+                     const int irq = firstIrq + i;
+                     if (irq < ExceptionController::kIrqCount) {
+                       value |=
+                           std::uint32_t{exceptions_.priorityByte(ExceptionController::irqException(irq))}
+                           << (8 * i);
+                     }
+                   }
+                   return value;
+                 },
+                 [this, firstIrq](std::uint32_t value, std::uint32_t mask) {
+                   for (int i = 0; i < 4; ++i) {
+                     const int irq = firstIrq + i;
+                     if (((mask >> (8 * i)) & 0xFFU) == 0 || irq >= ExceptionController::kIrqCount) continue;
+                     exceptions_.setPriorityByte(ExceptionController::irqException(irq),
+                                                 static_cast<std::uint8_t>(value >> (8 * i)));
+                   }
+                 }});
   }
   r.define(0xF00, Register{"STIR", {}, [this](std::uint32_t value, std::uint32_t mask) {
                              const int irq = static_cast<int>(value & mask & 0x1FFU);
@@ -122,18 +127,21 @@ void SystemControl::defineNvic() {
 void SystemControl::defineScb() {
   auto& r = registers();
   r.readOnly(0xD00, "CPUID", [] { return kCpuId; });
-  r.define(0xD04, Register{"ICSR", [this] { return readIcsr(); },
-                           [this](std::uint32_t value, std::uint32_t mask) { writeIcsr(value, mask); }, true});
+  r.define(0xD04,
+           Register{"ICSR", [this] { return readIcsr(); },
+                    [this](std::uint32_t value, std::uint32_t mask) { writeIcsr(value, mask); }, true});
   r.storage(0xD08, "VTOR", vtor_, 0x3FFFFE00U);
-  r.define(0xD0C, Register{"AIRCR",
-                           [this] { return (kVectKeyStat << 16) | (exceptions_.priorityGrouping() << 8); },
-                           [this](std::uint32_t value, std::uint32_t mask) { writeAircr(value, mask); }});
+  r.define(0xD0C,
+           Register{"AIRCR", [this] { return (kVectKeyStat << 16) | (exceptions_.priorityGrouping() << 8); },
+                    [this](std::uint32_t value, std::uint32_t mask) { writeAircr(value, mask); }});
   r.define(0xD10, Register{"SCR", [this] { return scr_; },
                            [this](std::uint32_t value, std::uint32_t mask) {
                              std::uint32_t next = scr_;
                              writeBits(next, value, mask, kScrSleepOnExit | kScrSleepDeep | kScrSevOnPend);
-                             if ((next & kScrSleepOnExit) != 0) throw AccessError("sleep-on-exit (SCR.SLEEPONEXIT) is not modelled");
-                             if ((next & kScrSleepDeep) != 0) throw AccessError("deep sleep (SCR.SLEEPDEEP) is not modelled");
+                             if ((next & kScrSleepOnExit) != 0)
+                               throw AccessError("sleep-on-exit (SCR.SLEEPONEXIT) is not modelled");
+                             if ((next & kScrSleepDeep) != 0)
+                               throw AccessError("deep sleep (SCR.SLEEPDEEP) is not modelled");
                              scr_ = next;
                            }});
   r.define(0xD14, Register{"CCR", [this] { return ccr_; },
@@ -141,8 +149,9 @@ void SystemControl::defineScb() {
                              std::uint32_t next = ccr_;
                              writeBits(next, value, mask, 0x0000031BU);
                              if (next != kCcrStkAlign) {
-                               throw AccessError("only the reset configuration of CCR (8-byte stack alignment, no "
-                                                 "traps) is modelled");
+                               throw AccessError(
+                                   "only the reset configuration of CCR (8-byte stack alignment, no "
+                                   "traps) is modelled");
                              }
                            }});
   defineShpr(0xD18, 4);
@@ -151,9 +160,12 @@ void SystemControl::defineScb() {
   r.define(0xD24, Register{"SHCSR", [this] { return readShcsr(); },
                            [this](std::uint32_t value, std::uint32_t mask) {
                              writeBits(shcsrEnables_, value, mask, 0x00070000U);
-                             exceptions_.setFaultHandlerEnabled(ExceptionController::kMemManage, (shcsrEnables_ >> 16) & 1U);
-                             exceptions_.setFaultHandlerEnabled(ExceptionController::kBusFault, (shcsrEnables_ >> 17) & 1U);
-                             exceptions_.setFaultHandlerEnabled(ExceptionController::kUsageFault, (shcsrEnables_ >> 18) & 1U);
+                             exceptions_.setFaultHandlerEnabled(ExceptionController::kMemManage,
+                                                                (shcsrEnables_ >> 16) & 1U);
+                             exceptions_.setFaultHandlerEnabled(ExceptionController::kBusFault,
+                                                                (shcsrEnables_ >> 17) & 1U);
+                             exceptions_.setFaultHandlerEnabled(ExceptionController::kUsageFault,
+                                                                (shcsrEnables_ >> 18) & 1U);
                            }});
   // No fault is ever recorded: the emulator stops the run at a fault.
   auto zeroStatus = [](std::uint32_t, std::uint32_t) {};
@@ -163,18 +175,22 @@ void SystemControl::defineScb() {
   r.define(0xD38, Register{"BFAR", [] { return 0U; }, zeroStatus});
   r.define(0xD3C, Register{"AFSR", [] { return 0U; }, zeroStatus});
   r.storage(0xD88, "CPACR", cpacr_, 0x00F00000U);
-  r.define(0xF34, Register{"FPCCR", [this] { return fpccr_; },
-                           [this](std::uint32_t value, std::uint32_t mask) {
-                             std::uint32_t next = fpccr_;
-                             writeBits(next, value, mask, kFpccrAspen | kFpccrLspen);
-                             // Lazy stacking changes when the frame is written, not what it holds.
-                             if ((next & kFpccrAspen) == 0) {
-                               throw AccessError("turning off the automatic FP context preservation (FPCCR.ASPEN) is not modelled");
-                             }
-                             fpccr_ = next;
-                           }});
+  r.define(
+      0xF34,
+      Register{"FPCCR", [this] { return fpccr_; },
+               [this](std::uint32_t value, std::uint32_t mask) {
+                 std::uint32_t next = fpccr_;
+                 writeBits(next, value, mask, kFpccrAspen | kFpccrLspen);
+                 // Lazy stacking changes when the frame is written, not what it holds.
+                 if ((next & kFpccrAspen) == 0) {
+                   throw AccessError(
+                       "turning off the automatic FP context preservation (FPCCR.ASPEN) is not modelled");
+                 }
+                 fpccr_ = next;
+               }});
   r.storage(0xF38, "FPCAR", fpcar_, 0xFFFFFFF8U);
-  r.define(0xF3C, Register{"FPDSCR", [] { return 0U; }, [](std::uint32_t value, std::uint32_t mask) {
+  r.define(0xF3C, Register{"FPDSCR", [] { return 0U; },
+                           [](std::uint32_t value, std::uint32_t mask) {
                              if ((value & mask & 0x07C00000U) != 0) {
                                throw AccessError("default FP modes for handlers (FPDSCR) are not modelled");
                              }
@@ -200,8 +216,10 @@ void SystemControl::defineShpr(std::uint32_t offset, int firstException) {
                        },
                        [this, firstException, configurable](std::uint32_t value, std::uint32_t mask) {
                          for (int i = 0; i < 4; ++i) {
-                           if (((mask >> (8 * i)) & 0xFFU) == 0 || !configurable(firstException + i)) continue;
-                           exceptions_.setPriorityByte(firstException + i, static_cast<std::uint8_t>(value >> (8 * i)));
+                           if (((mask >> (8 * i)) & 0xFFU) == 0 || !configurable(firstException + i))
+                             continue;
+                           exceptions_.setPriorityByte(firstException + i,
+                                                       static_cast<std::uint8_t>(value >> (8 * i)));
                          }
                        }});
 }
@@ -233,7 +251,8 @@ void SystemControl::writeAircr(std::uint32_t value, std::uint32_t mask) {
     diagnostics_.note("a write to SCB AIRCR without VECTKEY 0x05FA was ignored");
     return;
   }
-  if ((value & (1U << 2)) != 0) throw AccessError("a system reset request (AIRCR.SYSRESETREQ) is not modelled");
+  if ((value & (1U << 2)) != 0)
+    throw AccessError("a system reset request (AIRCR.SYSRESETREQ) is not modelled");
   if ((value & 3U) != 0) throw AccessError("AIRCR.VECTRESET and VECTCLRACTIVE are for debuggers only");
   exceptions_.setPriorityGrouping((value >> 8) & 7U);
 }

@@ -24,7 +24,9 @@ inline unsigned length(std::uint16_t first) {
 bool withoutEffects(std::uint16_t first, std::uint16_t second);
 
 // WFI or WFE, 16- or 32-bit encodings.
-inline bool isSleep16(std::uint16_t half) { return half == 0xBF30 || half == 0xBF20; }
+inline bool isSleep16(std::uint16_t half) {
+  return half == 0xBF30 || half == 0xBF20;
+}
 inline bool isSleep32(std::uint16_t first, std::uint16_t second) {
   return first == 0xF3AF && (second == 0x8003 || second == 0x8002);
 }

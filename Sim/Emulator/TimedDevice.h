@@ -17,6 +17,8 @@ class TimedDevice {
 
 // Periodic events start on whole microseconds, as on the virtual chip, so
 // that both targets share the phase of their timers.
-inline Ps wholeMicroseconds(Ps time) { return time - time % kPsPerUs; }
+inline Ps wholeMicroseconds(Ps time) {
+  return time - time % kPsPerUs;
+}
 
 }  // namespace emu

@@ -3,7 +3,8 @@
 namespace emu {
 
 Timer::Timer(std::string blockName, std::uint32_t base, Kind kind, const VirtualClock& clock,
-             ExceptionController& exceptions, std::function<std::uint32_t()> timerClock, std::vector<IrqWiring> wiring)
+             ExceptionController& exceptions, std::function<std::uint32_t()> timerClock,
+             std::vector<IrqWiring> wiring)
     : Peripheral(std::move(blockName), base, kPeripheralBlockSize),
       kind_(kind),
       clock_(clock),
@@ -11,7 +12,8 @@ Timer::Timer(std::string blockName, std::uint32_t base, Kind kind, const Virtual
       timerClock_(std::move(timerClock)),
       wiring_(std::move(wiring)) {
   // "The peripheral registers can be accessed by half-words or words."
-  setWidths(kHalfWords | kWords, kHalfWords | kWords, this->name() + " takes half-word and word accesses only");
+  setWidths(kHalfWords | kWords, kHalfWords | kWords,
+            this->name() + " takes half-word and word accesses only");
   defineRegisters();
 }
 
@@ -26,18 +28,18 @@ void Timer::defineRegisters() {
   };
   r.define(0x00, Register{"CR1", [this] { return cr1_; },
                           [this](std::uint32_t value, std::uint32_t mask) { writeCr1(value, mask); }});
-  const std::uint32_t dierModelled = kUif;
-  r.define(0x0C, Register{"DIER", [this] { return dier_; },
-                          [this, advanced, dierModelled](std::uint32_t value, std::uint32_t mask) {
-                            std::uint32_t next = dier_;
-                            writeBits(next, value, mask, advanced ? 0x7FFFU : 0x0003U);
-                            if ((next & ~dierModelled) != 0) {
-                              throw AccessError(name() + ": only the update interrupt (DIER.UIE) is modelled");
-                            }
-                            dier_ = next;
-                            updateLines();
-                            changed();
-                          }});
+  r.define(0x0C,
+           Register{"DIER", [this] { return dier_; },
+                    [this, advanced](std::uint32_t value, std::uint32_t mask) {
+                      std::uint32_t next = dier_;
+                      writeBits(next, value, mask, advanced ? 0x7FFFU : 0x0003U);
+                      if ((next & ~kUif) != 0) {
+                        throw AccessError(name() + ": only the update interrupt (DIER.UIE) is modelled");
+                      }
+                      dier_ = next;
+                      updateLines();
+                      changed();
+                    }});
   r.define(0x10, Register{"SR", [this] { return sr_; },
                           [this, advanced](std::uint32_t value, std::uint32_t mask) {
                             clearOnZero(sr_, value, mask, advanced ? 0x1EFFU : 0x0203U);
@@ -79,14 +81,16 @@ void Timer::defineRegisters() {
                               std::uint32_t next = smcr_;
                               writeBits(next, value, mask, 0xFFF7U);
                               if ((next & 0x7U) != 0 || (next & (1U << 14)) != 0) {
-                                throw AccessError(name() + ": slave modes and the external clock (SMCR) are not modelled");
+                                throw AccessError(
+                                    name() + ": slave modes and the external clock (SMCR) are not modelled");
                               }
                               smcr_ = next;
                             }});
     r.define(0x1C, Register{"CCMR2", [this] { return ccmr2_; }, write(ccmr2_, 0xFFFFU)});
     r.define(0x30, Register{"RCR", [this] { return rcr_; }, write(rcr_, 0xFFU)});
     for (std::uint32_t i = 1; i < 4; ++i) {
-      r.define(0x34 + 4 * i, Register{"CCR" + std::to_string(i + 1), [this, i] { return ccr_[i]; }, write(ccr_[i], 0xFFFFU)});
+      r.define(0x34 + 4 * i, Register{"CCR" + std::to_string(i + 1), [this, i] { return ccr_[i]; },
+                                      write(ccr_[i], 0xFFFFU)});
     }
     r.define(0x44, Register{"BDTR", [this] { return bdtr_; }, write(bdtr_, 0xFFFFU)});
     r.define(0x48, Register{"DCR", [this] { return dcr_; }, write(dcr_, 0x1F1FU)});
@@ -217,7 +221,8 @@ void Timer::clockChanged() {
 }
 
 void Timer::updateLines() {
-  for (const IrqWiring& line : wiring_) exceptions_.setLine(line.irq, line.source, (sr_ & dier_ & line.flags) != 0);
+  for (const IrqWiring& line : wiring_)
+    exceptions_.setLine(line.irq, line.source, (sr_ & dier_ & line.flags) != 0);
 }
 
 void Timer::changed() {

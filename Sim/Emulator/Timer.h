@@ -28,8 +28,9 @@ class Timer : public Peripheral, public TimedDevice {
     std::uint32_t flags;
   };
 
-  Timer(std::string blockName, std::uint32_t base, Kind kind, const VirtualClock& clock, ExceptionController& exceptions,
-        std::function<std::uint32_t()> timerClock, std::vector<IrqWiring> wiring);
+  Timer(std::string blockName, std::uint32_t base, Kind kind, const VirtualClock& clock,
+        ExceptionController& exceptions, std::function<std::uint32_t()> timerClock,
+        std::vector<IrqWiring> wiring);
 
   std::uint32_t cr1() const { return cr1_; }
   std::uint32_t ccer() const { return ccer_; }

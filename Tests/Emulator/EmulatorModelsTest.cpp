@@ -22,8 +22,8 @@ constexpr std::uint32_t TIM11 = 0x40014800, TIM_CR1 = 0x00, TIM_DIER = 0x0C, TIM
                         TIM_PSC = 0x28, TIM_ARR = 0x2C;
 constexpr std::uint32_t STK_CTRL = 0xE000E010, STK_LOAD = 0xE000E014, STK_VAL = 0xE000E018;
 constexpr std::uint32_t ADC1 = 0x40012000, ADC_SR = ADC1, ADC_CR1 = ADC1 + 0x04, ADC_CR2 = ADC1 + 0x08,
-                        ADC_SMPR2 = ADC1 + 0x10, ADC_SQR1 = ADC1 + 0x2C, ADC_SQR3 = ADC1 + 0x34, ADC_DR = ADC1 + 0x4C,
-                        ADC_CCR = ADC1 + 0x304;
+                        ADC_SMPR2 = ADC1 + 0x10, ADC_SQR1 = ADC1 + 0x2C, ADC_SQR3 = ADC1 + 0x34,
+                        ADC_DR = ADC1 + 0x4C, ADC_CCR = ADC1 + 0x304;
 constexpr std::uint32_t DMA2 = 0x40026400, DMA_LISR = DMA2, DMA_LIFCR = DMA2 + 0x08, DMA_S0CR = DMA2 + 0x10,
                         DMA_S0NDTR = DMA2 + 0x14, DMA_S0PAR = DMA2 + 0x18, DMA_S0M0AR = DMA2 + 0x1C;
 constexpr std::uint32_t GPIOA = 0x40020000, GPIOB = 0x40020400, GPIO_MODER = 0x00, GPIO_PUPDR = 0x0C,
@@ -97,7 +97,8 @@ TEST_F(ChipBench, TimerUpdatesFollowPrescalerReloadAndTimerClock) {
     at(start);
     write(TIM11 + TIM_CR1, 1);
     for (std::uint64_t update = 1; update <= 3; ++update) {
-      const std::uint64_t due = start + (update * c.periodNs + 999) / 1000;  // the first whole us at or after it
+      const std::uint64_t due =
+          start + (update * c.periodNs + 999) / 1000;  // the first whole us at or after it
       at(due - 1);
       EXPECT_EQ(read(TIM11 + TIM_SR) & 1U, 0U) << "update " << update;
       at(due);
@@ -163,12 +164,12 @@ TEST_F(ChipBench, AdcScansTheSequenceInOrderIntoTheDmaBuffer) {
   set(RCC_AHB1ENR, 1U << 22);
   set(RCC_APB2ENR, 1U << 8);
   chip_.exceptions().setIrqEnabled(56, true);
-  write(ADC_CCR, 1U << 16);                     // ADC clock PCLK2 / 4: 25 MHz
-  write(ADC_CR1, 1U << 8);                      // scan
-  write(ADC_SMPR2, (5U << 0) | (5U << 3));      // 112 cycles on channels 0 and 1
-  write(ADC_SQR1, 1U << 20);                    // two conversions
-  write(ADC_SQR3, 1U | (0U << 5));              // RES2 (channel 1) first, then RES1
-  write(ADC_CR2, 1U | (1U << 10));              // ADON, EOC after each conversion
+  write(ADC_CCR, 1U << 16);                 // ADC clock PCLK2 / 4: 25 MHz
+  write(ADC_CR1, 1U << 8);                  // scan
+  write(ADC_SMPR2, (5U << 0) | (5U << 3));  // 112 cycles on channels 0 and 1
+  write(ADC_SQR1, 1U << 20);                // two conversions
+  write(ADC_SQR3, 1U | (0U << 5));          // RES2 (channel 1) first, then RES1
+  write(ADC_CR2, 1U | (1U << 10));          // ADON, EOC after each conversion
   constexpr std::uint32_t buffer = 0x20000100;
 
   auto startTransfer = [&] {
@@ -254,7 +255,9 @@ TEST_F(ChipBench, ClockSwitchWaitsForItsSourceAndTheBackupDomainForDbp) {
   write(RCC_BDCR, 1);  // LSEON, with the backup domain still protected
   EXPECT_EQ(read(RCC_BDCR), 0U);
   ASSERT_EQ(notes_.notes().size(), 1U) << notes_.notes().front();
-  EXPECT_EQ(notes_.notes()[0].rfind("a write to RCC BDCR was ignored: the backup domain is write-protected", 0), 0U);
+  EXPECT_EQ(
+      notes_.notes()[0].rfind("a write to RCC BDCR was ignored: the backup domain is write-protected", 0),
+      0U);
   set(PWR_CR, 1U << 8);  // DBP
   write(RCC_BDCR, 1);
   EXPECT_EQ(read(RCC_BDCR), 3U);  // LSEON, LSERDY
@@ -277,7 +280,7 @@ TEST_F(ChipBench, RtcCountsItsCalendarAcrossDaysAndTheLeapDay) {
   set(RCC_APB1ENR, 1U << 28);
   set(PWR_CR, 1U << 8);
   write(RCC_BDCR, 1U | (1U << 8) | (1U << 15));  // LSE on, RTC from the LSE, RTC on
-  write(RTC_ISR, 1U << 7);                         // INIT without the key: ignored
+  write(RTC_ISR, 1U << 7);                       // INIT without the key: ignored
   EXPECT_EQ(read(RTC_ISR) & (1U << 6), 0U);
   write(RTC_WPR, 0xCA);
   write(RTC_WPR, 0x53);

@@ -28,8 +28,9 @@ TEST(EmulatorProcessor, UnmodelledRegisterStopsTheRunWithAddressAndInstruction) 
   ASSERT_TRUE(target.halted());
   // The load is the function's second instruction, after the literal load.
   const std::uint32_t load = *target.symbolAddress("read_tim2_counter") + 2;
-  EXPECT_EQ(target.haltReason(), "unmodelled register: 4-byte read of 0x40000024 (TIM2 +0x24) by the instruction at " +
-                                     hex(load) + " (read_tim2_counter + 0x2)");
+  EXPECT_EQ(target.haltReason(),
+            "unmodelled register: 4-byte read of 0x40000024 (TIM2 +0x24) by the instruction at " + hex(load) +
+                " (read_tim2_counter + 0x2)");
   // Time goes on; the processor stays stopped.
   target.runUntil(50'000);
   EXPECT_EQ(target.now(), 50'000U);
@@ -42,25 +43,31 @@ TEST(EmulatorProcessor, FaultsEndTheRunWithTheReasonAndTheFunction) {
     std::vector<std::string> fragments;
   };
   const Case cases[] = {
-      {1, {"bus fault: 4-byte read of 0x60000000, outside the chip's memory map by the instruction at ",
-           "(read_unmapped"}},
+      {1,
+       {"bus fault: 4-byte read of 0x60000000, outside the chip's memory map by the instruction at ",
+        "(read_unmapped"}},
       {2, {"undefined instruction de00 at ", "(undefined_instruction) (the chip raises a UsageFault)"}},
-      {3, {"bus fault: instruction fetch from 0x70000000, outside the chip's memory map, jumped to by the "
-           "instruction at ",
-           "(jump_unmapped"}},
+      {3,
+       {"bus fault: instruction fetch from 0x70000000, outside the chip's memory map, jumped to by the "
+        "instruction at ",
+        "(jump_unmapped"}},
       {4, {"bus fault: 4-byte write to the flash at 0x08010000 by the instruction at ", "(write_flash"}},
       {5, {"IRQ 19 has no handler: its vector at 0x0000008c holds 0x00000000"}},
-      {6, {"halted in Default_Handler, handling IRQ 6 (EXTI0) where no interrupt can reach it (spinning at "}},
-      {7, {"GPIOA's clock is off (RCC AHB1ENR.GPIOAEN = 0): 4-byte write to 0x40020000 (GPIOA MODER) by the "
-           "instruction at ",
-           "(port_clock_off"}},
+      {6,
+       {"halted in Default_Handler, handling IRQ 6 (EXTI0) where no interrupt can reach it (spinning at "}},
+      {7,
+       {"GPIOA's clock is off (RCC AHB1ENR.GPIOAEN = 0): 4-byte write to 0x40020000 (GPIOA MODER) by the "
+        "instruction at ",
+        "(port_clock_off"}},
       {8, {"halted in stuck_masked with interrupts masked (spinning at "}},
-      {9, {"HCLK 100 MHz needs 3 flash wait states but FLASH ACR.LATENCY is 0: the chip would fetch corrupt "
-           "instructions: 4-byte write to 0x40023808 (RCC CFGR) by the instruction at ",
-           "(overclock_flash"}},
-      {10, {"a floating-point instruction ran without access to the FPU (SCB CPACR does not grant CP10 and CP11; "
-            "the chip raises a UsageFault), before ",
-            "(float_without_access"}},
+      {9,
+       {"HCLK 100 MHz needs 3 flash wait states but FLASH ACR.LATENCY is 0: the chip would fetch corrupt "
+        "instructions: 4-byte write to 0x40023808 (RCC CFGR) by the instruction at ",
+        "(overclock_flash"}},
+      {10,
+       {"a floating-point instruction ran without access to the FPU (SCB CPACR does not grant CP10 and CP11; "
+        "the chip raises a UsageFault), before ",
+        "(float_without_access"}},
   };
   for (const Case& c : cases) {
     const std::string path = testImage("fault" + std::to_string(c.fault) + ".elf");
@@ -82,7 +89,8 @@ class EmulatorExceptions : public testing::Test {
     const std::string path = testImage("exceptions.elf");
     if (!emulator_test::haveFile(path)) return;
     target_ = std::make_unique<sim::ImageTarget>(sim::TargetOptions{}, path);
-    for (sim::TimeUs t = 100'000; t <= 5'000'000 && word(*target_, "done") != 1; t += 100'000) target_->runUntil(t);
+    for (sim::TimeUs t = 100'000; t <= 5'000'000 && word(*target_, "done") != 1; t += 100'000)
+      target_->runUntil(t);
   }
   static void TearDownTestSuite() { target_.reset(); }
 
@@ -135,8 +143,9 @@ TEST_F(EmulatorExceptions, HandlersChainWithoutReturningToTheInterruptedCode) {
   EXPECT_LT(steps[10], steps[14]);
   // EXC_RETURN: to thread mode on the main stack, to handler mode when nested.
   const std::vector<std::uint32_t> entries = {0, 2, 4, 6, 8, 10, 11, 14, 16};
-  const std::vector<std::uint32_t> expected = {0xFFFFFFF9U, 0xFFFFFFF9U, 0xFFFFFFF9U, 0xFFFFFFF9U, 0xFFFFFFF9U,
-                                               0xFFFFFFF9U, 0xFFFFFFF1U, 0xFFFFFFF9U, 0xFFFFFFF9U};
+  const std::vector<std::uint32_t> expected = {0xFFFFFFF9U, 0xFFFFFFF9U, 0xFFFFFFF9U,
+                                               0xFFFFFFF9U, 0xFFFFFFF9U, 0xFFFFFFF9U,
+                                               0xFFFFFFF1U, 0xFFFFFFF9U, 0xFFFFFFF9U};
   const std::vector<std::uint32_t> lr = array("excReturn");
   for (std::size_t i = 0; i < entries.size(); ++i) {
     EXPECT_EQ(lr.at(entries[i]), expected[i]) << "event " << entries[i];

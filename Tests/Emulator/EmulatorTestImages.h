@@ -12,12 +12,17 @@
 
 namespace emulator_test {
 
-inline std::string testImage(const std::string& name) { return std::string(EMULATOR_TEST_IMAGES) + "/" + name; }
+inline std::string testImage(const std::string& name) {
+  return std::string(EMULATOR_TEST_IMAGES) + "/" + name;
+}
 
-inline bool haveFile(const std::string& path) { return std::filesystem::exists(path); }
+inline bool haveFile(const std::string& path) {
+  return std::filesystem::exists(path);
+}
 
 // The word a symbol of the image names (index: the element of an array).
-inline std::uint32_t word(const sim::ImageTarget& target, const std::string& symbol, std::uint32_t index = 0) {
+inline std::uint32_t word(const sim::ImageTarget& target, const std::string& symbol,
+                          std::uint32_t index = 0) {
   const auto address = target.symbolAddress(symbol);
   if (!address) ADD_FAILURE() << "no symbol " << symbol;
   const auto value = address ? target.readWord(*address + 4 * index) : std::nullopt;
@@ -28,7 +33,7 @@ inline std::uint32_t word(const sim::ImageTarget& target, const std::string& sym
 
 // Skips the test when an image is missing (no arm-none-eabi-gcc, or the
 // f411 preset not built).
-#define REQUIRE_IMAGE(path)                                                          \
-  do {                                                                               \
-    if (!emulator_test::haveFile(path)) GTEST_SKIP() << "no image at " << (path);    \
+#define REQUIRE_IMAGE(path)                                                       \
+  do {                                                                            \
+    if (!emulator_test::haveFile(path)) GTEST_SKIP() << "no image at " << (path); \
   } while (false)
