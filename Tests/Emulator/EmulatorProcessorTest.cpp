@@ -155,13 +155,13 @@ TEST_F(EmulatorExceptions, HandlersChainWithoutReturningToTheInterruptedCode) {
 TEST_F(EmulatorExceptions, InterruptedFloatingPointAndSoftDoubleCodeKeepsEveryBit) {
   EXPECT_GT(word(*target_, "sysTicks"), 1000U);  // the handler's own FP work ran often
   const double expected = workload(8000);
-  double computed = 0;
+  std::uint64_t expectedBits = 0;
+  std::memcpy(&expectedBits, &expected, sizeof expected);
   const std::uint32_t address = *target_->symbolAddress("result");
-  const std::uint32_t low = *target_->readWord(address);
-  const std::uint32_t high = *target_->readWord(address + 4);
-  const std::uint64_t bits = (std::uint64_t{high} << 32) | low;
+  const std::uint64_t bits = (std::uint64_t{*target_->readWord(address + 4)} << 32) | *target_->readWord(address);
+  double computed = 0;
   std::memcpy(&computed, &bits, sizeof computed);
-  EXPECT_EQ(std::memcmp(&computed, &expected, sizeof computed), 0) << computed << " != " << expected;
+  EXPECT_EQ(bits, expectedBits) << computed << " != " << expected;
 }
 
 TEST(EmulatorProcessor, TimePassesAsleepAndInIdleLoopsTickForTick) {
