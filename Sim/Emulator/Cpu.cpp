@@ -121,10 +121,16 @@ void Cpu::setReg(int id, std::uint32_t value) {
 void Cpu::runUntil(Ps time) {
   target_ = time;
   while (!halted_ && clock_.now() < time) {
-    if (sleeping_) {
-      sleep(time);
-    } else {
-      runSlice();
+    try {
+      if (sleeping_) {
+        sleep(time);
+      } else {
+        runSlice();
+      }
+    } catch (const std::exception& error) {
+      // A peripheral's own action went wrong (a DMA transfer from an
+      // unmodelled register, say): the run stops with its reason.
+      halt(error.what());
     }
   }
   // A halted processor lets time pass; what the peripherals were doing (a

@@ -31,7 +31,9 @@ Gpio::Gpio(board::Port port, std::uint32_t base, const VirtualClock& clock, boar
   r.storage(0x24, "AFRH", afr_[1], 0xFFFFFFFFU, update);
 }
 
-void Gpio::reset() { resetState(); }
+void Gpio::reset() {
+  resetState();
+}
 
 void Gpio::resetState() {
   // Reset values (RM0383 8.4): the debug pins PA13..15 and PB3, PB4 start

@@ -45,7 +45,7 @@ Stm32f411::Stm32f411(VirtualClock& clock, board::Board& board, MemoryImage& memo
       tone_(
           tim1_, gpioA_, kBuzzerPin, [this] { return rcc_.clocks().apb2Timers; }, clock, board),
       dma2_("DMA2", 0x40026400U, memory, exceptions_, kDma2Stream0Irq, diagnostics,
-            [this](std::uint32_t address, unsigned size) { return bus_.read(address, size); }),
+            [this](std::uint32_t address, unsigned size) { return dmaRead(address, size); }),
       adc_(
           clock, exceptions_, board, [this] { return rcc_.clocks().pclk2; },
           [this] { return dma2_.request(kAdc1DmaChannel); }),
@@ -101,6 +101,15 @@ Gpio* Stm32f411::port(unsigned code) {
       return &gpioH_;
     default:
       return nullptr;  // ports D and E have no model
+  }
+}
+
+std::uint32_t Stm32f411::dmaRead(std::uint32_t address, unsigned size) {
+  try {
+    return bus_.read(address, size);
+  } catch (const AccessError& error) {
+    throw AccessError(std::string(error.what()) + ": " + std::to_string(size) + "-byte read of " +
+                      hex32(address) + " (" + bus_.describe(address) + ") by DMA2 stream 0 (S0PAR)");
   }
 }
 

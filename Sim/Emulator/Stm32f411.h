@@ -61,6 +61,8 @@ class Stm32f411 {
  private:
   Gpio* port(unsigned code);
   void clocksChanged();
+  // A read by the DMA's peripheral port; errors name the stream.
+  std::uint32_t dmaRead(std::uint32_t address, unsigned size);
 
   VirtualClock& clock_;
   std::uint64_t inputEpoch_ = 0;

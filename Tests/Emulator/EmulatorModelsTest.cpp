@@ -209,6 +209,24 @@ TEST_F(ChipBench, AdcScansTheSequenceInOrderIntoTheDmaBuffer) {
   EXPECT_EQ(*memory_.read32(buffer), (100U << 16) | 3210U);
 }
 
+TEST_F(ChipBench, DmaFromAnUnmodelledRegisterNamesTheStream) {
+  set(RCC_AHB1ENR, 1U << 22);
+  set(RCC_APB2ENR, 1U << 8);
+  write(ADC_CR2, 1);
+  write(DMA_S0PAR, 0x40000024);  // TIM2's counter, not ADC1's data register
+  write(DMA_S0M0AR, 0x20000100);
+  write(DMA_S0NDTR, 1);
+  write(DMA_S0CR, (1U << 13) | (1U << 11) | 1U);
+  write(ADC_CR2, 1U | (1U << 8) | (1U << 30));
+  try {
+    at(100);
+    FAIL() << "no error";
+  } catch (const emu::AccessError& error) {
+    EXPECT_STREQ(error.what(),
+                 "unmodelled register: 2-byte read of 0x40000024 (TIM2 +0x24) by DMA2 stream 0 (S0PAR)");
+  }
+}
+
 TEST_F(ChipBench, GpioOutputsDriveTheBoardAndInputsResolveThePull) {
   set(RCC_AHB1ENR, 3);  // ports A and B
   // PA11, IC1_EN: an output set and cleared through BSRR; set wins a tie.

@@ -158,7 +158,8 @@ TEST_F(EmulatorExceptions, InterruptedFloatingPointAndSoftDoubleCodeKeepsEveryBi
   std::uint64_t expectedBits = 0;
   std::memcpy(&expectedBits, &expected, sizeof expected);
   const std::uint32_t address = *target_->symbolAddress("result");
-  const std::uint64_t bits = (std::uint64_t{*target_->readWord(address + 4)} << 32) | *target_->readWord(address);
+  const std::uint64_t bits =
+      (std::uint64_t{*target_->readWord(address + 4)} << 32) | *target_->readWord(address);
   double computed = 0;
   std::memcpy(&computed, &bits, sizeof computed);
   EXPECT_EQ(bits, expectedBits) << computed << " != " << expected;
