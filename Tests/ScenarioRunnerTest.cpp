@@ -212,3 +212,29 @@ TEST(ScenarioRunner, TraceReportsAHalt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The display's address lines move while a digit is lit: the run fails at
+// the line where the glitch has happened, whatever is expected there.
+TEST(ScenarioRunner, FailsWhenTheDisplayGlitches) {
+  FakeTarget target;
+  target.at(120000, [](FakeTarget& t) {
+    boardtest::BoardPins pins(t.board());
+    pins.set(t.now(), board::Net::IC1_EN, true);
+    pins.set(t.now(), board::Net::IC1_A, false);
+    pins.set(t.now(), board::Net::IC1_A, true);
+    pins.set(t.now(), board::Net::IC1_EN, false);
+  });
+  const RunOutcome outcome = run(target,
+                                 "at 100\n"
+                                 "expect running\n"
+                                 "at 200\n"
+                                 "expect running\n");
+  EXPECT_FALSE(outcome.passed);
+  EXPECT_EQ(outcome.line, 3);
+  EXPECT_EQ(outcome.message.rfind("expected a display without glitches, got ", 0), 0u) << outcome.message;
+  EXPECT_NE(outcome.message.find(" by t=200 ms"), std::string::npos) << outcome.message;
+}
+
+}  // namespace

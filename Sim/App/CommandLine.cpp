@@ -3,8 +3,8 @@
 namespace calcsim {
 
 const char* usageText() {
-  return R"(usage: calcsim [--image ELF] [--vcd FILE] [--wav FILE] [--trace] run FILE...
-       calcsim [--image ELF] [--vcd FILE] [--wav FILE]
+  return R"(usage: calcsim [--image ELF [--stats]] [--vcd FILE] [--wav FILE] [--trace] run FILE...
+       calcsim [--image ELF [--stats]] [--vcd FILE] [--wav FILE]
        calcsim --help
 
 Runs the calculator firmware on the virtual board.
@@ -18,6 +18,9 @@ commands:
 options:
   --image ELF   run the flash image in the chip emulator instead of the
                 firmware built for this computer
+  --stats       with --image: after each run, print the service tick's cost in
+                cycles (min, median, max; share of the 1 ms budget) and the
+                emulation speed
   --trace       with run: print what the display shows (sampled every ms)
                 and the beeps, with their times
   --vcd FILE    record every pin the firmware drives or reads, the buzzer
@@ -69,6 +72,8 @@ std::variant<AppOptions, std::string> parseCommandLine(const std::vector<std::st
         return options;
       } else if (arg == "--trace") {
         options.trace = true;
+      } else if (arg == "--stats") {
+        options.stats = true;
       } else if (const char* file = fileOption(arg)) {
         const bool separate = arg.find('=') == std::string::npos;
         if (separate && i + 1 == args.size()) return arg + " needs a file name";
@@ -99,6 +104,9 @@ std::variant<AppOptions, std::string> parseCommandLine(const std::vector<std::st
   if (options.mode == AppOptions::Mode::Run && options.files.size() > 1 &&
       (!options.vcd.empty() || !options.wav.empty())) {
     return std::string("--vcd and --wav record one run: give a single scenario file");
+  }
+  if (options.stats && options.image.empty()) {
+    return std::string("--stats measures the flash image: give it with --image ELF");
   }
   if (options.mode == AppOptions::Mode::Live && options.trace) {
     return std::string("--trace goes with run (calcsim --trace run FILE...)");

@@ -12,6 +12,7 @@ struct AppOptions {
   Mode mode = Mode::Live;
   std::string image;               // flash image (ELF) to run in the emulator; empty: the host build
   bool trace = false;              // with Run
+  bool stats = false;              // with --image: the image's statistics after each run
   std::string vcd;                 // pin trace to record (VCD); empty: none
   std::string wav;                 // buzzer audio to record (WAV); empty: none
   std::vector<std::string> files;  // with Run

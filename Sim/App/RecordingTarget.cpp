@@ -21,6 +21,17 @@ RecordingTarget::~RecordingTarget() {
     }
     inner_->board().removeObserver(recorder.observer.get());
   }
+  for (const auto& action : endActions_) {
+    try {
+      action(inner_->now());
+    } catch (const std::exception& error) {
+      std::cerr << "calcsim: " << error.what() << '\n';
+    }
+  }
+}
+
+void RecordingTarget::atEnd(std::function<void(board::TimeUs end)> action) {
+  endActions_.push_back(std::move(action));
 }
 
 void RecordingTarget::record(std::unique_ptr<board::BoardObserver> recorder,

@@ -27,6 +27,11 @@ class RecordingTarget final : public sim::Target {
   void record(std::unique_ptr<board::BoardObserver> recorder,
               std::function<void(board::TimeUs end)> finish = {});
 
+  // Runs `action` with the run's last time when the run ends, after the
+  // recorders have finished.
+  void atEnd(std::function<void(board::TimeUs end)> action);
+  const sim::Target& inner() const { return *inner_; }
+
   board::Board& board() override { return inner_->board(); }
   const board::Board& board() const override { return inner_->board(); }
   board::TimeUs now() const override { return inner_->now(); }
@@ -43,6 +48,7 @@ class RecordingTarget final : public sim::Target {
 
   std::unique_ptr<sim::Target> inner_;
   std::vector<Recorder> recorders_;
+  std::vector<std::function<void(board::TimeUs)>> endActions_;
   std::shared_ptr<bool> failed_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <stdexcept>
 
@@ -9,6 +10,9 @@
 #include "Target.h"
 #include "VcdWriter.h"
 #include "WavWriter.h"
+#ifdef CALCSIM_HAVE_EMULATOR
+#include "ImageTarget.h"
+#endif
 
 namespace calcsim {
 namespace {
@@ -35,6 +39,12 @@ void attachRecorders(RecordingTarget& target, const AppOptions& options) {
     auto vcd = std::make_unique<sim::VcdWriter>(options.vcd, target.board(), target.now());
     sim::VcdWriter* writer = vcd.get();
     target.record(std::move(vcd), [writer](board::TimeUs end) { writer->finish(end); });
+  }
+  if (options.stats) {
+#ifdef CALCSIM_HAVE_EMULATOR
+    const RecordingTarget* recording = &target;
+    target.atEnd([recording](board::TimeUs) { std::cout << sim::imageStatisticsReport(recording->inner()); });
+#endif
   }
   if (!options.wav.empty()) {
     auto wav = std::make_unique<sim::WavWriter>(options.wav, target.board(), target.now());

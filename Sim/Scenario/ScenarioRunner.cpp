@@ -1,6 +1,8 @@
 #include "ScenarioRunner.h"
 
 #include <cmath>
+#include <cstdint>
+#include <string>
 #include <type_traits>
 
 #include "DisplayText.h"
@@ -66,6 +68,15 @@ RunOutcome ScenarioRunner::run(const Scenario& scenario) {
           }
         },
         step.action);
+    // A clean display is expected of every run: the digit address and the
+    // segment latch change only while the digit decoder is off.
+    if (const std::uint64_t glitches = board.glitchCount(); glitches != 0) {
+      outcome.passed = false;
+      outcome.line = step.line;
+      outcome.message = "expected a display without glitches, got " + std::to_string(glitches) +
+                        " glitch" + (glitches == 1 ? "" : "es") + " by t=" + formatMs(target_.now()) + " ms";
+      break;
+    }
     if (!isExpectation) continue;
     ++outcome.expectations;
     if (!found) continue;

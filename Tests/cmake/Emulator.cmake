@@ -84,3 +84,13 @@ if(TARGET calcsim)
     set_tests_properties(scenario.image.${name} PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77)
   endforeach()
 endif()
+
+# calcsim --stats on the image: the service tick's cost and the emulation speed.
+if(TARGET calcsim)
+  add_test(NAME emulator.cli.stats
+           COMMAND sh -c [[test -f "$1" || { echo "skipped: no flash image at $1"; exit 77; }; exec "$0" --image "$1" --stats run "$2"]]
+                   $<TARGET_FILE:calcsim> ${CALC_FIRMWARE_ELF} ${CMAKE_SOURCE_DIR}/Scenarios/greeting.scn)
+  set_tests_properties(emulator.cli.stats PROPERTIES
+    TIMEOUT 600 SKIP_RETURN_CODE 77
+    PASS_REGULAR_EXPRESSION "passed on image.*cycles per tick.*median.*share of the 1 ms budget.*simulated seconds per wall second")
+endif()
