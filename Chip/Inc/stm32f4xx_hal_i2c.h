@@ -9,8 +9,8 @@ extern "C" {
 #endif
 
 typedef struct {
-  uint32_t ClockSpeed;       // SCL frequency in Hz, up to 400000
-  uint32_t DutyCycle;        // I2C_DUTYCYCLE_x (fast mode)
+  uint32_t ClockSpeed;  // SCL frequency in Hz, up to 400000
+  uint32_t DutyCycle;   // I2C_DUTYCYCLE_x (fast mode)
   uint32_t OwnAddress1;
   uint32_t AddressingMode;   // I2C_ADDRESSINGMODE_x
   uint32_t DualAddressMode;  // I2C_DUALADDRESS_x

@@ -16,15 +16,15 @@
 #define HAL_PWR_MODULE_ENABLED
 #define HAL_CORTEX_MODULE_ENABLED
 
-#define HSE_VALUE 8000000U          // Hz; the external oscillator is not fitted
-#define HSE_STARTUP_TIMEOUT 100U    // ms
-#define HSI_VALUE 16000000U         // Hz
-#define LSI_VALUE 32000U            // Hz
-#define LSE_VALUE 32768U            // Hz, the RTC crystal
-#define LSE_STARTUP_TIMEOUT 5000U   // ms
+#define HSE_VALUE 8000000U              // Hz; the external oscillator is not fitted
+#define HSE_STARTUP_TIMEOUT 100U        // ms
+#define HSI_VALUE 16000000U             // Hz
+#define LSI_VALUE 32000U                // Hz
+#define LSE_VALUE 32768U                // Hz, the RTC crystal
+#define LSE_STARTUP_TIMEOUT 5000U       // ms
 #define EXTERNAL_CLOCK_VALUE 12288000U  // Hz, I2S external clock input
-#define VDD_VALUE 3300U             // mV
-#define TICK_INT_PRIORITY 0U        // SysTick priority: the highest
+#define VDD_VALUE 3300U                 // mV
+#define TICK_INT_PRIORITY 0U            // SysTick priority: the highest
 #define USE_RTOS 0U
 #define PREFETCH_ENABLE 1U
 #define INSTRUCTION_CACHE_ENABLE 1U

@@ -20,7 +20,7 @@ typedef enum : uint8_t { RES1 = 0, RES2 = 1 } AdcCode;
 
 typedef struct {
   const AdcCode code;
-  const bool isInverted;   // readings stored as 4095 - v
+  const bool isInverted;    // readings stored as 4095 - v
   const uint8_t posAmount;  // 0, or 2 .. ADC_MAXPOSAMOUNT
   const uint16_t posBorders[ADC_MAXPOSAMOUNT - 1];
   uint8_t currentPos;

@@ -57,8 +57,8 @@ int main(int argc, char** argv) {
 
   const int code =
       options.mode == calcsim::AppOptions::Mode::Run
-          ? scenario::runScenarioFiles(options.files, makeTarget, scenario::RunSettings{options.trace}, std::cout,
-                                       std::cerr)
+          ? scenario::runScenarioFiles(options.files, makeTarget, scenario::RunSettings{options.trace},
+                                       std::cout, std::cerr)
           : runLive(makeTarget, options);
   // A recording that could not be completed is not a successful run.
   return code == 0 && *recordingFailed ? scenario::kNotRun : code;

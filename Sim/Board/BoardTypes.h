@@ -22,24 +22,39 @@ struct PinId {
 
 // Every net of the board that reaches a microcontroller pin.
 enum class Net : std::uint8_t {
-  RES1, RES2,                       // PA0, PA1 (analog)
-  USART_TX, USART_RX,               // PA2, PA3
-  GREEN1, GREEN2, YELLOW1,          // PA5, PA6, PA7
-  BUZZER,                           // PA8, TIM1 channel 1
-  RED2,                             // PA9
-  COL0,                             // PA10
-  IC1_EN, IC1_C,                    // PA11, PA12
-  IC3_C, IC3_B,                     // PB1, PB2
-  COL1, COL3, COL2,                 // PB3, PB4, PB5
-  YELLOW2,                          // PB6
-  I2C_SCL, I2C_SDA,                 // PB8, PB9
-  BUT0,                             // PB10
-  IC3_A,                            // PB12
-  IC2_CLK, IC2_UPDATE, IC2_DATA,    // PB13, PB14, PB15
-  BUT2, BUT1, BUT3,                 // PC0, PC1, PC3
-  IC3_EN, IC1_B, IC1_A,             // PC4, PC5, PC6
-  RED1,                             // PC7
-  B1,                               // PC13
+  RES1,
+  RES2,  // PA0, PA1 (analog)
+  USART_TX,
+  USART_RX,  // PA2, PA3
+  GREEN1,
+  GREEN2,
+  YELLOW1,  // PA5, PA6, PA7
+  BUZZER,   // PA8, TIM1 channel 1
+  RED2,     // PA9
+  COL0,     // PA10
+  IC1_EN,
+  IC1_C,  // PA11, PA12
+  IC3_C,
+  IC3_B,  // PB1, PB2
+  COL1,
+  COL3,
+  COL2,     // PB3, PB4, PB5
+  YELLOW2,  // PB6
+  I2C_SCL,
+  I2C_SDA,  // PB8, PB9
+  BUT0,     // PB10
+  IC3_A,    // PB12
+  IC2_CLK,
+  IC2_UPDATE,
+  IC2_DATA,  // PB13, PB14, PB15
+  BUT2,
+  BUT1,
+  BUT3,  // PC0, PC1, PC3
+  IC3_EN,
+  IC1_B,
+  IC1_A,  // PC4, PC5, PC6
+  RED1,   // PC7
+  B1,     // PC13
   Count
 };
 inline constexpr int kNetCount = static_cast<int>(Net::Count);
@@ -60,7 +75,7 @@ std::optional<Key> keyByName(std::string_view name);
 enum class Knob : std::uint8_t { RES1 = 0, RES2 = 1 };
 std::string_view knobName(Knob knob);
 std::optional<Knob> knobByName(std::string_view name);
-int knobPositionCount(Knob knob);                            // RES1: 2, RES2: 4
+int knobPositionCount(Knob knob);                                       // RES1: 2, RES2: 4
 std::optional<std::uint16_t> knobPositionRaw(Knob knob, int position);  // middle of the band
 
 // Segments of one digit as a person sees them: bit 0 = a, 1 = b, 2 = c,

@@ -73,8 +73,8 @@ RunOutcome ScenarioRunner::run(const Scenario& scenario) {
     if (const std::uint64_t glitches = board.glitchCount(); glitches != 0) {
       outcome.passed = false;
       outcome.line = step.line;
-      outcome.message = "expected a display without glitches, got " + std::to_string(glitches) +
-                        " glitch" + (glitches == 1 ? "" : "es") + " by t=" + formatMs(target_.now()) + " ms";
+      outcome.message = "expected a display without glitches, got " + std::to_string(glitches) + " glitch" +
+                        (glitches == 1 ? "" : "es") + " by t=" + formatMs(target_.now()) + " ms";
       break;
     }
     if (!isExpectation) continue;

@@ -25,11 +25,21 @@
 #define RCC_AHB1ENR REG(0x40023830U)
 #define GPIOA_MODER REG(0x40020000U)
 
-static inline void enable_irq(unsigned irq) { NVIC_ISER(irq / 32U) = 1U << (irq % 32U); }
-static inline void pend_irq(unsigned irq) { NVIC_ISPR(irq / 32U) = 1U << (irq % 32U); }
-static inline void disable_interrupts(void) { __asm volatile("cpsid i" ::: "memory"); }
-static inline void enable_interrupts(void) { __asm volatile("cpsie i" ::: "memory"); }
-static inline void wait_for_interrupt(void) { __asm volatile("wfi" ::: "memory"); }
+static inline void enable_irq(unsigned irq) {
+  NVIC_ISER(irq / 32U) = 1U << (irq % 32U);
+}
+static inline void pend_irq(unsigned irq) {
+  NVIC_ISPR(irq / 32U) = 1U << (irq % 32U);
+}
+static inline void disable_interrupts(void) {
+  __asm volatile("cpsid i" ::: "memory");
+}
+static inline void enable_interrupts(void) {
+  __asm volatile("cpsie i" ::: "memory");
+}
+static inline void wait_for_interrupt(void) {
+  __asm volatile("wfi" ::: "memory");
+}
 static inline uint32_t active_exception(void) {
   uint32_t ipsr;
   __asm volatile("mrs %0, ipsr" : "=r"(ipsr));

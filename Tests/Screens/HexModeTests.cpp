@@ -23,16 +23,30 @@ TEST_F(HexMode, KeySequencesShowTheirResult) {
     const char* shown;
   };
   const Case cases[] = {
-      {"", "000.0"},           {"abc", "0ab.c"},     {"abcde", "bcd.e"},  // the leading digit drops out
-      {"1+2=", "000.3"},       {"0-1=", "fff.f"},    {"ffff+1=", "000.0"}, {"100*100=", "000.0"},
-      {"ffff*ffff=", "000.1"}, {"7/2=", "000.3"},    {"5/0=", "000.0"},    {"f0&3c=", "003.0"},
-      {"f0|0f=", "00f.f"},     {"ff^0f=", "00f.0"},  {"5-3+1=", "000.3"},  // left to right
-      {"9-5&f=", "000.4"},     {"f&9-5=", "000.4"},  {"2+*3=", "000.6"},   // + with an entry of 0, then *
-                                                                           // replaces it
-      {"2*+3=", "000.3"},      {"5+", "000.0"},                            // the new entry
-      {"12=", "001.2"},                                                    // nothing pending
-      {"1+2=3", "003.3"},                                                  // digits extend a result
-      {"12+3C", "000.0"},      {"12+3C4=", "000.4"},  // clear drops the pending operator too
+      {"", "000.0"},
+      {"abc", "0ab.c"},
+      {"abcde", "bcd.e"},  // the leading digit drops out
+      {"1+2=", "000.3"},
+      {"0-1=", "fff.f"},
+      {"ffff+1=", "000.0"},
+      {"100*100=", "000.0"},
+      {"ffff*ffff=", "000.1"},
+      {"7/2=", "000.3"},
+      {"5/0=", "000.0"},
+      {"f0&3c=", "003.0"},
+      {"f0|0f=", "00f.f"},
+      {"ff^0f=", "00f.0"},
+      {"5-3+1=", "000.3"},  // left to right
+      {"9-5&f=", "000.4"},
+      {"f&9-5=", "000.4"},
+      {"2+*3=", "000.6"},  // + with an entry of 0, then *
+                           // replaces it
+      {"2*+3=", "000.3"},
+      {"5+", "000.0"},     // the new entry
+      {"12=", "001.2"},    // nothing pending
+      {"1+2=3", "003.3"},  // digits extend a result
+      {"12+3C", "000.0"},
+      {"12+3C4=", "000.4"},  // clear drops the pending operator too
   };
   for (const Case& c : cases) {
     fakes::reset();
