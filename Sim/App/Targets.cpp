@@ -61,8 +61,8 @@ void attachRecorders(RecordingTarget& target, const AppOptions& options) {
 
 }  // namespace
 
-std::variant<scenario::TargetFactory, std::string> makeTargetFactory(const AppOptions& options,
-                                                                     std::shared_ptr<bool> recordingFailed) {
+std::variant<scenario::TargetFactory, std::string> makeTargetFactory(
+    const AppOptions& options, const std::shared_ptr<bool>& recordingFailed) {
   if (!options.image.empty()) {
     if (!kHaveEmulator)
       return std::string("this calcsim was built without the chip emulator: --image is not available");

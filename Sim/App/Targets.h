@@ -15,7 +15,7 @@ namespace calcsim {
 // A factory of fresh targets (one per run), or a message saying why the
 // options cannot be served.
 // `recordingFailed` is set when a recording cannot be completed.
-std::variant<scenario::TargetFactory, std::string> makeTargetFactory(const AppOptions& options,
-                                                                     std::shared_ptr<bool> recordingFailed);
+std::variant<scenario::TargetFactory, std::string> makeTargetFactory(
+    const AppOptions& options, const std::shared_ptr<bool>& recordingFailed);
 
 }  // namespace calcsim

@@ -38,10 +38,7 @@ int runLive(const scenario::TargetFactory& makeTarget, const calcsim::AppOptions
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
+int runCommand(const std::vector<std::string>& args) {
   const auto parsed = calcsim::parseCommandLine(args);
   if (const auto* message = std::get_if<std::string>(&parsed)) return refuse(*message);
   const calcsim::AppOptions& options = std::get<calcsim::AppOptions>(parsed);
@@ -62,4 +59,15 @@ int main(int argc, char** argv) {
           : runLive(makeTarget, options);
   // A recording that could not be completed is not a successful run.
   return code == 0 && *recordingFailed ? scenario::kNotRun : code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return runCommand(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const std::exception& error) {
+    std::cerr << "calcsim: " << error.what() << '\n';
+    return scenario::kNotRun;
+  }
 }
