@@ -1,5 +1,5 @@
 # calcsim's command line as a person meets it, run by CTest in script mode:
-#   cmake -DCALCSIM=... -DMODE=usage|malformed|repeatable -DWORK=dir [-DSCENARIO=file] -P ScenarioCli.cmake
+#   cmake -DCALCSIM=... -DMODE=usage|malformed|repeatable|inputs -DWORK=dir [-DSCENARIO=file] -P ScenarioCli.cmake
 
 function(run_calcsim)
   execute_process(COMMAND ${CALCSIM} ${ARGN}
@@ -27,6 +27,12 @@ if(MODE STREQUAL "usage")
   run_calcsim(--help)
   expect_code(0 "--help")
   expect_match("usage: calcsim" "${out}" "--help")
+  run_calcsim(--version)
+  expect_code(0 "--version")
+  expect_match("^calcsim [0-9]+\\.[0-9]+" "${out}" "--version")
+  run_calcsim(--junit ${WORK} run ${WORK}/x.scn)
+  expect_code(2 "--junit into a directory")
+  expect_match("cannot write the JUnit report" "${err}" "--junit into a directory")
   run_calcsim(--frobnicate)
   expect_code(2 "unknown option")
   expect_match("calcsim: unknown option '--frobnicate'" "${err}" "unknown option")
@@ -49,6 +55,18 @@ elseif(MODE STREQUAL "malformed")
   expect_match("past.scn:2: at 50 is in the past" "${err}" "at in the past")
   expect_match("past.scn: refused, malformed at line 2\n.*malformed.scn: refused, malformed at line 3" "${out}"
                "a summary line per file")
+  # A malformed file after a good one: every file is checked first, none runs.
+  file(WRITE ${WORK}/good.scn "at 10\nexpect running\n")
+  run_calcsim(--junit ${WORK}/results.xml run ${WORK}/good.scn ${WORK}/malformed.scn)
+  expect_code(2 "a malformed file after a good one")
+  expect_match("good.scn: not run, another file was refused" "${out}" "nothing run")
+  if(out MATCHES "passed")
+    message(FATAL_ERROR "a file ran although another is malformed:\n${out}")
+  endif()
+  file(READ ${WORK}/results.xml junit)
+  expect_match("<skipped message=\"[^\"]*good.scn: not run" "${junit}" "the JUnit report")
+  expect_match("<error message=\"[^\"]*malformed.scn:3: display text: [^\"]*\" type=\"malformed\">" "${junit}"
+               "the JUnit report")
 
 elseif(MODE STREQUAL "repeatable")
   run_calcsim(--trace run ${SCENARIO})
@@ -62,6 +80,23 @@ elseif(MODE STREQUAL "repeatable")
     message(FATAL_ERROR "two runs of ${SCENARIO} gave different traces: see ${WORK}/first.trace and second.trace")
   endif()
   expect_match("display \"hell\"" "${first}" "the trace shows the display")
+
+elseif(MODE STREQUAL "inputs")
+  # The trace shows the scenario's inputs among the displays a person sees.
+  file(WRITE ${WORK}/tap.scn
+       "at 10500\nexpect display \"0.000\"\ntap S1\nexpect display \"0.001\" within 200\nknob RES2 1\nwait 200\n")
+  run_calcsim(--trace --junit ${WORK}/tap.xml run ${WORK}/tap.scn)
+  expect_code(0 "a scenario with a tap")
+  expect_match("10500.000 ms  press S1\n(.*\n)?[ ]+105[0-9][0-9].[0-9]+ ms  display \"0.001\"\n(.*\n)?[ ]+10560.000 ms  release S1\n(.*\n)?.*knob RES2 1\n"
+               "${out}" "the trace of a tap")
+  if(out MATCHES "display \"   8\"")
+    message(FATAL_ERROR "the trace shows the power-up flash that no one sees:\n${out}")
+  endif()
+  run_calcsim(--trace-every-ms run ${WORK}/tap.scn)
+  expect_code(0 "--trace-every-ms")
+  expect_match("display \"   8\"\n.*press S1" "${out}" "every ms's display")
+  file(READ ${WORK}/tap.xml junit)
+  expect_match("<testcase classname=\"scenario\" name=\"[^\"]*tap.scn\"[^>]*/>" "${junit}" "the JUnit report")
 
 else()
   message(FATAL_ERROR "unknown MODE '${MODE}'")

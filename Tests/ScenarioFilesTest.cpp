@@ -92,11 +92,28 @@ TEST_F(ScenarioFiles, MissingFileOrDirectoryIsRefused) {
 TEST_F(ScenarioFiles, EveryFileRunsAndTheWorstCodeCounts) {
   const std::string good = file("good.scn", "wait 1\n");
   const std::string bad = file("bad.scn", "expect halted\n");
-  const std::string malformed = file("malformed.scn", "wait x\n");
   EXPECT_EQ(run({bad, good}), 1);
-  EXPECT_EQ(run({malformed, bad, good}), 2);
-  EXPECT_EQ(out.str(), malformed + ": refused, malformed at line 1\n" + bad + ": failed at line 1 on fake\n" +
-                           good + ": passed on fake, 0 expectations in 1 ms\n");
+  EXPECT_EQ(out.str(),
+            bad + ": failed at line 1 on fake\n" + good + ": passed on fake, 0 expectations in 1 ms\n");
+}
+
+// Every file is read and checked before any runs: a malformed one after good
+// ones stops them all, and every malformed file is named.
+TEST_F(ScenarioFiles, AMalformedFileAnywhereMeansNothingRuns) {
+  const std::string good = file("good.scn", "wait 1\n");
+  const std::string bad = file("bad.scn", "expect halted\n");
+  const std::string malformed = file("malformed.scn", "wait x\n");
+  const std::string unknown = file("unknown.scn", "wait 1\nexpect colour\n");
+  const std::string missing = good + ".missing";
+  EXPECT_EQ(run({good, bad, malformed, unknown, missing}), 2);
+  EXPECT_EQ(targetsMade, 0);
+  EXPECT_EQ(out.str(), malformed + ": refused, malformed at line 1\n" + unknown +
+                           ": refused, malformed at line 2\n" + missing + ": refused, cannot be read\n" +
+                           good + ": not run, another file was refused\n" + bad +
+                           ": not run, another file was refused\n");
+  EXPECT_NE(err.str().find(malformed + ":1: "), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find(unknown + ":2: unknown expectation 'colour'"), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find(missing + ": cannot read the file"), std::string::npos) << err.str();
 }
 
 TEST_F(ScenarioFiles, TargetOptionsComeFromTheFile) {
@@ -111,19 +128,18 @@ TEST_F(ScenarioFiles, ABoardThatCannotRunIsReported) {
     throw std::runtime_error("cannot load the firmware");
   };
   const std::string path = file("any.scn", "wait 5\n");
-  EXPECT_EQ(run({path, file("other.scn", "wait x\n")}), 3);
+  EXPECT_EQ(run({path, file("other.scn", "wait 1\n")}), 3);
   EXPECT_NE(err.str().find(path + ": the board could not be run: cannot load the firmware\n"),
             std::string::npos);
 }
 
 TEST_F(ScenarioFiles, TraceGoesBeforeTheSummary) {
-  const std::string path = file("t.scn", "at 120\n");
+  const std::string path = file("t.scn", "at 125\n");
   EXPECT_EQ(run({path}, true), 0);
   EXPECT_EQ(out.str(),
             "       0.000 ms  display \"    \"\n"
-            "     100.000 ms  display \"   i\"\n"
             "     101.000 ms  display \"  hi\"\n" +
-                path + ": passed on fake, 0 expectations in 120 ms\n");
+                path + ": passed on fake, 0 expectations in 125 ms\n");
 }
 
 }  // namespace

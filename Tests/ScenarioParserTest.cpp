@@ -152,8 +152,41 @@ INSTANTIATE_TEST_SUITE_P(
                       Malformed{"HaltedWithArgument", "expect halted now\n", 1, "unexpected 'now'"},
                       Malformed{"FaultAfterTime", "wait 1\nfault lse\n", 2, "before time first advances"},
                       Malformed{"UnknownFault", "fault hse\n", 1, "unknown fault 'hse'"},
-                      Malformed{"QuotedCommand", "\"wait\" 5\n", 1, "starts with a command"}),
+                      Malformed{"QuotedCommand", "\"wait\" 5\n", 1, "starts with a command"},
+                      Malformed{"WithinWithoutTime", "expect tone off within\n", 1,
+                                "missing argument: expect tone HZ|off [within MS]"},
+                      Malformed{"WithinBadTime", "expect display \"    \" within 1s\n", 1,
+                                "within takes a whole number of milliseconds"},
+                      Malformed{"NotWithin", "expect display \"    \" after 5\n", 1,
+                                "unexpected 'after': expect display \"TEXT\" [within MS]"},
+                      Malformed{"WithinTwice", "expect tone 500 within 5 5\n", 1, "unexpected '5'"},
+                      Malformed{"ForgetWhat", "forget tones\n", 1, "'forget beeps' drops the beeps"},
+                      Malformed{"ForgetNothing", "forget\n", 1, "missing argument: forget beeps"}),
     [](const auto& param) { return std::string(param.param.name); });
+
+TEST(ScenarioParser, WaitsWithinAndForgettingBeeps) {
+  const Scenario s = parsed(
+      "expect display \"   h\" within 2500\n"
+      "expect tone 500 within 100\n"
+      "expect tone off within 0\n"
+      "forget beeps\n"
+      "at 0\n");
+  ASSERT_EQ(s.steps.size(), 5U);
+  EXPECT_EQ(std::get<scenario::ExpectDisplay>(s.steps[0].action).withinUs, 2'500'000U);
+  EXPECT_EQ(std::get<scenario::ExpectTone>(s.steps[1].action).withinUs, 100'000U);
+  EXPECT_DOUBLE_EQ(*std::get<scenario::ExpectTone>(s.steps[1].action).hz, 500.0);
+  EXPECT_EQ(std::get<scenario::ExpectTone>(s.steps[2].action).withinUs, 0U);
+  EXPECT_TRUE(std::holds_alternative<scenario::ForgetBeeps>(s.steps[3].action));
+  // After a wait of unknown length, `at` is a step of its own even at the
+  // time the file has reached.
+  const auto& at = std::get<scenario::AdvanceTo>(s.steps[4].action);
+  EXPECT_TRUE(at.absolute);
+  EXPECT_EQ(at.time, 0U);
+  EXPECT_FALSE(parsed("expect display \"    \"\n").steps.empty());
+  EXPECT_TRUE(
+      std::get<scenario::ExpectDisplay>(parsed("expect display \"    \"\n").steps[0].action).withinUs ==
+      std::nullopt);
+}
 
 TEST(ScenarioParser, FaultAllowedAfterWaitZero) {
   EXPECT_TRUE(parsed("wait 0\nat 0\nfault lse\nwait 5\n").options.lseFault);

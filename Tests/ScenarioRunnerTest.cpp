@@ -40,9 +40,10 @@ class ScriptedTarget : public FakeTarget {
   }
 };
 
-RunOutcome run(FakeTarget& target, const std::string& text, std::ostream* traceOut = nullptr) {
+RunOutcome run(FakeTarget& target, const std::string& text, std::ostream* traceOut = nullptr,
+               scenario::TraceDetail detail = scenario::TraceDetail::Settled) {
   std::optional<scenario::RunTrace> trace;
-  if (traceOut != nullptr) trace.emplace(*traceOut);
+  if (traceOut != nullptr) trace.emplace(*traceOut, detail);
   scenario::ScenarioRunner runner(target, trace ? &*trace : nullptr);
   return runner.run(parsed(text));
 }
@@ -180,26 +181,51 @@ TEST(ScenarioRunner, KeysAndKnobsReachTheBoardAtTheirTimes) {
   EXPECT_EQ(seen, expected);
 }
 
+// The trace shows what a person sees: "   i" lasts 1 ms on its way to
+// "  hi" and is left out; every ms's display is there on request.
 TEST(ScenarioRunner, TraceShowsDisplayAndBeepsTheSameWhateverTheWaits) {
-  std::ostringstream oneWait;
-  std::ostringstream manyWaits;
-  {
-    ScriptedTarget target;
-    run(target, "wait 500\n", &oneWait);
+  for (const auto detail : {scenario::TraceDetail::Settled, scenario::TraceDetail::EveryMs}) {
+    std::ostringstream oneWait;
+    std::ostringstream manyWaits;
+    {
+      ScriptedTarget target;
+      run(target, "wait 500\n", &oneWait, detail);
+    }
+    {
+      ScriptedTarget target;
+      run(target, "wait 150\nwait 1\nat 333\nwait 167\n", &manyWaits, detail);
+    }
+    EXPECT_EQ(oneWait.str(), manyWaits.str());
+    const std::string brief =
+        detail == scenario::TraceDetail::EveryMs ? "     100.000 ms  display \"   i\"\n" : "";
+    EXPECT_EQ(oneWait.str(), "       0.000 ms  display \"    \"\n" + brief +
+                                 "     101.000 ms  display \"  hi\"\n"
+                                 "     200.000 ms  beep 499.75 Hz\n"
+                                 "     300.000 ms  beep ends after 100 ms\n"
+                                 "     400.000 ms  beep 249.94 Hz\n"
+                                 "     450.000 ms  beep ends after 50 ms\n");
   }
-  {
-    ScriptedTarget target;
-    run(target, "wait 150\nwait 1\nat 333\nwait 167\n", &manyWaits);
-  }
-  EXPECT_EQ(oneWait.str(), manyWaits.str());
-  EXPECT_EQ(oneWait.str(),
+}
+
+// The person's inputs take their place among what the board did, so that a
+// trace lines up with its scenario.
+TEST(ScenarioRunner, TraceShowsTheInputsInTimeOrder) {
+  FakeTarget target;
+  target.at(150000, [](FakeTarget& t) { t.show("   1"); });
+  target.at(175000, [](FakeTarget& t) { t.show("  12"); });
+  std::ostringstream trace;
+  run(target, "fault lse\nat 100\ntap S1\nknob RES2 2\nadc RES1 1000\nhold S15 10\nat 300\n", &trace);
+  EXPECT_EQ(trace.str(),
             "       0.000 ms  display \"    \"\n"
-            "     100.000 ms  display \"   i\"\n"
-            "     101.000 ms  display \"  hi\"\n"
-            "     200.000 ms  beep 499.75 Hz\n"
-            "     300.000 ms  beep ends after 100 ms\n"
-            "     400.000 ms  beep 249.94 Hz\n"
-            "     450.000 ms  beep ends after 50 ms\n");
+            "       0.000 ms  fault lse\n"
+            "     100.000 ms  press S1\n"
+            "     152.000 ms  display \"   1\"\n"
+            "     160.000 ms  release S1\n"
+            "     177.000 ms  display \"  12\"\n"
+            "     220.000 ms  knob RES2 2\n"
+            "     220.000 ms  adc RES1 1000\n"
+            "     220.000 ms  press S15\n"
+            "     230.000 ms  release S15\n");
 }
 
 TEST(ScenarioRunner, TraceReportsAHalt) {
@@ -235,6 +261,76 @@ TEST(ScenarioRunner, FailsWhenTheDisplayGlitches) {
   EXPECT_EQ(outcome.line, 3);
   EXPECT_EQ(outcome.message.rfind("expected a display without glitches, got ", 0), 0u) << outcome.message;
   EXPECT_NE(outcome.message.find(" by t=200 ms"), std::string::npos) << outcome.message;
+}
+
+}  // namespace
+
+namespace {
+
+// `within` waits only as long as it must; the steps after it keep their
+// distances from it, and an `at` that the wait overran fails.
+TEST(ScenarioRunner, WithinWaitsUntilItHoldsAndTheRunGoesOnFromThere) {
+  ScriptedTarget target;
+  std::vector<TimeUs> pressedAt;
+  bool held = false;
+  target.onTick = [&](FakeTarget& t) {
+    if (t.board().isHeld(board::Key::S1) && !held) pressedAt.push_back(t.now());
+    held = t.board().isHeld(board::Key::S1);
+  };
+  const RunOutcome outcome = run(target,
+                                 "at 50\n"
+                                 "expect display \"  hi\" within 500\n"
+                                 "wait 10\n"
+                                 "press S1\n"
+                                 "expect tone 250 within 1000\n"
+                                 "expect tone off within 100\n"
+                                 "at 460\n"
+                                 "expect display \"  hi\"\n");
+  EXPECT_TRUE(outcome.passed) << outcome.message;
+  EXPECT_EQ(outcome.expectations, 4);
+  EXPECT_EQ(pressedAt, (std::vector<TimeUs>{112000})) << "10 ms after the display was seen at 101 ms";
+  EXPECT_EQ(target.now(), 460000U);
+
+  ScriptedTarget late;
+  const RunOutcome overrun = run(late, "expect tone 250 within 1000\nat 300\n");
+  EXPECT_FALSE(overrun.passed);
+  EXPECT_EQ(overrun.line, 2);
+  EXPECT_NE(overrun.message.find("got t=400 ms already"), std::string::npos) << overrun.message;
+}
+
+TEST(ScenarioRunner, WithinFailsWithWhatWasShownAndHeard) {
+  FakeTarget target;
+  target.at(10000, [](FakeTarget& t) { t.show("   1"); });
+  target.at(20000, [](FakeTarget& t) { t.show("  12"); });
+  target.at(30000, [](FakeTarget& t) { t.tone(1000); });
+  target.at(35000, [](FakeTarget& t) { t.tone(0); });
+  const RunOutcome display = run(target, "expect display \"1234\" within 25\n");
+  EXPECT_EQ(display.message,
+            "expected display \"1234\" within 25 ms, got \"  12\" (before it \"    \", \"   1\", \"   2\") "
+            "at t=25 ms");
+  const RunOutcome tone = run(target, "expect tone 500 within 20\n");
+  EXPECT_EQ(tone.message, "expected tone 500 Hz within 20 ms, got off (beeps meanwhile: 1000 Hz) at t=45 ms");
+}
+
+// A beep shorter than the wait's steps is heard all the same.
+TEST(ScenarioRunner, WithinHearsABeepThatHasEndedAgain) {
+  FakeTarget target;
+  target.at(10200, [](FakeTarget& t) { t.tone(500); });
+  target.at(10700, [](FakeTarget& t) { t.tone(0); });
+  const RunOutcome outcome = run(target, "at 10\nexpect tone 500 within 5\n");
+  EXPECT_TRUE(outcome.passed) << outcome.message;
+}
+
+TEST(ScenarioRunner, ForgetBeepsDropsThemUncounted) {
+  ScriptedTarget target;
+  EXPECT_TRUE(run(target, "at 350\nforget beeps\nat 500\nexpect beeps 250@50\n").passed);
+  ScriptedTarget sounding;
+  // One still sounding is forgotten too: it began before the `forget`.
+  EXPECT_TRUE(run(sounding, "at 250\nforget beeps\nat 500\nexpect beeps 250@50\n").passed);
+  ScriptedTarget none;
+  const RunOutcome outcome = run(none, "at 500\nforget beeps\nexpect beeps\n");
+  EXPECT_TRUE(outcome.passed) << outcome.message;
+  EXPECT_EQ(outcome.expectations, 1) << "forgetting is no expectation";
 }
 
 }  // namespace

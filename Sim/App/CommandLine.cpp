@@ -3,15 +3,17 @@
 namespace calcsim {
 
 const char* usageText() {
-  return R"(usage: calcsim [--image ELF [--stats]] [--vcd FILE] [--wav FILE] [--trace] run FILE...
+  return R"(usage: calcsim [OPTIONS] run FILE...
        calcsim [--image ELF [--stats]] [--vcd FILE] [--wav FILE]
-       calcsim --help
+       calcsim --help | --version
 
-Runs the calculator firmware on the virtual board.
+Runs the calculator firmware on the virtual board: live in this terminal, or
+through scenario files that drive the board and check what it shows.
 
 commands:
   run FILE...   run scenario files (.scn), each from power-on, checking their
-                expectations; one summary line per file
+                expectations; one summary line per file. Every file is read
+                and checked first: if one is malformed, none runs
   (none)        the live calculator in this terminal, at real-time pace
                 (full screen: the display, knobs, keypad and buzzer)
 
@@ -21,18 +23,32 @@ options:
   --stats       with --image: after each run, print the service tick's cost in
                 cycles (min, median, max; share of the 1 ms budget) and the
                 emulation speed
-  --trace       with run: print what the display shows (sampled every ms)
-                and the beeps, with their times
+  --trace       with run: print, in time order, the displays a person sees
+                (shown 20 ms or longer), the beeps, and the scenario's inputs
+                (press S1, release S1, knob RES2 2, adc RES1 1000, fault lse)
+  --trace-every-ms
+                like --trace, with every change of the display sampled once
+                per ms of virtual time, however briefly it showed
+  --junit FILE  with run: write the results as JUnit XML to FILE, one test case
+                per scenario file, a failure carrying its FILE:LINE message
   --vcd FILE    record every pin the firmware drives or reads, the buzzer
                 and the knobs as a Value Change Dump (for GTKWave)
   --wav FILE    record the buzzer's sound (44.1 kHz, 16-bit mono WAV)
                 (with run, --vcd and --wav record a single scenario file)
+  --version     print calcsim's version (and git revision) and exit
   -h, --help    show this help
 
-exit status of run (the worst over all files):
+scenario commands (one a line, # starts a comment, times in ms since reset):
+  wait MS, at MS, press KEY, release KEY, tap KEY, hold KEY [MS],
+  knob RES1|RES2 POS, adc RES1|RES2 RAW, fault lse, forget beeps,
+  expect display "TEXT" [within MS], expect tone HZ|off [within MS],
+  expect beeps [HZ[@MS] ...], expect halted, expect running
+  (keys S0-S15; see the README's scenario section for the rules)
+
+exit status:
   0 every expectation held   1 an expectation failed
   2 a file is malformed or cannot be read, or the command line is wrong
-  3 the board could not be run
+  3 the board could not be run, or the live view's processor halted
 
 live keys:
   0-9  press S0-S9          a-f  press S15-S10 (a = S15 ... f = S10)
@@ -46,9 +62,10 @@ live keys:
 
 namespace {
 
-// "vcd" or "wav" for the recording options (--vcd FILE, --vcd=FILE), else null.
+// "vcd", "wav" or "junit" for the options that name a file (--vcd FILE,
+// --vcd=FILE), else null.
 const char* fileOption(const std::string& arg) {
-  for (const char* name : {"vcd", "wav"}) {
+  for (const char* name : {"vcd", "wav", "junit"}) {
     const std::string option = std::string("--") + name;
     if (arg == option || arg.rfind(option + "=", 0) == 0) return name;
   }
@@ -70,14 +87,21 @@ std::variant<AppOptions, std::string> parseCommandLine(const std::vector<std::st
       } else if (arg == "-h" || arg == "--help") {
         options.mode = AppOptions::Mode::Help;
         return options;
+      } else if (arg == "--version") {
+        options.mode = AppOptions::Mode::Version;
+        return options;
       } else if (arg == "--trace") {
         options.trace = true;
+      } else if (arg == "--trace-every-ms") {
+        options.trace = true;
+        options.traceEveryMs = true;
       } else if (arg == "--stats") {
         options.stats = true;
       } else if (const char* file = fileOption(arg)) {
         const bool separate = arg.find('=') == std::string::npos;
         if (separate && i + 1 == args.size()) return arg + " needs a file name";
-        std::string& path = std::string(file) == "vcd" ? options.vcd : options.wav;
+        const std::string name = file;
+        std::string& path = name == "vcd" ? options.vcd : name == "wav" ? options.wav : options.junit;
         path = separate ? args[++i] : arg.substr(arg.find('=') + 1);
         if (path.empty()) return "--" + std::string(file) + " needs a file name";
       } else if (arg == "--image" || arg.rfind("--image=", 0) == 0) {
@@ -110,6 +134,9 @@ std::variant<AppOptions, std::string> parseCommandLine(const std::vector<std::st
   }
   if (options.mode == AppOptions::Mode::Live && options.trace) {
     return std::string("--trace goes with run (calcsim --trace run FILE...)");
+  }
+  if (options.mode == AppOptions::Mode::Live && !options.junit.empty()) {
+    return std::string("--junit goes with run (calcsim --junit FILE run FILE...)");
   }
   return options;
 }

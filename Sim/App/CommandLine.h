@@ -8,10 +8,12 @@
 namespace calcsim {
 
 struct AppOptions {
-  enum class Mode { Live, Run, Help };
+  enum class Mode { Live, Run, Help, Version };
   Mode mode = Mode::Live;
   std::string image;               // flash image (ELF) to run in the emulator; empty: the host build
   bool trace = false;              // with Run
+  bool traceEveryMs = false;       // with trace: every change of the display, not only settled ones
+  std::string junit;               // with Run: JUnit XML report to write; empty: none
   bool stats = false;              // with --image: the image's statistics after each run
   std::string vcd;                 // pin trace to record (VCD); empty: none
   std::string wav;                 // buzzer audio to record (WAV); empty: none

@@ -23,9 +23,20 @@ constexpr bool kHaveEmulator = true;
 constexpr bool kHaveEmulator = false;
 #endif
 
+// The host firmware image installed beside calcsim (PREFIX/lib/calcsim), or
+// empty: calcsim runs from its build tree and loads the one built there.
+std::string installedFirmware() {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return {};
+  const std::filesystem::path firmware = self.parent_path() / CALCSIM_LIBDIR_FROM_BINDIR / "calc_firmware.so";
+  return std::filesystem::is_regular_file(firmware, error) ? firmware.lexically_normal().string()
+                                                           : std::string();
+}
+
 std::unique_ptr<sim::Target> makeBareTarget(const sim::TargetOptions& targetOptions,
                                             const std::string& image) {
-  if (image.empty()) return sim::makeHostTarget(targetOptions);
+  if (image.empty()) return sim::makeHostTarget(targetOptions, installedFirmware());
 #ifdef CALCSIM_HAVE_EMULATOR
   return sim::makeImageTarget(targetOptions, image);
 #else

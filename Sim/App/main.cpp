@@ -1,7 +1,13 @@
 // calcsim: runs the calculator firmware on the virtual board, either live in
 // the terminal or through scenario files.
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -9,9 +15,11 @@
 #include <vector>
 
 #include "CommandLine.h"
+#include "JUnitReport.h"
 #include "ScenarioFiles.h"
 #include "Targets.h"
 #include "TerminalUi.h"
+#include "Version.h"
 
 namespace {
 
@@ -26,16 +34,56 @@ std::string fileName(const std::string& path) {
 
 int runLive(const scenario::TargetFactory& makeTarget, const calcsim::AppOptions& options) {
   try {
-    const auto target = makeTarget(sim::TargetOptions{});
-    sim::TerminalUiOptions view;
-    for (const std::string& file : {options.vcd, options.wav}) {
-      if (!file.empty()) view.note += (view.note.empty() ? "recording " : ", ") + fileName(file);
+    const auto started = std::chrono::steady_clock::now();
+    board::TimeUs virtualTime = 0;
+    int code = 0;
+    {
+      const auto target = makeTarget(sim::TargetOptions{});
+      sim::TerminalUiOptions view;
+      for (const std::string& file : {options.vcd, options.wav}) {
+        if (!file.empty()) view.note += (view.note.empty() ? "recording " : ", ") + fileName(file);
+      }
+      code = sim::runTerminalUi(*target, view);
+      virtualTime = target->now();
+      // A processor that halted is a run that did not go as it should.
+      if (code == 0 && target->halted()) code = scenario::kNotRun;
     }
-    return sim::runTerminalUi(*target, view);
+    if (options.stats) {
+      const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+      std::printf(
+          "Live session: %.3f s of virtual time in %.3f s of wall time (paced by the live view); the "
+          "emulation line above counts only the wall time spent emulating\n",
+          static_cast<double>(virtualTime) / 1e6, wall);
+    }
+    return code;
   } catch (const std::exception& error) {
     std::cerr << "calcsim: " << error.what() << '\n';
     return scenario::kNotRun;
   }
+}
+
+int runFiles(const scenario::TargetFactory& makeTarget, const calcsim::AppOptions& options) {
+  std::ofstream junit;
+  if (!options.junit.empty()) {
+    junit.open(options.junit, std::ios::binary | std::ios::trunc);
+    if (!junit) return refuse(options.junit + ": cannot write the JUnit report: " + std::strerror(errno));
+  }
+  scenario::RunSettings settings;
+  settings.trace = options.trace;
+  settings.traceDetail =
+      options.traceEveryMs ? scenario::TraceDetail::EveryMs : scenario::TraceDetail::Settled;
+  std::vector<scenario::FileResult> results;
+  int code = scenario::runScenarioFiles(options.files, makeTarget, settings, std::cout, std::cerr, &results);
+  if (!options.junit.empty()) {
+    scenario::writeJUnitReport(
+        junit, std::string("calcsim run on ") + (options.image.empty() ? "host" : "image"), results);
+    junit.close();
+    if (!junit) {
+      std::cerr << "calcsim: " << options.junit << ": the JUnit report could not be written\n";
+      code = std::max(code, static_cast<int>(scenario::kNotRun));
+    }
+  }
+  return code;
 }
 
 int runCommand(const std::vector<std::string>& args) {
@@ -47,16 +95,17 @@ int runCommand(const std::vector<std::string>& args) {
     std::cout << calcsim::usageText();
     return 0;
   }
+  if (options.mode == calcsim::AppOptions::Mode::Version) {
+    std::cout << "calcsim " << calcsim::version() << '\n';
+    return 0;
+  }
   const auto recordingFailed = std::make_shared<bool>(false);
   const auto factory = calcsim::makeTargetFactory(options, recordingFailed);
   if (const auto* message = std::get_if<std::string>(&factory)) return refuse(*message);
   const scenario::TargetFactory& makeTarget = std::get<scenario::TargetFactory>(factory);
 
-  const int code =
-      options.mode == calcsim::AppOptions::Mode::Run
-          ? scenario::runScenarioFiles(options.files, makeTarget, scenario::RunSettings{options.trace},
-                                       std::cout, std::cerr)
-          : runLive(makeTarget, options);
+  const int code = options.mode == calcsim::AppOptions::Mode::Run ? runFiles(makeTarget, options)
+                                                                  : runLive(makeTarget, options);
   // A recording that could not be completed is not a successful run.
   return code == 0 && *recordingFailed ? scenario::kNotRun : code;
 }

@@ -4,49 +4,72 @@
 #include <cinttypes>
 #include <cstdio>
 #include <tuple>
-#include <vector>
 
 #include "DisplayText.h"
 #include "Units.h"
 
 namespace scenario {
 
+RunTrace::RunTrace(std::ostream& out, TraceDetail detail)
+    : out_(out), settleUs_(detail == TraceDetail::Settled ? kSettleUs : 0) {}
+
 void RunTrace::sample(const sim::Target& target) {
   const board::Board& board = target.board();
   const board::TimeUs now = target.now();
 
-  // Beep events in time order; where one beep gives way to the next, its
-  // end comes first.
-  struct Event {
-    board::TimeUs time;
-    std::size_t order;
-    std::string text;
-  };
-  std::vector<Event> events;
+  // Beeps; where one beep gives way to the next, its end comes first.
   const auto& beeps = board.beeps();
   for (; beepsStarted_ < beeps.size(); ++beepsStarted_) {
     const board::Beep& beep = beeps[beepsStarted_];
-    events.push_back({beep.startUs, 2 * beepsStarted_ + 1, "beep " + formatNumber(beep.hz, 2) + " Hz"});
+    add(beep.startUs, nextOrder_ + 2 * beepsStarted_ + 1, "beep " + formatNumber(beep.hz, 2) + " Hz");
   }
   for (; beepsEnded_ < beeps.size() && beeps[beepsEnded_].endUs; ++beepsEnded_) {
     const board::Beep& beep = beeps[beepsEnded_];
-    events.push_back({*beep.endUs, 2 * beepsEnded_ + 2,
-                      "beep ends after " + formatMs(*beep.endUs - beep.startUs) + " ms"});
+    add(*beep.endUs, nextOrder_ + 2 * beepsEnded_ + 2,
+        "beep ends after " + formatMs(*beep.endUs - beep.startUs) + " ms");
   }
-  std::sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
-    return std::tie(a.time, a.order) < std::tie(b.time, b.order);
-  });
-  for (const Event& event : events) print(event.time, event.text);
+  nextOrder_ += 2 * beeps.size() + 2;
 
-  const board::DisplayState shown = board.display(now);
-  if (shown_ != shown) {
-    shown_ = shown;
-    print(now, "display \"" + describeDisplay(shown) + "\"");
+  const std::string shown = "\"" + describeDisplay(board.display(now)) + "\"";
+  if (!candidate_ || candidate_->shown != shown) candidate_ = Candidate{shown, now, nextOrder_++};
+  if (shown_ != candidate_->shown && now - candidate_->since >= settleUs_) {
+    shown_ = candidate_->shown;
+    add(candidate_->since, candidate_->order, "display " + candidate_->shown);
   }
   if (!haltReported_ && target.halted()) {
     haltReported_ = true;
-    print(now, "halted: " + target.haltReason());
+    add(now, nextOrder_++, "halted: " + target.haltReason());
   }
+  flush();
+}
+
+void RunTrace::input(board::TimeUs time, const std::string& text) {
+  add(time, nextOrder_++, text);
+  flush();
+}
+
+void RunTrace::finish() {
+  candidate_.reset();
+  flush();
+}
+
+void RunTrace::add(board::TimeUs time, std::uint64_t order, std::string text) {
+  pending_.push_back(Event{time, order, std::move(text)});
+}
+
+void RunTrace::flush() {
+  std::sort(pending_.begin(), pending_.end(), [](const Event& a, const Event& b) {
+    return std::tie(a.time, a.order) < std::tie(b.time, b.order);
+  });
+  // A display not yet settled may still be reported at its own time.
+  const bool undecided = candidate_ && shown_ != candidate_->shown;
+  auto ready = pending_.begin();
+  while (ready != pending_.end() && (!undecided || std::tie(ready->time, ready->order) <
+                                                       std::tie(candidate_->since, candidate_->order))) {
+    print(ready->time, ready->text);
+    ++ready;
+  }
+  pending_.erase(pending_.begin(), ready);
 }
 
 void RunTrace::print(board::TimeUs time, const std::string& text) {

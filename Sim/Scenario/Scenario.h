@@ -15,7 +15,8 @@ namespace scenario {
 using board::TimeUs;
 
 struct AdvanceTo {
-  TimeUs time;  // since power-on
+  TimeUs time;            // since power-on, if no `within` waited longer than it had to
+  bool absolute = false;  // `at`: this very time, whatever the waits before it took
 };
 struct Press {
   board::Key key;
@@ -33,11 +34,14 @@ struct SetKnobRaw {
 };
 struct ExpectDisplay {
   board::DisplayState shown;
-  std::string text;  // as written
+  std::string text;                // as written
+  std::optional<TimeUs> withinUs;  // wait up to this long for it to hold; empty: now
 };
 struct ExpectTone {
-  std::optional<double> hz;  // empty: silent
+  std::optional<double> hz;        // empty: silent
+  std::optional<TimeUs> withinUs;  // wait up to this long for it to hold; empty: now
 };
+struct ForgetBeeps {};
 struct ExpectedBeep {
   double hz;
   std::optional<double> lengthMs;
@@ -50,7 +54,7 @@ struct ExpectHalted {
 };
 
 using Action = std::variant<AdvanceTo, Press, Release, SetKnobPosition, SetKnobRaw, ExpectDisplay, ExpectTone,
-                            ExpectBeeps, ExpectHalted>;
+                            ExpectBeeps, ExpectHalted, ForgetBeeps>;
 
 // One step of a run; the commands `tap` and `hold` become several steps of
 // the same line.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "RunTrace.h"
 #include "Target.h"
 
 namespace scenario {
@@ -24,12 +25,27 @@ using TargetFactory = std::function<std::unique_ptr<sim::Target>(const sim::Targ
 
 struct RunSettings {
   bool trace = false;  // print each run's trace on `out`
+  TraceDetail traceDetail = TraceDetail::Settled;
+};
+
+// What became of one file.
+struct FileResult {
+  std::string path;
+  int code = kPassed;
+  int line = 0;          // of the failure or the malformed line; 0 when none
+  std::string message;   // the diagnostic without "FILE:LINE: "; empty when passed
+  bool run = false;      // false: refused, or not run because another file was refused
+  bool skipped = false;  // not run because another file was refused
+  double wallSeconds = 0.0;
 };
 
 // Summaries (and traces) go to `out`, diagnostics ("FILE:LINE: ...") to `err`.
 int runScenarioFile(const std::string& path, const TargetFactory& makeTarget, const RunSettings& settings,
                     std::ostream& out, std::ostream& err);
+// Reads and checks every file first: when one is malformed or cannot be
+// read, none runs. `results` (if given) receives one entry per file.
 int runScenarioFiles(const std::vector<std::string>& paths, const TargetFactory& makeTarget,
-                     const RunSettings& settings, std::ostream& out, std::ostream& err);
+                     const RunSettings& settings, std::ostream& out, std::ostream& err,
+                     std::vector<FileResult>* results = nullptr);
 
 }  // namespace scenario

@@ -126,7 +126,12 @@ class Parser {
         throw Refusal{"at " + args[0].text + " is in the past: the scenario is already at " + formatMs(now_) +
                       " ms"};
       }
-      advanceTo(time);
+      // After a `within` the run may be later than planned: `at` brings it
+      // back to its own time, so it always takes a step then.
+      if (time != now_ || waitedWithin_) {
+        now_ = time;
+        add(AdvanceTo{time, true});
+      }
     } else if (command == "press" || command == "release") {
       arity(args, 1, 1, command + " KEY");
       const board::Key key = keyArg(args[0]);
@@ -168,6 +173,10 @@ class Parser {
       add(SetKnobRaw{knob, static_cast<std::uint16_t>(*raw)});
     } else if (command == "expect") {
       parseExpect(args);
+    } else if (command == "forget") {
+      arity(args, 1, 1, "forget beeps");
+      if (args[0].text != "beeps") throw Refusal{"forget what? 'forget beeps' drops the beeps so far"};
+      add(ForgetBeeps{});
     } else if (command == "fault") {
       arity(args, 1, 1, "fault lse");
       if (args[0].text != "lse")
@@ -179,7 +188,7 @@ class Parser {
       scenario_.options.lseFault = true;
     } else {
       throw Refusal{"unknown command '" + command +
-                    "' (commands: wait, at, press, release, tap, hold, knob, adc, expect, fault)"};
+                    "' (commands: wait, at, press, release, tap, hold, knob, adc, expect, forget, fault)"};
     }
   }
 
@@ -188,19 +197,19 @@ class Parser {
     const std::string& what = args[0].text;
     const std::vector<Token> rest(args.begin() + 1, args.end());
     if (what == "display") {
-      arity(rest, 1, 1, "expect display \"TEXT\"");
+      const std::string usage = "expect display \"TEXT\" [within MS]";
+      arity(rest, 1, 3, usage);
       if (!rest[0].quoted)
         throw Refusal{"the display text goes in double quotes, e.g. expect display \"   h\""};
       auto parsed = parseDisplayText(rest[0].text);
       if (auto* message = std::get_if<std::string>(&parsed)) throw Refusal{"display text: " + *message};
-      add(ExpectDisplay{std::get<board::DisplayState>(parsed), rest[0].text});
+      add(ExpectDisplay{std::get<board::DisplayState>(parsed), rest[0].text, within(rest, usage)});
     } else if (what == "tone") {
-      arity(rest, 1, 1, "expect tone HZ|off");
-      if (rest[0].text == "off") {
-        add(ExpectTone{std::nullopt});
-      } else {
-        add(ExpectTone{frequency(rest[0])});
-      }
+      const std::string usage = "expect tone HZ|off [within MS]";
+      arity(rest, 1, 3, usage);
+      const std::optional<double> hz =
+          rest[0].text == "off" ? std::nullopt : std::optional<double>(frequency(rest[0]));
+      add(ExpectTone{hz, within(rest, usage)});
     } else if (what == "beeps") {
       ExpectBeeps expect;
       for (const Token& token : rest) expect.beeps.push_back(beep(token));
@@ -211,6 +220,16 @@ class Parser {
     } else {
       throw Refusal{"unknown expectation '" + what + "' (display, tone, beeps, halted, running)"};
     }
+  }
+
+  // The optional `within MS` after an expectation's first argument.
+  std::optional<TimeUs> within(const std::vector<Token>& rest, const std::string& usage) {
+    if (rest.size() == 1) return std::nullopt;
+    if (rest[1].quoted || rest[1].text != "within")
+      throw Refusal{"unexpected '" + rest[1].text + "': " + usage};
+    if (rest.size() == 2) throw Refusal{"missing argument: " + usage};
+    waitedWithin_ = true;
+    return ms(rest[2], "within") * kUsPerMs;
   }
 
   static void arity(const std::vector<Token>& args, std::size_t min, std::size_t max,
@@ -286,6 +305,7 @@ class Parser {
   TimeUs now_ = 0;
   std::uint16_t held_ = 0;
   int line_ = 0;
+  bool waitedWithin_ = false;  // a `within` came before: the run's times may be later than planned
 };
 
 }  // namespace

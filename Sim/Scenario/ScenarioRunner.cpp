@@ -1,9 +1,11 @@
 #include "ScenarioRunner.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "DisplayText.h"
 #include "Units.h"
@@ -33,9 +35,15 @@ std::string describeExpected(const ExpectBeeps& expect) {
   return text;
 }
 
+std::string describeWithin(const std::optional<TimeUs>& withinUs) {
+  return withinUs ? " within " + formatMs(*withinUs) + " ms" : std::string();
+}
+
 std::string describeExpectation(const Action& action) {
-  if (const auto* display = std::get_if<ExpectDisplay>(&action)) return "display \"" + display->text + "\"";
-  if (const auto* tone = std::get_if<ExpectTone>(&action)) return "tone " + describeTone(tone->hz);
+  if (const auto* display = std::get_if<ExpectDisplay>(&action))
+    return "display \"" + display->text + "\"" + describeWithin(display->withinUs);
+  if (const auto* tone = std::get_if<ExpectTone>(&action))
+    return "tone " + describeTone(tone->hz) + describeWithin(tone->withinUs);
   if (const auto* beeps = std::get_if<ExpectBeeps>(&action)) return describeExpected(*beeps);
   return std::get<ExpectHalted>(action).halted ? "halted" : "running";
 }
@@ -44,24 +52,36 @@ std::string describeExpectation(const Action& action) {
 
 RunOutcome ScenarioRunner::run(const Scenario& scenario) {
   RunOutcome outcome;
-  if (trace_ != nullptr) trace_->sample(target_);
+  if (trace_ != nullptr) {
+    trace_->sample(target_);
+    if (scenario.options.lseFault) trace_->input(target_.now(), "fault lse");
+  }
   for (const Step& step : scenario.steps) {
     board::Board& board = target_.board();
     std::optional<std::string> found;
+    std::optional<std::string> unreachable;
     bool isExpectation = false;
     std::visit(
         [&](const auto& action) {
           using A = std::decay_t<decltype(action)>;
           if constexpr (std::is_same_v<A, AdvanceTo>) {
-            advanceTo(action.time);
+            unreachable = advance(action);
           } else if constexpr (std::is_same_v<A, Press>) {
             board.press(target_.now(), action.key);
+            input(std::string("press ") + std::string(board::keyName(action.key)));
           } else if constexpr (std::is_same_v<A, Release>) {
             board.release(target_.now(), action.key);
+            input(std::string("release ") + std::string(board::keyName(action.key)));
           } else if constexpr (std::is_same_v<A, SetKnobPosition>) {
             board.setKnobPosition(target_.now(), action.knob, action.position);
+            input(std::string("knob ") + std::string(board::knobName(action.knob)) + " " +
+                  std::to_string(action.position));
           } else if constexpr (std::is_same_v<A, SetKnobRaw>) {
             board.setKnobRaw(target_.now(), action.knob, action.raw);
+            input(std::string("adc ") + std::string(board::knobName(action.knob)) + " " +
+                  std::to_string(action.raw));
+          } else if constexpr (std::is_same_v<A, ForgetBeeps>) {
+            beepMark_ = board.beeps().size();
           } else {
             isExpectation = true;
             found = check(action);
@@ -77,6 +97,12 @@ RunOutcome ScenarioRunner::run(const Scenario& scenario) {
                         (glitches == 1 ? "" : "es") + " by t=" + formatMs(target_.now()) + " ms";
       break;
     }
+    if (unreachable) {
+      outcome.passed = false;
+      outcome.line = step.line;
+      outcome.message = *unreachable;
+      break;
+    }
     if (!isExpectation) continue;
     ++outcome.expectations;
     if (!found) continue;
@@ -89,7 +115,26 @@ RunOutcome ScenarioRunner::run(const Scenario& scenario) {
       outcome.message += " (the processor has halted: " + target_.haltReason() + ")";
     break;
   }
+  if (trace_ != nullptr) trace_->finish();
   return outcome;
+}
+
+std::optional<std::string> ScenarioRunner::advance(const AdvanceTo& step) {
+  if (!step.absolute) {
+    advanceTo(step.time + lateUs_);
+    return std::nullopt;
+  }
+  if (step.time < target_.now()) {
+    return "expected to be at " + formatMs(step.time) + " ms still, got t=" + formatMs(target_.now()) +
+           " ms already: the waits with 'within' took longer than this 'at' allows";
+  }
+  lateUs_ = 0;
+  advanceTo(step.time);
+  return std::nullopt;
+}
+
+void ScenarioRunner::input(const std::string& text) {
+  if (trace_ != nullptr) trace_->input(target_.now(), text);
 }
 
 void ScenarioRunner::advanceTo(TimeUs time) {
@@ -110,16 +155,57 @@ void ScenarioRunner::advanceTo(TimeUs time) {
 }
 
 std::optional<std::string> ScenarioRunner::check(const ExpectDisplay& expect) {
-  const board::DisplayState shown = target_.board().display(target_.now());
-  if (shown == expect.shown) return std::nullopt;
-  return "\"" + describeDisplay(shown) + "\"";
+  const board::Board& board = target_.board();
+  const TimeUs start = target_.now();
+  const TimeUs deadline = start + expect.withinUs.value_or(0);
+  std::vector<std::string> seen;  // the displays that went by while waiting
+  for (;;) {
+    const board::DisplayState shown = board.display(target_.now());
+    if (shown == expect.shown) break;
+    const std::string text = "\"" + describeDisplay(shown) + "\"";
+    if (seen.empty() || seen.back() != text) seen.push_back(text);
+    if (target_.now() >= deadline) {
+      std::string found = seen.back();
+      if (seen.size() > 1) {
+        found += " (before it";
+        for (std::size_t i = 0; i + 1 < seen.size(); ++i) found += (i == 0 ? " " : ", ") + seen[i];
+        found += ")";
+      }
+      return found;
+    }
+    advanceTo(std::min(deadline, (target_.now() / kUsPerMs + 1) * kUsPerMs));
+  }
+  lateUs_ += target_.now() - start;
+  return std::nullopt;
 }
 
 std::optional<std::string> ScenarioRunner::check(const ExpectTone& expect) {
-  const double hz = target_.board().toneHz();
-  const bool holds = expect.hz ? hz > 0.0 && sameTone(hz, *expect.hz) : hz == 0.0;
-  if (holds) return std::nullopt;
-  return describeTone(hz > 0.0 ? std::optional<double>(hz) : std::nullopt);
+  const board::Board& board = target_.board();
+  const TimeUs start = target_.now();
+  const TimeUs deadline = start + expect.withinUs.value_or(0);
+  const std::size_t beepsBefore = board.beeps().size();
+  for (;;) {
+    const double hz = board.toneHz();
+    if (expect.hz ? hz > 0.0 && sameTone(hz, *expect.hz) : hz == 0.0) break;
+    // A beep at the tone that began and ended while waiting was heard too.
+    const auto& beeps = board.beeps();
+    const bool heard =
+        expect.hz && std::any_of(beeps.begin() + static_cast<std::ptrdiff_t>(beepsBefore), beeps.end(),
+                                 [&](const board::Beep& beep) { return sameTone(beep.hz, *expect.hz); });
+    if (heard) break;
+    if (target_.now() >= deadline) {
+      std::string found = describeTone(hz > 0.0 ? std::optional<double>(hz) : std::nullopt);
+      if (beeps.size() > beepsBefore) {
+        found += " (beeps meanwhile:";
+        for (std::size_t i = beepsBefore; i < beeps.size(); ++i) found += " " + describeTone(beeps[i].hz);
+        found += ")";
+      }
+      return found;
+    }
+    advanceTo(std::min(deadline, (target_.now() / kUsPerMs + 1) * kUsPerMs));
+  }
+  lateUs_ += target_.now() - start;
+  return std::nullopt;
 }
 
 std::optional<std::string> ScenarioRunner::check(const ExpectBeeps& expect) {

@@ -28,6 +28,9 @@ class ScenarioRunner {
 
  private:
   void advanceTo(TimeUs time);
+  // Runs to the step's time; a step that cannot be reached returns why.
+  std::optional<std::string> advance(const AdvanceTo& step);
+  void input(const std::string& text);
   // Each check returns what was found instead when the expectation fails.
   std::optional<std::string> check(const ExpectDisplay& expect);
   std::optional<std::string> check(const ExpectTone& expect);
@@ -36,7 +39,8 @@ class ScenarioRunner {
 
   sim::Target& target_;
   RunTrace* trace_;
-  std::size_t beepMark_ = 0;  // beeps before it were matched by an earlier `expect beeps`
+  std::size_t beepMark_ = 0;  // beeps before it were matched by an earlier `expect beeps`, or forgotten
+  TimeUs lateUs_ = 0;         // how much later than planned the run is, after waits with `within`
 };
 
 }  // namespace scenario

@@ -2,6 +2,7 @@
 
 #include <curses.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -111,30 +112,65 @@ std::string modeDescription(const Frame& frame) {
     case View::Binary:
     case View::Decimal:
     case View::Hexadecimal:
-      return std::string(viewName(frame.view)) + " mode";
+      return viewName(frame.view);
     case View::MenuList:
-      return "menu: " + frame.menuItem + " = " + menuItemDescription(frame.menuItem);
+      return "menu, " + frame.menuItem + " = " + menuItemDescription(frame.menuItem);
     case View::MenuEditor:
-      return "menu: editing " + frame.menuItem + ", " + menuItemStep(frame.menuItem);
+      return "menu, editing " + frame.menuItem + ", " + menuItemStep(frame.menuItem);
     case View::Halted:
-      return "halted: the processor has stopped";
+      return "halted (the processor has stopped)";
   }
   return "";
 }
 
 }  // namespace
 
+std::vector<std::string> wrapText(const std::string& text, std::size_t width) {
+  std::vector<std::string> lines;
+  if (width == 0) width = 1;
+  std::string rest = text;
+  while (rest.size() > width) {
+    std::size_t cut = rest.rfind(' ', width);
+    std::size_t resume = cut + 1;
+    if (cut == std::string::npos || cut == 0) {
+      cut = width;  // a word longer than the line
+      resume = width;
+    }
+    lines.push_back(rest.substr(0, cut));
+    rest.erase(0, resume);
+  }
+  lines.push_back(rest);
+  return lines;
+}
+
 void Renderer::text(int row, int col, const std::string& content, int attributes, int width) {
   if (width == 0) return;
+  const int y = top_ + row + (row > kHaltRow ? shift_ : 0);
   attron(attributes);
   if (width < 0) {
-    mvaddstr(top_ + row, left_ + col, content.c_str());
+    mvaddstr(y, left_ + col, content.c_str());
   } else {
     std::string padded = content.substr(0, static_cast<std::size_t>(width));
     padded.resize(static_cast<std::size_t>(width), ' ');
-    mvaddstr(top_ + row, left_ + col, padded.c_str());
+    mvaddstr(y, left_ + col, padded.c_str());
   }
   attroff(attributes);
+}
+
+int Renderer::drawHalt(const Frame& frame, int cols) {
+  std::string report = " HALTED";
+  if (frame.haltedAt) report += " at t " + seconds(*frame.haltedAt);
+  report += ": " + frame.haltReason;
+  const int alarm = colors_ ? COLOR_PAIR(CursesScreen::kAlarm) | A_BOLD : A_REVERSE | A_BOLD;
+  const std::vector<std::string> lines = wrapText(report, static_cast<std::size_t>(std::max(cols - 1, 20)));
+  attron(alarm);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::string line = (i == 0 ? "" : " ") + lines[i];
+    line.resize(static_cast<std::size_t>(std::max(cols, 1)), ' ');
+    mvaddstr(top_ + kHaltRow + static_cast<int>(i), 0, line.c_str());
+  }
+  attroff(alarm);
+  return static_cast<int>(lines.size());
 }
 
 void Renderer::draw(const Frame& frame) {
@@ -157,6 +193,8 @@ void Renderer::draw(const Frame& frame) {
   }
   top_ = 0;
   left_ = (cols - kWidth) / 2;
+  shift_ = 0;
+  if (frame.view == View::Halted && !frame.haltReason.empty()) shift_ = drawHalt(frame, cols) - 1;
   drawTitle(frame);
   drawDigits(frame);
   drawStatus(frame);
@@ -222,12 +260,8 @@ void Renderer::drawDigit(int row, int col, board::Segments segments) {
 }
 
 void Renderer::drawStatus(const Frame& frame) {
-  if (frame.view == View::Halted) {
-    const int alarm = colors_ ? COLOR_PAIR(CursesScreen::kAlarm) | A_BOLD : A_REVERSE | A_BOLD;
-    text(kHaltRow, 0, " HALTED: " + frame.haltReason, alarm, kWidth);
-  }
-  text(kStatusRow, 0, "Mode ", A_DIM);
-  text(kStatusRow, 5, modeDescription(frame), A_BOLD, kBuzzerCol - 6);
+  text(kStatusRow, 0, "Mode: ", A_DIM);
+  text(kStatusRow, 6, modeDescription(frame), A_BOLD, kBuzzerCol - 7);
 
   const int accent = colors_ ? COLOR_PAIR(CursesScreen::kAccent) | A_BOLD : A_BOLD;
   const int col = kBuzzerCol + 7;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "BoardTypes.h"
 #include "CalcView.h"
@@ -33,9 +34,14 @@ struct Frame {
   bool holdArmed = false;
   std::size_t waitingKeys = 0;
   std::string haltReason;
+  std::optional<board::TimeUs> haltedAt;
   std::string message;
   std::uint64_t glitches = 0;
 };
+
+// `text` in lines of at most `width` characters, broken at spaces where it
+// can be, inside words where it must; nothing is left out.
+std::vector<std::string> wrapText(const std::string& text, std::size_t width);
 
 class Renderer {
  public:
@@ -58,12 +64,16 @@ class Renderer {
   void drawKeypad(const Frame& frame);
   void drawFooter(const Frame& frame);
   void text(int row, int col, const std::string& content, int attributes = 0, int width = -1);
+  // Draws the halt's report over the terminal's whole width; returns the
+  // number of rows it takes.
+  int drawHalt(const Frame& frame, int cols);
 
   bool unicode_;
   bool colors_;
   bool invalidated_ = true;
   int top_ = 0;
   int left_ = 0;
+  int shift_ = 0;  // rows the layout below the halt report moves down, for a long report
 };
 
 }  // namespace sim

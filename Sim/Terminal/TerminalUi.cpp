@@ -21,9 +21,10 @@ namespace {
 using Clock = Pacer::Clock;
 using std::chrono::milliseconds;
 
-constexpr milliseconds kFramePeriod{33};    // about 30 frames a second
-constexpr milliseconds kRunBudget{25};      // wall time a frame may spend running the board
-constexpr board::TimeUs kChunkUs = 10'000;  // wall time is checked this often in virtual time
+constexpr milliseconds kFramePeriod{33};  // about 30 frames a second
+constexpr milliseconds kRunBudget{25};    // wall time a frame may spend running the board
+// Wall time is checked, and a halt noticed, this often in virtual time.
+constexpr board::TimeUs kChunkUs = 1'000;
 constexpr milliseconds kMessageLifetime{3000};
 constexpr std::size_t kMaxTyped = 32;
 // After a turn of a knob the next key waits this long, so that the firmware
@@ -56,6 +57,12 @@ class LiveView {
         signals_(signals),
         renderer_(screen.unicode(), screen.colors()),
         pacer_(options.speed, options.startPaused, Clock::now(), target.now()) {}
+
+  // When the processor halted (to the ms), if it has.
+  std::optional<board::TimeUs> haltedAt() const {
+    if (!target_.halted()) return std::nullopt;
+    return haltedAt_ ? *haltedAt_ : target_.now();
+  }
 
   int run() {
     for (;;) {
@@ -167,6 +174,7 @@ class LiveView {
       board::TimeUs next = std::min(goal, target_.now() + kChunkUs);
       if (const auto event = nextFingerEvent()) next = std::min(next, std::max(*event, target_.now() + 1));
       target_.runUntil(next);
+      if (!haltedAt_ && target_.halted()) haltedAt_ = target_.now();
       serveTyped();
       if (Clock::now() >= budgetEnd) break;
     }
@@ -198,7 +206,10 @@ class LiveView {
     }
     frame.holdArmed = holdArmed_;
     frame.waitingKeys = typed_.size();
-    if (target_.halted()) frame.haltReason = target_.haltReason();
+    if (target_.halted()) {
+      frame.haltReason = target_.haltReason();
+      frame.haltedAt = haltedAt();
+    }
     if (Clock::now() < messageUntil_) frame.message = message_;
     frame.glitches = board.glitchCount();
     return frame;
@@ -219,6 +230,7 @@ class LiveView {
   ViewTracker tracker_;
   bool holdArmed_ = false;
   bool quit_ = false;
+  std::optional<board::TimeUs> haltedAt_;
   std::string message_;
   Clock::time_point messageUntil_{};
 };
@@ -227,16 +239,19 @@ class LiveView {
 
 int runTerminalUi(Target& target, const TerminalUiOptions& options) {
   int result = 0;
+  std::optional<board::TimeUs> haltedAt;
   {
     SignalGuard signals(STDOUT_FILENO);
     CursesScreen screen(options.ascii);
     signals.setRestoreSequence(screen.restoreSequence());
     LiveView view(target, options, screen, signals);
     result = view.run();
+    haltedAt = view.haltedAt();
   }
-  if (target.halted()) {
-    std::fprintf(stderr, "the processor halted (t = %.3f s): %s\n", static_cast<double>(target.now()) / 1e6,
+  if (haltedAt) {
+    std::fprintf(stderr, "the processor halted at t = %.3f s: %s\n", static_cast<double>(*haltedAt) / 1e6,
                  target.haltReason().c_str());
+    if (result == 0) result = kHaltedExitCode;
   }
   return result;
 }

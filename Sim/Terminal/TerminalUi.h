@@ -17,11 +17,15 @@ struct TerminalUiOptions {
   std::string note;    // shown under the knobs, e.g. what is being recorded
 };
 
-// Runs the live view on `target` until the user quits (returns 0) or a stop
-// signal arrives (returns 128 + the signal). The terminal is restored in
-// every case; if the processor halted, the reason is printed on standard
-// error afterwards. Throws std::runtime_error when the terminal cannot be
-// used, saying why.
+// What the live view returns when the user quits after the processor halted.
+constexpr int kHaltedExitCode = 3;
+
+// Runs the live view on `target` until the user quits (returns 0, or
+// kHaltedExitCode if the processor halted) or a stop signal arrives
+// (returns 128 + the signal). The terminal is restored in every case; if
+// the processor halted, the reason and the virtual time of the halt are
+// printed on standard error afterwards. Throws std::runtime_error when the
+// terminal cannot be used, saying why.
 int runTerminalUi(Target& target, const TerminalUiOptions& options);
 
 }  // namespace sim

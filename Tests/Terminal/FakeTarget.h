@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "../Trace/BoardPins.h"
 #include "Target.h"
@@ -17,15 +18,15 @@ namespace testterm {
 
 class FakeTarget final : public sim::Target {
  public:
-  explicit FakeTarget(std::optional<board::TimeUs> haltAt = std::nullopt) : haltAt_(haltAt) {}
+  explicit FakeTarget(std::optional<board::TimeUs> haltAt = std::nullopt,
+                      std::string reason = "Error_Handler called from the fake firmware")
+      : haltAt_(haltAt), reason_(std::move(reason)) {}
 
   board::Board& board() override { return board_; }
   const board::Board& board() const override { return board_; }
   board::TimeUs now() const override { return now_; }
   bool halted() const override { return halted_; }
-  std::string haltReason() const override {
-    return halted_ ? "Error_Handler called from the fake firmware" : "";
-  }
+  std::string haltReason() const override { return halted_ ? reason_ : ""; }
   std::string kind() const override { return "fake"; }
 
   void runUntil(board::TimeUs time) override {
@@ -82,6 +83,7 @@ class FakeTarget final : public sim::Target {
   board::Board board_;
   board::TimeUs now_ = 0;
   std::optional<board::TimeUs> haltAt_;
+  std::string reason_;
   bool halted_ = false;
   std::string text_ = "----";
   std::optional<board::TimeUs> pressedAt_[board::kKeyCount];

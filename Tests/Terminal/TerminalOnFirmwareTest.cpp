@@ -43,15 +43,16 @@ TEST(TerminalUiOnFirmware, TheCalculatorAnswersTheKeyboardInEveryMode) {
   // Keys typed ahead after a turn of RES2 act in the mode it selects.
   session.type("]12+3\r");
   ASSERT_TRUE(session.waitFor(showsDigits("00.15"))) << session.screen().text();
-  EXPECT_TRUE(session.waitFor(showsText("Mode decimal mode"))) << session.screen().text();
+  EXPECT_TRUE(session.waitFor(showsText("Mode: decimal"))) << session.screen().text();
   session.type("]ff+1\r");  // hexadecimal: + and = are held
   ASSERT_TRUE(session.waitFor(showsDigits("010.0"))) << session.screen().text();
 
   session.type("]");
-  ASSERT_TRUE(session.waitFor(showsText("Mode menu: dura = beep length"))) << session.screen().text();
+  ASSERT_TRUE(session.waitFor(showsText("Mode: menu, dura = beep length"))) << session.screen().text();
   session.type("\r+");  // open the item, raise the length by a step
   ASSERT_TRUE(session.waitFor(showsDigits("0125."))) << session.screen().text();
-  EXPECT_TRUE(session.waitFor(showsText("menu: editing dura, steps of 25 ms"))) << session.screen().text();
+  EXPECT_TRUE(session.waitFor(showsText("Mode: menu, editing dura, steps of 25 ms")))
+      << session.screen().text();
 
   session.type("q");
   EXPECT_EQ(session.waitExit(), 0);

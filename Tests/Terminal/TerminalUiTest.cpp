@@ -76,15 +76,42 @@ TEST(TerminalUi, SaysWhyAKeyDoesNothing) {
 
 TEST(TerminalUi, AHaltShowsItsReasonAndIsRepeatedAfterTheTerminalIsBack) {
   PtySession session([] { return runFake(200'000); });
-  ASSERT_TRUE(session.waitFor(showsText("HALTED: Error_Handler called from the fake firmware")))
+  ASSERT_TRUE(session.waitFor(showsText("HALTED at t 0.200 s: Error_Handler called from the fake firmware")))
       << session.screen().text();
-  EXPECT_TRUE(session.waitFor(showsText("Mode halted: the processor has stopped")))
+  EXPECT_TRUE(session.waitFor(showsText("Mode: halted (the processor has stopped)")))
       << session.screen().text();
   session.type("q");
-  EXPECT_EQ(session.waitExit(), 0);
+  EXPECT_EQ(session.waitExit(), sim::kHaltedExitCode) << "a halted run is no success";
   expectRestored(session.screen());
-  EXPECT_NE(session.screen().text().find("the processor halted (t = "), std::string::npos)
+  EXPECT_NE(session.screen().text().find("the processor halted at t = 0.200 s: Error_Handler"),
+            std::string::npos)
       << session.screen().text();
+}
+
+// A reason longer than the terminal is wide takes as many lines as it needs
+// over the whole width, and the layout below it moves down.
+TEST(TerminalUi, ALongHaltReasonIsWrappedNeverCut) {
+  std::string reason = "unmodelled register:";
+  for (int word = 1; word <= 40; ++word) reason += " word" + std::to_string(word);
+  reason +=
+      " 0x0800012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789";
+  reason += "0123456789abcdef finis";
+  PtySession session(
+      [reason] {
+        FakeTarget target(200'000, reason);
+        return sim::runTerminalUi(target, {});
+      },
+      30, 120);
+  ASSERT_TRUE(session.waitFor(showsText("Mode: halted"))) << session.screen().text();
+  const std::string screen = session.screen().text();
+  for (int word = 1; word <= 40; ++word) {
+    EXPECT_NE(screen.find(" word" + std::to_string(word) + " "), std::string::npos) << word << "\n" << screen;
+  }
+  EXPECT_NE(screen.find("0123456789abcdef"), std::string::npos) << screen;
+  EXPECT_NE(screen.find(" finis"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("0x08000123456789"), std::string::npos) << screen;
+  session.type("q");
+  EXPECT_EQ(session.waitExit(), sim::kHaltedExitCode);
 }
 
 TEST(TerminalUi, AStopSignalEndsTheViewAndRestoresTheTerminal) {

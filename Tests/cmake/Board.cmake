@@ -6,7 +6,7 @@ if(TARGET board_model)
       ${CMAKE_CURRENT_LIST_DIR}/../BoardKeypadTest.cpp)
   target_link_libraries(board_tests PRIVATE board_model GTest::gtest_main)
   target_compile_options(board_tests PRIVATE ${PROJECT_WARNINGS})
-  gtest_discover_tests(board_tests TEST_PREFIX "board." DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(board_tests NO_PRETTY_VALUES TEST_PREFIX "board." DISCOVERY_TIMEOUT 60)
 endif()
 
 # Figures, not a test: build/<preset>/Tests/board_benchmark

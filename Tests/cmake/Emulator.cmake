@@ -70,7 +70,7 @@ target_compile_definitions(emulator_tests PRIVATE EMULATOR_TEST_IMAGES="${EMULAT
 if(TARGET emulator_test_images)
   add_dependencies(emulator_tests emulator_test_images)
 endif()
-gtest_discover_tests(emulator_tests TEST_PREFIX "emulator." DISCOVERY_TIMEOUT 60)
+gtest_discover_tests(emulator_tests NO_PRETTY_VALUES TEST_PREFIX "emulator." DISCOVERY_TIMEOUT 60)
 
 # Every scenario file on the flash image; skipped when the image is missing
 # (the f411 preset builds it).

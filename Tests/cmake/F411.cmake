@@ -42,7 +42,7 @@ target_include_directories(f411_chip_tests PRIVATE ${FIRMWARE_INCLUDE_DIRS} ${F4
 target_compile_definitions(f411_chip_tests PRIVATE ${F411_TEST_SCS})
 target_compile_options(f411_chip_tests PRIVATE ${PROJECT_WARNINGS})
 target_link_libraries(f411_chip_tests PRIVATE f411_chip_host GTest::gtest_main)
-gtest_discover_tests(f411_chip_tests TEST_PREFIX "f411.chip.")
+gtest_discover_tests(f411_chip_tests NO_PRETTY_VALUES TEST_PREFIX "f411.chip.")
 
 # ---- The heap's _sbrk, linked with the linker-script symbols it needs. The
 # absolute _Min_Stack_Size needs a position-dependent program.
@@ -52,7 +52,7 @@ target_compile_options(f411_sysmem_tests PRIVATE ${PROJECT_WARNINGS} -fno-pie)
 target_link_options(f411_sysmem_tests PRIVATE -no-pie -Wl,--defsym=_Min_Stack_Size=0x400
                     -Wl,--defsym=_estack=_end+0x2000)
 target_link_libraries(f411_sysmem_tests PRIVATE GTest::gtest_main)
-gtest_discover_tests(f411_sysmem_tests TEST_PREFIX "f411.sysmem.")
+gtest_discover_tests(f411_sysmem_tests NO_PRETTY_VALUES TEST_PREFIX "f411.sysmem.")
 
 # ---- The flash image and the object modules, read through libelf.
 find_path(F411_LIBELF_INCLUDE libelf.h REQUIRED)
@@ -65,4 +65,4 @@ target_compile_definitions(f411_image_tests PRIVATE
     CALC_HOST_OBJECTS_DIR="${CALC_HOST_OBJECTS_DIR}")
 target_compile_options(f411_image_tests PRIVATE ${PROJECT_WARNINGS})
 target_link_libraries(f411_image_tests PRIVATE ${F411_LIBELF} GTest::gtest_main)
-gtest_discover_tests(f411_image_tests TEST_PREFIX "f411.image.")
+gtest_discover_tests(f411_image_tests NO_PRETTY_VALUES TEST_PREFIX "f411.image.")

@@ -26,7 +26,7 @@ target_compile_options(firmware_unit_tests PRIVATE ${PROJECT_WARNINGS})
 # The firmware's main() is not run here; the test runner brings its own.
 set_source_files_properties(${CMAKE_SOURCE_DIR}/Core/Src/main.cpp PROPERTIES COMPILE_DEFINITIONS main=firmware_main)
 target_link_libraries(firmware_unit_tests PRIVATE GTest::gtest_main)
-gtest_discover_tests(firmware_unit_tests TEST_PREFIX "firmware." DISCOVERY_TIMEOUT 60)
+gtest_discover_tests(firmware_unit_tests NO_PRETTY_VALUES TEST_PREFIX "firmware." DISCOVERY_TIMEOUT 60)
 
 # The whole firmware on the virtual board, observed at its pins: the host
 # build on the virtual chip, and the flash image on the emulated chip.
@@ -43,6 +43,6 @@ if(TARGET virtual_chip AND TARGET calc_firmware AND TARGET board_model)
   endif()
   # A run lasts seconds; a firmware or target that stops advancing fails here
   # instead of holding the suite.
-  gtest_discover_tests(firmware_board_tests TEST_PREFIX "firmware.board." DISCOVERY_TIMEOUT 60
+  gtest_discover_tests(firmware_board_tests NO_PRETTY_VALUES TEST_PREFIX "firmware.board." DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 120)
 endif()

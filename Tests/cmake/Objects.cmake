@@ -48,7 +48,7 @@ function(objects_link_test name)
   target_compile_definitions(${name} PRIVATE ${ARG_DEFINITIONS})
   target_compile_options(${name} PRIVATE ${PROJECT_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest_main)
-  gtest_discover_tests(${name} TEST_PREFIX "objects.${name}.")
+  gtest_discover_tests(${name} NO_PRETTY_VALUES TEST_PREFIX "objects.${name}.")
 endfunction()
 
 objects_symbols_test(calc_screen_object

@@ -5,10 +5,11 @@ if(TARGET scenario)
       ${CMAKE_CURRENT_LIST_DIR}/../ScenarioDisplayTextTest.cpp
       ${CMAKE_CURRENT_LIST_DIR}/../ScenarioParserTest.cpp
       ${CMAKE_CURRENT_LIST_DIR}/../ScenarioRunnerTest.cpp
-      ${CMAKE_CURRENT_LIST_DIR}/../ScenarioFilesTest.cpp)
+      ${CMAKE_CURRENT_LIST_DIR}/../ScenarioFilesTest.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/../ScenarioJUnitTest.cpp)
   target_link_libraries(scenario_tests PRIVATE scenario GTest::gtest_main)
   target_compile_options(scenario_tests PRIVATE ${PROJECT_WARNINGS})
-  gtest_discover_tests(scenario_tests TEST_PREFIX "scenario." DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(scenario_tests NO_PRETTY_VALUES TEST_PREFIX "scenario." DISCOVERY_TIMEOUT 60)
 endif()
 
 if(TARGET calcsim)
@@ -24,6 +25,8 @@ if(TARGET calcsim)
   if(TARGET calc_firmware)
     add_calcsim_cli_test(repeatable -DSCENARIO=${CMAKE_SOURCE_DIR}/Scenarios/greeting.scn)
     set_tests_properties(scenario.cli.repeatable PROPERTIES TIMEOUT 600)
+    add_calcsim_cli_test(inputs)
+    set_tests_properties(scenario.cli.inputs PROPERTIES TIMEOUT 600)
   endif()
 
   # Every scenario file, run on the host build of the firmware.

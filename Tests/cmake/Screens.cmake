@@ -22,4 +22,4 @@ add_executable(screens_tests
                Screens/MenuScreenTests.cpp)
 target_link_libraries(screens_tests PRIVATE screens_firmware_modules screens_fakes GTest::gtest_main)
 target_compile_options(screens_tests PRIVATE ${PROJECT_WARNINGS})
-gtest_discover_tests(screens_tests TEST_PREFIX "screens.")
+gtest_discover_tests(screens_tests NO_PRETTY_VALUES TEST_PREFIX "screens.")

@@ -7,7 +7,7 @@ if(TARGET trace_writers AND TARGET board_model)
   target_include_directories(trace_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../Trace)
   target_link_libraries(trace_tests PRIVATE trace_writers board_model GTest::gtest_main)
   target_compile_options(trace_tests PRIVATE ${PROJECT_WARNINGS})
-  gtest_discover_tests(trace_tests TEST_PREFIX "trace." DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(trace_tests NO_PRETTY_VALUES TEST_PREFIX "trace." DISCOVERY_TIMEOUT 60)
 endif()
 
 if(TARGET terminal_ui AND TARGET board_model)
@@ -19,7 +19,7 @@ if(TARGET terminal_ui AND TARGET board_model)
   target_include_directories(terminal_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../Terminal)
   target_link_libraries(terminal_tests PRIVATE terminal_ui board_model GTest::gtest_main util)
   target_compile_options(terminal_tests PRIVATE ${PROJECT_WARNINGS})
-  gtest_discover_tests(terminal_tests TEST_PREFIX "terminal." DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(terminal_tests NO_PRETTY_VALUES TEST_PREFIX "terminal." DISCOVERY_TIMEOUT 60)
 endif()
 
 # The same on the firmware itself, running on the virtual chip.
@@ -39,7 +39,7 @@ if(TARGET terminal_ui AND TARGET trace_writers AND TARGET virtual_chip AND TARGE
     target_compile_definitions(terminal_firmware_tests PRIVATE CALCSIM_PATH="$<TARGET_FILE:calcsim>")
     add_dependencies(terminal_firmware_tests calcsim)
   endif()
-  gtest_discover_tests(terminal_firmware_tests TEST_PREFIX "terminal.firmware." DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(terminal_firmware_tests NO_PRETTY_VALUES TEST_PREFIX "terminal.firmware." DISCOVERY_TIMEOUT 60)
 endif()
 
 # calcsim's recordings from the command line.

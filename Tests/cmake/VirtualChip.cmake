@@ -29,7 +29,7 @@ if(TARGET virtual_chip AND TARGET host_target)
       VCHIP_TONE_FIRMWARE="$<TARGET_FILE:vchip_tone_firmware>"
       VCHIP_HAVE_FIRMWARE=$<TARGET_EXISTS:calc_firmware>)
   add_dependencies(virtual_chip_tests vchip_timing_firmware vchip_fault_firmware vchip_tone_firmware)
-  gtest_discover_tests(virtual_chip_tests TEST_PREFIX "virtual_chip." DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(virtual_chip_tests NO_PRETTY_VALUES TEST_PREFIX "virtual_chip." DISCOVERY_TIMEOUT 60)
 
   # Figures, not a test: build/<preset>/Tests/virtual_chip_benchmark.
   add_executable(virtual_chip_benchmark ${VCHIP_TEST_DIR}/VirtualChipBenchmark.cpp)
