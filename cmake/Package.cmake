@@ -4,15 +4,15 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME calcsim)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Programmer's calculator firmware on a virtual board")
-set(CPACK_PACKAGE_DESCRIPTION
-    "calcsim runs the firmware of a four-digit programmer's calculator board on a model of the board: "
-    "live in the terminal, or through scenario files that check what it shows and sounds; with the "
-    "chip emulator it also runs the flash image.")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+       "calcsim runs the firmware of a four-digit programmer's calculator board on a model of the "
+       "board, live in the terminal or through scenario files that check what it shows and sounds. "
+       "With the chip emulator it also runs the flash image.")
 set(CPACK_PACKAGE_CONTACT "calculator firmware developers <calc@localhost>")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The chip library ships inside the package, in calcsim's own directory.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/Sim/VirtualChip)
-set(CPACK_STRIP_FILES ON)
+# Not stripped: halt reports name the host firmware image's functions from its symbol table.
 include(CPack)
