@@ -8,3 +8,13 @@ if(TARGET calcsim AND TARGET calc_firmware)
                    -P ${CMAKE_CURRENT_LIST_DIR}/../InstallCheck.cmake)
   set_tests_properties(install.calcsim PROPERTIES TIMEOUT 600)
 endif()
+
+# The bash completion offers the options, the command, and scenario files after it.
+add_test(NAME install.completion
+         COMMAND bash -c [[source "$0" && cd "$1" &&
+                           COMP_WORDS=(calcsim --tr) COMP_CWORD=1 && _calcsim && echo "${COMPREPLY[*]}" &&
+                           COMP_WORDS=(calcsim --image x.elf r) COMP_CWORD=3 && _calcsim && echo "${COMPREPLY[*]}" &&
+                           COMP_WORDS=(calcsim --trace run gre) COMP_CWORD=3 && _calcsim && echo "${COMPREPLY[*]}"]]
+                 ${CMAKE_SOURCE_DIR}/Sim/App/calcsim.bash-completion ${CMAKE_SOURCE_DIR}/Scenarios)
+set_tests_properties(install.completion PROPERTIES
+  PASS_REGULAR_EXPRESSION "^--trace --trace-every-ms\nrun\ngreeting.scn\n$")
