@@ -160,6 +160,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Malformed{"NotWithin", "expect display \"    \" after 5\n", 1,
                                 "unexpected 'after': expect display \"TEXT\" [within MS]"},
                       Malformed{"WithinTwice", "expect tone 500 within 5 5\n", 1, "unexpected '5'"},
+                      Malformed{"FaultAfterWithin", "expect tone off within 5\nfault lse\n", 2,
+                                "before time first advances"},
                       Malformed{"ForgetWhat", "forget tones\n", 1, "'forget beeps' drops the beeps"},
                       Malformed{"ForgetNothing", "forget\n", 1, "missing argument: forget beeps"}),
     [](const auto& param) { return std::string(param.param.name); });

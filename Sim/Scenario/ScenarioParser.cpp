@@ -185,6 +185,8 @@ class Parser {
         throw Refusal{"fault lse must come before time first advances (the scenario is already at " +
                       formatMs(now_) + " ms)"};
       }
+      if (waitedWithin_)
+        throw Refusal{"fault lse must come before time first advances (a 'within' before it lets time pass)"};
       scenario_.options.lseFault = true;
     } else {
       throw Refusal{"unknown command '" + command +
