@@ -312,6 +312,22 @@ TEST(ScenarioRunner, WithinFailsWithWhatWasShownAndHeard) {
   EXPECT_EQ(tone.message, "expected tone 500 Hz within 20 ms, got off (beeps meanwhile: 1000 Hz) at t=45 ms");
 }
 
+// A long wait names the last few displays only.
+TEST(ScenarioRunner, WithinNamesTheLastDisplaysOfALongWait) {
+  FakeTarget target;
+  const char* const texts[] = {"   0", "   1", "   2", "   3", "   4",
+                               "   5", "   6", "   7", "   8", "   9"};
+  for (int i = 0; i < 10; ++i) {
+    const char* text = texts[i];
+    target.at(static_cast<TimeUs>(30000 * (i + 1)), [text](FakeTarget& t) { t.show(text); });
+  }
+  const RunOutcome outcome = run(target, "expect display \"1234\" within 400\n");
+  EXPECT_EQ(
+      outcome.message,
+      "expected display \"1234\" within 400 ms, got \"   9\" (before it ... \"   4\", \"   5\", \"   6\", "
+      "\"   7\", \"   8\") at t=400 ms");
+}
+
 // A beep shorter than the wait's steps is heard all the same.
 TEST(ScenarioRunner, WithinHearsABeepThatHasEndedAgain) {
   FakeTarget target;

@@ -125,8 +125,9 @@ std::optional<std::string> ScenarioRunner::advance(const AdvanceTo& step) {
     return std::nullopt;
   }
   if (step.time < target_.now()) {
-    return "expected to be at " + formatMs(step.time) + " ms still, got t=" + formatMs(target_.now()) +
-           " ms already: the waits with 'within' took longer than this 'at' allows";
+    return "expected t=" + formatMs(step.time) +
+           " ms still ahead for this 'at', got t=" + formatMs(target_.now()) +
+           " ms already (the waits with 'within' before it took that long)";
   }
   lateUs_ = 0;
   advanceTo(step.time);
@@ -158,16 +159,22 @@ std::optional<std::string> ScenarioRunner::check(const ExpectDisplay& expect) {
   const board::Board& board = target_.board();
   const TimeUs start = target_.now();
   const TimeUs deadline = start + expect.withinUs.value_or(0);
-  std::vector<std::string> seen;  // the displays that went by while waiting
+  constexpr std::size_t kMaxSeen = 6;  // the message names the last few only
+  std::vector<std::string> seen;       // the displays that went by while waiting
+  bool more = false;
   for (;;) {
     const board::DisplayState shown = board.display(target_.now());
     if (shown == expect.shown) break;
     const std::string text = "\"" + describeDisplay(shown) + "\"";
     if (seen.empty() || seen.back() != text) seen.push_back(text);
+    if (seen.size() > kMaxSeen) {
+      seen.erase(seen.begin());
+      more = true;
+    }
     if (target_.now() >= deadline) {
       std::string found = seen.back();
       if (seen.size() > 1) {
-        found += " (before it";
+        found += more ? " (before it ..." : " (before it";
         for (std::size_t i = 0; i + 1 < seen.size(); ++i) found += (i == 0 ? " " : ", ") + seen[i];
         found += ")";
       }
