@@ -22,9 +22,10 @@ options:
                 firmware built for this computer
   --stats       with --image: after each run, print the service tick's cost in
                 cycles (min, median, max; share of the 1 ms budget) and the
-                emulation speed
+                emulation speed; after a live session also its virtual time
+                against its wall time
   --trace       with run: print, in time order, the displays a person sees
-                (shown 20 ms or longer), the beeps, and the scenario's inputs
+                (shown 20 ms or longer), the beeps, a halt, and the scenario's inputs
                 (press S1, release S1, knob RES2 2, adc RES1 1000, fault lse)
   --trace-every-ms
                 like --trace, with every change of the display sampled once
@@ -43,7 +44,7 @@ scenario commands (one a line, # starts a comment, times in ms since reset):
   knob RES1|RES2 POS, adc RES1|RES2 RAW, fault lse, forget beeps,
   expect display "TEXT" [within MS], expect tone HZ|off [within MS],
   expect beeps [HZ[@MS] ...], expect halted, expect running
-  (keys S0-S15; see the README's scenario section for the rules)
+  (keys S0-S15; 'man calcsim' and the README's scenario section give the rules)
 
 exit status:
   0 every expectation held   1 an expectation failed
