@@ -25,8 +25,9 @@ options:
                 emulation speed; after a live session also its virtual time
                 against its wall time
   --trace       with run: print, in time order, the displays a person sees
-                (shown 20 ms or longer), the beeps, a halt, and the scenario's inputs
-                (press S1, release S1, knob RES2 2, adc RES1 1000, fault lse)
+                (shown 20 ms or longer), the beeps, a halt, and the scenario's
+                inputs (press S1, release S1, knob RES2 2, adc RES1 1000,
+                fault lse)
   --trace-every-ms
                 like --trace, with every change of the display sampled once
                 per ms of virtual time, however briefly it showed
