@@ -1,10 +1,13 @@
 #include "CommandLine.h"
 
+#include <filesystem>
+#include <utility>
+
 namespace calcsim {
 
 const char* usageText() {
-  return R"(usage: calcsim [--image ELF [--stats]] [--vcd FILE] [--wav FILE] [--trace] run FILE...
-       calcsim [--image ELF [--stats]] [--vcd FILE] [--wav FILE]
+  return R"(usage: calcsim [--image ELF [--stats]] [--tick-start MS] [--vcd FILE] [--wav FILE] [--trace] run FILE...
+       calcsim [--image ELF [--stats]] [--tick-start MS] [--vcd FILE] [--wav FILE]
        calcsim --help
 
 Runs the calculator firmware on the virtual board.
@@ -21,18 +24,27 @@ options:
   --stats       with --image: after each run, print the service tick's cost in
                 cycles (min, median, max; share of the 1 ms budget) and the
                 emulation speed
+  --tick-start MS
+                start the chip's millisecond counter at MS (0 to 4294967295)
+                instead of 0, e.g. 4294960000 to cross its wrap after 49.7
+                days in seconds; a scenario's own tick-start line wins
   --trace       with run: print what the display shows (sampled every ms)
                 and the beeps, with their times
   --vcd FILE    record every pin the firmware drives or reads, the buzzer
                 and the knobs as a Value Change Dump (for GTKWave)
   --wav FILE    record the buzzer's sound (44.1 kHz, 16-bit mono WAV)
-                (with run, --vcd and --wav record a single scenario file)
+                (with run, --vcd and --wav record a single scenario file;
+                an output may not be an input, nor two outputs one file)
   -h, --help    show this help
 
 exit status of run (the worst over all files):
   0 every expectation held   1 an expectation failed
-  2 a file is malformed or cannot be read, or the command line is wrong
-  3 the board could not be run
+  2 a file is malformed or cannot be read, checks nothing (has no expect
+    line and no recording asks for it), is larger than 1 MiB or is not a
+    regular file; the flash image cannot be read or is not one the chip
+    runs; or the command line is wrong
+  3 the board could not be run, or an output (a recording, the standard
+    output) could not be written
 
 live keys:
   0-9  press S0-S9          a-f  press S15-S10 (a = S15 ... f = S10)
@@ -80,6 +92,16 @@ std::variant<AppOptions, std::string> parseCommandLine(const std::vector<std::st
         std::string& path = std::string(file) == "vcd" ? options.vcd : options.wav;
         path = separate ? args[++i] : arg.substr(arg.find('=') + 1);
         if (path.empty()) return "--" + std::string(file) + " needs a file name";
+      } else if (arg == "--tick-start" || arg.rfind("--tick-start=", 0) == 0) {
+        const bool separate = arg == "--tick-start";
+        if (separate && i + 1 == args.size()) return std::string("--tick-start needs a time in ms");
+        const std::string value = separate ? args[++i] : arg.substr(13);
+        if (value.empty() || value.size() > 10 ||
+            value.find_first_not_of("0123456789") != std::string::npos ||
+            std::stoull(value) > 0xFFFFFFFFULL) {
+          return "--tick-start takes a whole number of ms from 0 to 4294967295, not '" + value + "'";
+        }
+        options.tickStartMs = static_cast<std::uint32_t>(std::stoull(value));
       } else if (arg == "--image" || arg.rfind("--image=", 0) == 0) {
         const bool separate = arg == "--image";
         if (separate && i + 1 == args.size()) return std::string("--image needs the path of an ELF file");
@@ -112,6 +134,43 @@ std::variant<AppOptions, std::string> parseCommandLine(const std::vector<std::st
     return std::string("--trace goes with run (calcsim --trace run FILE...)");
   }
   return options;
+}
+
+namespace {
+
+// Two names of one file: the same path once resolved, or the same file.
+bool sameFile(const std::string& a, const std::string& b) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  if (fs::equivalent(a, b, error) && !error) return true;
+  const fs::path left = fs::weakly_canonical(a, error);
+  if (error) return a == b;
+  const fs::path right = fs::weakly_canonical(b, error);
+  if (error) return a == b;
+  return left == right;
+}
+
+}  // namespace
+
+std::string outputPathProblem(const AppOptions& options) {
+  std::vector<std::pair<std::string, std::string>> outputs;
+  if (!options.vcd.empty()) outputs.emplace_back("--vcd", options.vcd);
+  if (!options.wav.empty()) outputs.emplace_back("--wav", options.wav);
+  std::vector<std::pair<std::string, std::string>> inputs;
+  if (!options.image.empty()) inputs.emplace_back("the flash image", options.image);
+  for (const std::string& file : options.files) inputs.emplace_back("the scenario file", file);
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    const auto& [option, path] = outputs[i];
+    for (const auto& [what, input] : inputs) {
+      if (sameFile(path, input)) return option + " " + path + " would overwrite " + what + " " + input;
+    }
+    for (std::size_t j = i + 1; j < outputs.size(); ++j) {
+      if (sameFile(path, outputs[j].second)) {
+        return option + " and " + outputs[j].first + " name the same file " + path + ": give each its own";
+      }
+    }
+  }
+  return {};
 }
 
 }  // namespace calcsim

@@ -1,5 +1,6 @@
 // calcsim: runs the calculator firmware on the virtual board, either live in
 // the terminal or through scenario files.
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -26,7 +27,9 @@ std::string fileName(const std::string& path) {
 
 int runLive(const scenario::TargetFactory& makeTarget, const calcsim::AppOptions& options) {
   try {
-    const auto target = makeTarget(sim::TargetOptions{});
+    sim::TargetOptions targetOptions;
+    targetOptions.tickStartMs = options.tickStartMs.value_or(0);
+    const auto target = makeTarget(targetOptions);
     sim::TerminalUiOptions view;
     for (const std::string& file : {options.vcd, options.wav}) {
       if (!file.empty()) view.note += (view.note.empty() ? "recording " : ", ") + fileName(file);
@@ -47,18 +50,31 @@ int runCommand(const std::vector<std::string>& args) {
     std::cout << calcsim::usageText();
     return 0;
   }
+  if (const std::string problem = calcsim::outputPathProblem(options); !problem.empty())
+    return refuse(problem);
   const auto recordingFailed = std::make_shared<bool>(false);
   const auto factory = calcsim::makeTargetFactory(options, recordingFailed);
-  if (const auto* message = std::get_if<std::string>(&factory)) return refuse(*message);
+  if (const auto* message = std::get_if<std::string>(&factory)) {
+    std::cerr << "calcsim: " << *message << '\n';
+    return scenario::kRefused;
+  }
   const scenario::TargetFactory& makeTarget = std::get<scenario::TargetFactory>(factory);
 
-  const int code =
-      options.mode == calcsim::AppOptions::Mode::Run
-          ? scenario::runScenarioFiles(options.files, makeTarget, scenario::RunSettings{options.trace},
-                                       std::cout, std::cerr)
-          : runLive(makeTarget, options);
-  // A recording that could not be completed is not a successful run.
-  return code == 0 && *recordingFailed ? scenario::kNotRun : code;
+  scenario::RunSettings settings;
+  settings.trace = options.trace;
+  settings.recording = options.trace || !options.vcd.empty() || !options.wav.empty();
+  settings.tickStartMs = options.tickStartMs;
+  int code = options.mode == calcsim::AppOptions::Mode::Run
+                 ? scenario::runScenarioFiles(options.files, makeTarget, settings, std::cout, std::cerr)
+                 : runLive(makeTarget, options);
+  // A recording that could not be completed is not a successful run, nor
+  // is a trace or summary lost on a full disk or a closed pipe.
+  if (*recordingFailed) code = std::max(code, int{scenario::kNotRun});
+  if (!std::cout.flush()) {
+    std::cerr << "calcsim: could not write the standard output completely\n";
+    code = std::max(code, int{scenario::kNotRun});
+  }
+  return code;
 }
 
 }  // namespace

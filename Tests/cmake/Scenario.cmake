@@ -23,6 +23,7 @@ if(TARGET calcsim)
   add_calcsim_cli_test(malformed)
   if(TARGET calc_firmware)
     add_calcsim_cli_test(repeatable -DSCENARIO=${CMAKE_SOURCE_DIR}/Scenarios/greeting.scn)
+    add_calcsim_cli_test(outputs)
     set_tests_properties(scenario.cli.repeatable PROPERTIES TIMEOUT 600)
   endif()
 
