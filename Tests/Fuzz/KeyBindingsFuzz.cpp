@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       continue;
     }
     // A typed key: a character, or a named key when the high bit is set.
-    const int input = (kind & 0x80) ? sim::kInputEnter + (data[i++] % 16) - 4 : static_cast<int>(data[i++]) | ((kind & 0x3F) << 8);
+    const int input = (kind & 0x80) ? sim::kInputEnter + (data[i++] % 16) - 4
+                                    : static_cast<int>(data[i++]) | ((kind & 0x3F) << 8);
     const sim::Command command = sim::commandFor(input, tracker.view(), holdArmed);
     (void)sim::isBoardInput(input);
     holdArmed = command.type == sim::Command::Type::ArmHold;
@@ -32,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       (void)sim::keyMeaning(command.key, tracker.view());
       (void)sim::keyboardKeyFor(command.key);
     }
-    if (command.type == sim::Command::Type::TurnKnob && (command.steps < -3 || command.steps > 3)) std::abort();
+    if (command.type == sim::Command::Type::TurnKnob && (command.steps < -3 || command.steps > 3))
+      std::abort();
   }
   (void)sim::viewName(tracker.view());
   return 0;
