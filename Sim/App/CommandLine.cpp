@@ -1,6 +1,8 @@
 #include "CommandLine.h"
 
 #include <filesystem>
+#include <initializer_list>
+#include <string_view>
 #include <utility>
 
 namespace calcsim {
@@ -150,6 +152,12 @@ bool sameFile(const std::string& a, const std::string& b) {
   return left == right;
 }
 
+std::string joined(std::initializer_list<std::string_view> parts) {
+  std::string text;
+  for (const std::string_view part : parts) text += part;
+  return text;
+}
+
 }  // namespace
 
 std::string outputPathProblem(const AppOptions& options) {
@@ -162,11 +170,12 @@ std::string outputPathProblem(const AppOptions& options) {
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     const auto& [option, path] = outputs[i];
     for (const auto& [what, input] : inputs) {
-      if (sameFile(path, input)) return option + " " + path + " would overwrite " + what + " " + input;
+      if (sameFile(path, input)) return joined({option, " ", path, " would overwrite ", what, " ", input});
     }
     for (std::size_t j = i + 1; j < outputs.size(); ++j) {
       if (sameFile(path, outputs[j].second)) {
-        return option + " and " + outputs[j].first + " name the same file " + path + ": give each its own";
+        return joined(
+            {option, " and ", outputs[j].first, " name the same file ", path, ": give each its own"});
       }
     }
   }
