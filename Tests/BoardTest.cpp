@@ -113,6 +113,22 @@ TEST(BoardBuzzer, BeepsStartWithTheToneOrAChangeOfItsFrequency) {
   EXPECT_THROW(board.setTone(300001, -1.0), std::invalid_argument);
 }
 
+TEST(BoardBuzzer, OldBeepsCanBeDroppedKeepingTheSoundingOne) {
+  Board board;
+  for (board::TimeUs t = 0; t < 10; ++t) {
+    board.setTone(t * 1000, 500.0);
+    board.setTone(t * 1000 + 100, 0.0);
+  }
+  board.setTone(20000, 250.0);
+  board.dropOldBeeps(1);
+  ASSERT_EQ(board.beeps().size(), 1U);
+  EXPECT_EQ(board.beeps()[0].startUs, 20000U);
+  board.setTone(20100, 0.0);
+  EXPECT_EQ(board.beeps()[0].endUs, 20100U) << "the kept beep still ends";
+  board.dropOldBeeps(5);
+  EXPECT_EQ(board.beeps().size(), 1U);
+}
+
 TEST(BoardObservers, KnobChangesAreReportedOnce) {
   Board board;
   ToneRecorder recorder;

@@ -1,5 +1,5 @@
 # calcsim's command line as a person meets it, run by CTest in script mode:
-#   cmake -DCALCSIM=... -DMODE=usage|malformed|repeatable|inputs -DWORK=dir [-DSCENARIO=file] -P ScenarioCli.cmake
+#   cmake -DCALCSIM=... -DMODE=usage|malformed|repeatable|inputs|outputs -DWORK=dir [-DSCENARIO=file] -P ScenarioCli.cmake
 
 function(run_calcsim)
   execute_process(COMMAND ${CALCSIM} ${ARGN}
@@ -97,6 +97,42 @@ elseif(MODE STREQUAL "inputs")
   expect_match("display \"   8\"\n.*press S1" "${out}" "every ms's display")
   file(READ ${WORK}/tap.xml junit)
   expect_match("<testcase classname=\"scenario\" name=\"[^\"]*tap.scn\"[^>]*/>" "${junit}" "the JUnit report")
+
+elseif(MODE STREQUAL "outputs")
+  # Outputs never overwrite inputs or each other, and a lost output is a failure.
+  set(scn ${WORK}/keep.scn)
+  file(WRITE ${scn} "at 200\nexpect display \"    \"\n")
+  run_calcsim(--vcd ${scn} run ${scn})
+  expect_code(2 "VCD over the scenario")
+  expect_match("--vcd .*keep.scn would overwrite the scenario file" "${err}" "VCD over the scenario")
+  run_calcsim(--vcd ${WORK}/x --wav ${WORK}/../scenario-cli-outputs/x run ${scn})
+  expect_code(2 "two outputs on one file")
+  expect_match("--vcd and --wav name the same file" "${err}" "two outputs on one file")
+  file(READ ${scn} kept)
+  if(NOT kept MATCHES "^at 200")
+    message(FATAL_ERROR "the scenario file was overwritten")
+  endif()
+  if(EXISTS ${WORK}/x)
+    message(FATAL_ERROR "a refused command wrote ${WORK}/x")
+  endif()
+  execute_process(COMMAND ${CALCSIM} --trace run ${scn} RESULT_VARIABLE code OUTPUT_FILE /dev/full ERROR_VARIABLE err)
+  expect_code(3 "trace to a full disk")
+  expect_match("could not write the standard output" "${err}" "trace to a full disk")
+  file(WRITE ${WORK}/nothing.scn "# nothing to check\nwait 100\n")
+  run_calcsim(run ${WORK}/nothing.scn)
+  expect_code(2 "a file that checks nothing")
+  run_calcsim(--trace run ${WORK}/nothing.scn)
+  expect_code(0 "a file that checks nothing, traced")
+  run_calcsim(--tick-start 4294967296 run ${scn})
+  expect_code(2 "--tick-start out of range")
+  expect_match("--tick-start takes a whole number of ms from 0 to 4294967295" "${err}" "--tick-start range")
+  # An image that cannot be read and one the chip cannot run: the same code.
+  file(WRITE ${WORK}/not-an-image.elf "hello\n")
+  run_calcsim(--image ${WORK}/missing.elf run ${scn})
+  expect_code(2 "missing image")
+  run_calcsim(--image ${WORK}/not-an-image.elf run ${scn})
+  expect_code(2 "malformed image")
+  expect_match("not-an-image.elf: not an ELF file" "${err}" "malformed image")
 
 else()
   message(FATAL_ERROR "unknown MODE '${MODE}'")

@@ -2,6 +2,7 @@
 // diagnostics in the FILE:LINE form.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <atomic>
 #include <filesystem>
@@ -39,9 +40,12 @@ class ScenarioFiles : public ::testing::Test {
   }
 
   int run(const std::vector<std::string>& paths, bool trace = false) {
+    scenario::RunSettings runSettings = settings;
+    runSettings.trace = trace;
+    runSettings.recording = runSettings.recording || trace;
     out.str("");
     err.str("");
-    return scenario::runScenarioFiles(paths, factory, scenario::RunSettings{trace}, out, err);
+    return scenario::runScenarioFiles(paths, factory, runSettings, out, err);
   }
 
   // Shows "  hi" from 100 ms on.
@@ -52,6 +56,7 @@ class ScenarioFiles : public ::testing::Test {
     target->at(100000, [](FakeTarget& t) { t.show("  hi"); });
     return target;
   };
+  scenario::RunSettings settings;
   int targetsMade = 0;
   sim::TargetOptions lastOptions;
   std::ostringstream out;
@@ -90,17 +95,17 @@ TEST_F(ScenarioFiles, MissingFileOrDirectoryIsRefused) {
 }
 
 TEST_F(ScenarioFiles, EveryFileRunsAndTheWorstCodeCounts) {
-  const std::string good = file("good.scn", "wait 1\n");
+  const std::string good = file("good.scn", "wait 1\nexpect running\n");
   const std::string bad = file("bad.scn", "expect halted\n");
   EXPECT_EQ(run({bad, good}), 1);
   EXPECT_EQ(out.str(),
-            bad + ": failed at line 1 on fake\n" + good + ": passed on fake, 0 expectations in 1 ms\n");
+            bad + ": failed at line 1 on fake\n" + good + ": passed on fake, 1 expectation in 1 ms\n");
 }
 
 // Every file is read and checked before any runs: a malformed one after good
 // ones stops them all, and every malformed file is named.
 TEST_F(ScenarioFiles, AMalformedFileAnywhereMeansNothingRuns) {
-  const std::string good = file("good.scn", "wait 1\n");
+  const std::string good = file("good.scn", "wait 1\nexpect running\n");
   const std::string bad = file("bad.scn", "expect halted\n");
   const std::string malformed = file("malformed.scn", "wait x\n");
   const std::string unknown = file("unknown.scn", "wait 1\nexpect colour\n");
@@ -117,18 +122,65 @@ TEST_F(ScenarioFiles, AMalformedFileAnywhereMeansNothingRuns) {
 }
 
 TEST_F(ScenarioFiles, TargetOptionsComeFromTheFile) {
-  EXPECT_EQ(run({file("lse.scn", "# the crystal\nfault lse\nwait 5\n")}), 0);
+  EXPECT_EQ(run({file("lse.scn", "# the crystal\nfault lse\nwait 5\nexpect running\n")}), 0);
   EXPECT_TRUE(lastOptions.lseFault);
-  EXPECT_EQ(run({file("plain.scn", "wait 5\n")}), 0);
+  EXPECT_EQ(lastOptions.tickStartMs, 0U);
+  EXPECT_EQ(run({file("plain.scn", "wait 5\nexpect running\n")}), 0);
   EXPECT_FALSE(lastOptions.lseFault);
+
+  // The counter's start: the file's own line wins over the command line's.
+  const std::string wrap =
+      file("wrap.scn", "# near the wrap\ntick-start 4294967000\nwait 5\nexpect running\n");
+  EXPECT_EQ(run({wrap}), 0);
+  EXPECT_EQ(lastOptions.tickStartMs, 4294967000U);
+  settings.tickStartMs = 123;
+  EXPECT_EQ(run({wrap}), 0);
+  EXPECT_EQ(lastOptions.tickStartMs, 4294967000U);
+  EXPECT_EQ(run({file("plain.scn", "wait 5\nexpect running\n")}), 0);
+  EXPECT_EQ(lastOptions.tickStartMs, 123U);
+}
+
+TEST_F(ScenarioFiles, AFileThatChecksNothingRunsOnlyToRecord) {
+  for (const char* text : {"", "# only a comment\n\n", "wait 100\ntap S1\nknob RES2 1\n"}) {
+    const std::string path = file("empty.scn", text);
+    EXPECT_EQ(run({path}), 2) << text;
+    EXPECT_EQ(err.str(), path +
+                             ": checks nothing: the file has no expect line (a run that only records a VCD, "
+                             "WAV or trace needs none)\n");
+    EXPECT_EQ(out.str(), path + ": refused, checks nothing\n");
+    settings.recording = true;
+    EXPECT_EQ(run({path}), 0) << text;
+    settings.recording = false;
+  }
+}
+
+TEST_F(ScenarioFiles, OnlyRegularFilesUpToTheLimitAreRead) {
+  std::string large(scenario::kMaxScenarioBytes + 1, '#');
+  const std::string big = file("big.scn", large);
+  EXPECT_EQ(run({big}), 2);
+  EXPECT_EQ(err.str(), big + ": cannot read the file: larger than the 1024 KiB a scenario file may have\n");
+  large.pop_back();
+  large.replace(0, 16, "expect running #");
+  EXPECT_EQ(run({file("limit.scn", large)}), 0) << err.str() << "exactly the limit is read";
+
+  // A device that never ends and a FIFO without a writer: refused at once.
+  const std::string fifo = file("f.scn", "") + ".fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {std::string("/dev/zero"), fifo}) {
+    EXPECT_EQ(run({path}), 2);
+    EXPECT_EQ(err.str(),
+              path +
+                  ": cannot read the file: not a regular file (a device, a FIFO or a socket is not "
+                  "read)\n");
+  }
 }
 
 TEST_F(ScenarioFiles, ABoardThatCannotRunIsReported) {
   factory = [](const sim::TargetOptions&) -> std::unique_ptr<sim::Target> {
     throw std::runtime_error("cannot load the firmware");
   };
-  const std::string path = file("any.scn", "wait 5\n");
-  EXPECT_EQ(run({path, file("other.scn", "wait 1\n")}), 3);
+  const std::string path = file("any.scn", "wait 5\nexpect running\n");
+  EXPECT_EQ(run({path, file("other.scn", "wait 1\nexpect running\n")}), 3);
   EXPECT_NE(err.str().find(path + ": the board could not be run: cannot load the firmware\n"),
             std::string::npos);
 }

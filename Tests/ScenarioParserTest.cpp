@@ -138,7 +138,12 @@ INSTANTIATE_TEST_SUITE_P(
                       Malformed{"ExpectUnknown", "expect colour red\n", 1, "unknown expectation 'colour'"},
                       Malformed{"Unterminated", "\n\nexpect display \"hell\n", 3, "unterminated text"},
                       Malformed{"Unquoted", "expect display hell\n", 1, "double quotes"},
-                      Malformed{"TooNarrow", "expect display \"hel\"\n", 1, "4 digits wide, \"hel\" has 3"},
+                      Malformed{"TooNarrow", "expect display \"hel\"\n", 1, "4 digits wide, 'hel' has 3"},
+                      Malformed{"PointAfterTheFifth", "expect display \"abcde.\"\n", 1, "'abcde.' has 5"},
+                      Malformed{"TickStartLate", "# first\nwait 1\ntick-start 5\n", 3,
+                                "tick-start must be the first command"},
+                      Malformed{"TickStartTwice", "tick-start 5\ntick-start 5\n", 2, "must be the first"},
+                      Malformed{"TickStartTooLarge", "tick-start 4294967296\n", 1, "from 0 to 4294967295"},
                       Malformed{"TooWide", "expect display \"1.2.3.4.5\"\n", 1, "4 digits wide"},
                       Malformed{"NoShape", "expect display \"HELL\"\n", 1, "'H' has no shape"},
                       Malformed{"StrayPoint", "expect display \".123\"\n", 1, "'.' must follow"},
@@ -188,6 +193,39 @@ TEST(ScenarioParser, WaitsWithinAndForgettingBeeps) {
   EXPECT_TRUE(
       std::get<scenario::ExpectDisplay>(parsed("expect display \"    \"\n").steps[0].action).withinUs ==
       std::nullopt);
+}
+
+TEST(ScenarioParser, TickStartAndAByteOrderMark) {
+  const Scenario s = parsed("\xEF\xBB\xBF# saved with a byte-order mark\ntick-start 4294967000\nwait 5\n");
+  EXPECT_EQ(s.options.tickStartMs, 4294967000U);
+  EXPECT_TRUE(s.tickStartGiven);
+  EXPECT_EQ(s.endTime, 5000U);
+  EXPECT_FALSE(parsed("wait 5\n").tickStartGiven);
+}
+
+// Whatever the file holds, a message quotes it printably and briefly.
+TEST(ScenarioParser, MessagesQuoteInputSafelyAndShort) {
+  struct Case {
+    std::string text;
+    std::string message;
+  };
+  const Case cases[] = {
+      {std::string("wa\0it 5\n", 8), "unknown command 'wa\\x00it'"},
+      {"\xEF\xBB\xBF\xEF\xBB\xBFwait 5\n", "unknown command '\\xef\\xbb\\xbfwait'"},
+      {"press S\x1b[2J\n", "unknown key 'S\\x1b[2J'"},
+      {"tap 'S1\\\n", "unknown key '\\'S1\\\\'"},
+      {"expect display \"abc\x7f\"\n", "byte 0x7f has no shape"},
+      {"knob RES2 " + std::string(1 << 20, '9') + "\n",
+       "knob position '9999999999999999999999999999999999999999...' (1048576 bytes) is out of range"},
+  };
+  for (const Case& c : cases) {
+    const auto result = scenario::parseScenario(c.text);
+    const auto* error = std::get_if<ParseError>(&result);
+    ASSERT_NE(error, nullptr);
+    EXPECT_NE(error->message.find(c.message), std::string::npos) << error->message;
+    EXPECT_LT(error->message.size(), 200U);
+    for (char ch : error->message) EXPECT_TRUE(ch >= 0x20 && ch < 0x7F) << error->message;
+  }
 }
 
 TEST(ScenarioParser, FaultAllowedAfterWaitZero) {

@@ -132,8 +132,13 @@ void showDecimal(int16_t number, uint32_t& timeToShowLongNumber, uint8_t& longSt
     longStrIndex = 1;
     return;
   }
+  // The time since the last turn is counted modulo 2^32, like the
+  // millisecond counter: a deadline that wrapped past zero while the counter
+  // has not yet is not taken for one long passed. A deadline of 0 is the one
+  // set on entering the mode, passed at once.
   const uint32_t now = HAL_GetTick();
-  if (now > timeToShowLongNumber) {
+  const uint32_t sinceLastTurn = now - (timeToShowLongNumber - CALCSCREEN__TIME_TO_SHOW_LONG_NUMBER);
+  if (timeToShowLongNumber == 0 || sinceLastTurn > CALCSCREEN__TIME_TO_SHOW_LONG_NUMBER) {
     longStrIndex = static_cast<uint8_t>((longStrIndex + 1) % 2);
     timeToShowLongNumber = now + CALCSCREEN__TIME_TO_SHOW_LONG_NUMBER;
   }

@@ -1,10 +1,15 @@
 #include "CommandLine.h"
 
+#include <filesystem>
+#include <initializer_list>
+#include <string_view>
+#include <utility>
+
 namespace calcsim {
 
 const char* usageText() {
   return R"(usage: calcsim [OPTIONS] run FILE...
-       calcsim [--image ELF [--stats]] [--vcd FILE] [--wav FILE]
+       calcsim [--image ELF [--stats]] [--tick-start MS] [--vcd FILE] [--wav FILE]
        calcsim --help | --version
 
 Runs the calculator firmware on the virtual board: live in this terminal, or
@@ -24,6 +29,10 @@ options:
                 cycles (min, median, max; share of the 1 ms budget) and the
                 emulation speed; after a live session also its virtual time
                 against its wall time
+  --tick-start MS
+                start the chip's millisecond counter at MS (0 to 4294967295)
+                instead of 0, e.g. 4294960000 to cross its wrap after 49.7
+                days in seconds; a scenario's own tick-start line wins
   --trace       with run: print, in time order, the displays a person sees
                 (shown 20 ms or longer), the beeps, a halt, and the scenario's
                 inputs (press S1, release S1, knob RES2 2, adc RES1 1000,
@@ -36,12 +45,13 @@ options:
   --vcd FILE    record every pin the firmware drives or reads, the buzzer
                 and the knobs as a Value Change Dump (for GTKWave)
   --wav FILE    record the buzzer's sound (44.1 kHz, 16-bit mono WAV)
-                (with run, --vcd and --wav record a single scenario file)
+                (with run, --vcd and --wav record a single scenario file;
+                an output may not be an input, nor two outputs one file)
   --version     print calcsim's version (and git revision) and exit
   -h, --help    show this help
 
 scenario commands (one a line, # starts a comment, times in ms since reset):
-  wait MS, at MS, press KEY, release KEY, tap KEY, hold KEY [MS],
+  tick-start MS (first line), wait MS, at MS, press KEY, release KEY, tap KEY, hold KEY [MS],
   knob RES1|RES2 POS, adc RES1|RES2 RAW, fault lse, forget beeps,
   expect display "TEXT" [within MS], expect tone HZ|off [within MS],
   expect beeps [HZ[@MS] ...], expect halted, expect running
@@ -49,8 +59,12 @@ scenario commands (one a line, # starts a comment, times in ms since reset):
 
 exit status:
   0 every expectation held   1 an expectation failed
-  2 a file is malformed or cannot be read, or the command line is wrong
-  3 the board could not be run, or the live view's processor halted
+  2 a file is malformed or cannot be read, checks nothing (has no expect
+    line and no recording asks for it), is larger than 1 MiB or is not a
+    regular file; the flash image cannot be read or is not one the chip
+    runs; or the command line is wrong
+  3 the board could not be run, the live view's processor halted, or an
+    output (a recording, a report, the standard output) could not be written
 
 live keys:
   0-9  press S0-S9          a-f  press S15-S10 (a = S15 ... f = S10)
@@ -106,6 +120,16 @@ std::variant<AppOptions, std::string> parseCommandLine(const std::vector<std::st
         std::string& path = name == "vcd" ? options.vcd : name == "wav" ? options.wav : options.junit;
         path = separate ? args[++i] : arg.substr(arg.find('=') + 1);
         if (path.empty()) return "--" + std::string(file) + " needs a file name";
+      } else if (arg == "--tick-start" || arg.rfind("--tick-start=", 0) == 0) {
+        const bool separate = arg == "--tick-start";
+        if (separate && i + 1 == args.size()) return std::string("--tick-start needs a time in ms");
+        const std::string value = separate ? args[++i] : arg.substr(13);
+        if (value.empty() || value.size() > 10 ||
+            value.find_first_not_of("0123456789") != std::string::npos ||
+            std::stoull(value) > 0xFFFFFFFFULL) {
+          return "--tick-start takes a whole number of ms from 0 to 4294967295, not '" + value + "'";
+        }
+        options.tickStartMs = static_cast<std::uint32_t>(std::stoull(value));
       } else if (arg == "--image" || arg.rfind("--image=", 0) == 0) {
         const bool separate = arg == "--image";
         if (separate && i + 1 == args.size()) return std::string("--image needs the path of an ELF file");
@@ -141,6 +165,51 @@ std::variant<AppOptions, std::string> parseCommandLine(const std::vector<std::st
     return std::string("--junit goes with run (calcsim --junit FILE run FILE...)");
   }
   return options;
+}
+
+namespace {
+
+// Two names of one file: the same path once resolved, or the same file.
+bool sameFile(const std::string& a, const std::string& b) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  if (fs::equivalent(a, b, error) && !error) return true;
+  const fs::path left = fs::weakly_canonical(a, error);
+  if (error) return a == b;
+  const fs::path right = fs::weakly_canonical(b, error);
+  if (error) return a == b;
+  return left == right;
+}
+
+std::string joined(std::initializer_list<std::string_view> parts) {
+  std::string text;
+  for (const std::string_view part : parts) text += part;
+  return text;
+}
+
+}  // namespace
+
+std::string outputPathProblem(const AppOptions& options) {
+  std::vector<std::pair<std::string, std::string>> outputs;
+  if (!options.vcd.empty()) outputs.emplace_back("--vcd", options.vcd);
+  if (!options.wav.empty()) outputs.emplace_back("--wav", options.wav);
+  if (!options.junit.empty()) outputs.emplace_back("--junit", options.junit);
+  std::vector<std::pair<std::string, std::string>> inputs;
+  if (!options.image.empty()) inputs.emplace_back("the flash image", options.image);
+  for (const std::string& file : options.files) inputs.emplace_back("the scenario file", file);
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    const auto& [option, path] = outputs[i];
+    for (const auto& [what, input] : inputs) {
+      if (sameFile(path, input)) return joined({option, " ", path, " would overwrite ", what, " ", input});
+    }
+    for (std::size_t j = i + 1; j < outputs.size(); ++j) {
+      if (sameFile(path, outputs[j].second)) {
+        return joined(
+            {option, " and ", outputs[j].first, " name the same file ", path, ": give each its own"});
+      }
+    }
+  }
+  return {};
 }
 
 }  // namespace calcsim

@@ -1,6 +1,8 @@
 // calcsim's command line.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -18,11 +20,17 @@ struct AppOptions {
   std::string vcd;                 // pin trace to record (VCD); empty: none
   std::string wav;                 // buzzer audio to record (WAV); empty: none
   std::vector<std::string> files;  // with Run
+  std::optional<std::uint32_t> tickStartMs;  // the millisecond counter's start (--tick-start)
 };
 
 // The options, or a message saying what is wrong with the command line.
 std::variant<AppOptions, std::string> parseCommandLine(const std::vector<std::string>& args);
 
 const char* usageText();
+
+// Why the files the options name cannot be written safely: an output that is
+// also an input (a scenario file, the image) or two outputs on one file.
+// Empty when they can. Checked before anything is written.
+std::string outputPathProblem(const AppOptions& options);
 
 }  // namespace calcsim

@@ -11,6 +11,7 @@
 #include "VcdWriter.h"
 #include "WavWriter.h"
 #ifdef CALCSIM_HAVE_EMULATOR
+#include "ElfImage.h"
 #include "ImageTarget.h"
 #endif
 
@@ -82,6 +83,15 @@ std::variant<scenario::TargetFactory, std::string> makeTargetFactory(
         std::filesystem::is_directory(options.image, error)) {
       return options.image + ": cannot read the flash image";
     }
+#ifdef CALCSIM_HAVE_EMULATOR
+    // A file the chip cannot run is refused like an unreadable one, before
+    // anything runs.
+    try {
+      emu::ElfImage::load(options.image);
+    } catch (const emu::ImageError& refusal) {
+      return std::string(refusal.what());
+    }
+#endif
   }
   return scenario::TargetFactory(
       [options, recordingFailed](const sim::TargetOptions& targetOptions) -> std::unique_ptr<sim::Target> {

@@ -38,7 +38,9 @@ int runLive(const scenario::TargetFactory& makeTarget, const calcsim::AppOptions
     board::TimeUs virtualTime = 0;
     int code = 0;
     {
-      const auto target = makeTarget(sim::TargetOptions{});
+      sim::TargetOptions targetOptions;
+      targetOptions.tickStartMs = options.tickStartMs.value_or(0);
+      const auto target = makeTarget(targetOptions);
       sim::TerminalUiOptions view;
       for (const std::string& file : {options.vcd, options.wav}) {
         if (!file.empty()) view.note += (view.note.empty() ? "recording " : ", ") + fileName(file);
@@ -72,6 +74,8 @@ int runFiles(const scenario::TargetFactory& makeTarget, const calcsim::AppOption
   settings.trace = options.trace;
   settings.traceDetail =
       options.traceEveryMs ? scenario::TraceDetail::EveryMs : scenario::TraceDetail::Settled;
+  settings.recording = options.trace || !options.vcd.empty() || !options.wav.empty();
+  settings.tickStartMs = options.tickStartMs;
   std::vector<scenario::FileResult> results;
   int code = scenario::runScenarioFiles(options.files, makeTarget, settings, std::cout, std::cerr, &results);
   if (!options.junit.empty()) {
@@ -99,15 +103,26 @@ int runCommand(const std::vector<std::string>& args) {
     std::cout << "calcsim " << calcsim::version() << '\n';
     return 0;
   }
+  if (const std::string problem = calcsim::outputPathProblem(options); !problem.empty())
+    return refuse(problem);
   const auto recordingFailed = std::make_shared<bool>(false);
   const auto factory = calcsim::makeTargetFactory(options, recordingFailed);
-  if (const auto* message = std::get_if<std::string>(&factory)) return refuse(*message);
+  if (const auto* message = std::get_if<std::string>(&factory)) {
+    std::cerr << "calcsim: " << *message << '\n';
+    return scenario::kRefused;
+  }
   const scenario::TargetFactory& makeTarget = std::get<scenario::TargetFactory>(factory);
 
-  const int code = options.mode == calcsim::AppOptions::Mode::Run ? runFiles(makeTarget, options)
-                                                                  : runLive(makeTarget, options);
-  // A recording that could not be completed is not a successful run.
-  return code == 0 && *recordingFailed ? scenario::kNotRun : code;
+  int code = options.mode == calcsim::AppOptions::Mode::Run ? runFiles(makeTarget, options)
+                                                            : runLive(makeTarget, options);
+  // A recording that could not be completed is not a successful run, nor
+  // is a trace or summary lost on a full disk or a closed pipe.
+  if (*recordingFailed) code = std::max(code, int{scenario::kNotRun});
+  if (!std::cout.flush()) {
+    std::cerr << "calcsim: could not write the standard output completely\n";
+    code = std::max(code, int{scenario::kNotRun});
+  }
+  return code;
 }
 
 }  // namespace

@@ -182,6 +182,9 @@ double Board::toneHz() const {
 const std::vector<Beep>& Board::beeps() const {
   return impl_->buzzer.beeps();
 }
+void Board::dropOldBeeps(std::size_t keep) {
+  impl_->buzzer.dropOldBeeps(keep);
+}
 bool Board::ledLit(Net led) const {
   return isLed(led) && outputLevel(led) == Level::High;
 }

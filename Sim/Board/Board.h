@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -70,6 +71,9 @@ class Board {
   // Current tone (0 = silent) and every beep so far.
   double toneHz() const;
   const std::vector<Beep>& beeps() const;
+  // Forgets all but the last `keep` beeps (a long-running front end's way of
+  // keeping memory constant); indices into beeps() shift accordingly.
+  void dropOldBeeps(std::size_t keep);
   bool ledLit(Net led) const;
   Level outputLevel(Net net) const;  // last level the chip drove (Floating if not driven)
 

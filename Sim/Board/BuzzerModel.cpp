@@ -15,4 +15,8 @@ bool BuzzerModel::setTone(TimeUs time, double hz) {
   return true;
 }
 
+void BuzzerModel::dropOldBeeps(std::size_t keep) {
+  if (beeps_.size() > keep) beeps_.erase(beeps_.begin(), beeps_.end() - static_cast<std::ptrdiff_t>(keep));
+}
+
 }  // namespace board

@@ -1,6 +1,7 @@
 // The buzzer: the tone it sounds and the beeps it has made.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "BoardTypes.h"
@@ -17,6 +18,9 @@ class BuzzerModel {
   // A beep begins at every start of the tone and every change of its
   // frequency while it sounds, and lasts until the tone stops or changes.
   const std::vector<Beep>& beeps() const { return beeps_; }
+  // Forgets all but the last `keep` beeps, so that a front end that runs for
+  // days keeps the list short.
+  void dropOldBeeps(std::size_t keep);
 
  private:
   double hz_ = 0.0;

@@ -5,7 +5,9 @@
 #include <libelf.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -33,9 +35,17 @@ struct ElfCloser {
 };
 using ElfHandle = std::unique_ptr<Elf, ElfCloser>;
 
+// A range of addresses as its first and last byte; one that runs past the
+// 32-bit address space says so instead of wrapping round to low addresses.
 std::string range(std::uint64_t address, std::uint64_t size) {
-  return hex32(static_cast<std::uint32_t>(address)) + ".." +
-         hex32(static_cast<std::uint32_t>(address + (size == 0 ? 0 : size - 1)));
+  const std::uint64_t last = address + (size == 0 ? 0 : size - 1);
+  if (address > 0xFFFFFFFFULL || last > 0xFFFFFFFFULL || last < address) {
+    char text[128];
+    std::snprintf(text, sizeof text, "0x%08llx + 0x%llx bytes (past the end of the 32-bit address space)",
+                  static_cast<unsigned long long>(address), static_cast<unsigned long long>(size));
+    return text;
+  }
+  return hex32(static_cast<std::uint32_t>(address)) + ".." + hex32(static_cast<std::uint32_t>(last));
 }
 
 bool inside(const Region& region, std::uint64_t address, std::uint64_t size) {
@@ -84,6 +94,7 @@ class Loader {
   // address, which must lie in the flash; where the program runs the
   // segment (its virtual address) must be flash or SRAM.
   void readSegments(Elf* elf, std::vector<FlashSegment>& flash) const {
+    std::vector<std::size_t> numbers;  // of the segments in `flash`
     std::size_t count = 0;
     if (elf_getphdrnum(elf, &count) != 0) fail("cannot read the program headers: " + elfError());
     for (std::size_t i = 0; i < count; ++i) {
@@ -100,7 +111,19 @@ class Loader {
         fail(which + " loads at " + range(header.p_paddr, header.p_filesz) +
              ", outside the flash (0x08000000, 512 KiB): it cannot be programmed into the chip");
       }
-      flash.push_back(FlashSegment{static_cast<std::uint32_t>(header.p_paddr), contents(elf, header)});
+      const auto address = static_cast<std::uint32_t>(header.p_paddr);
+      for (std::size_t k = 0; k < flash.size(); ++k) {
+        const FlashSegment& other = flash[k];
+        if (address < other.address + std::uint64_t{other.bytes.size()} &&
+            other.address < address + std::uint64_t{header.p_filesz}) {
+          fail("loadable segments " + std::to_string(numbers[k]) + " (" +
+               range(other.address, other.bytes.size()) + ") and " + std::to_string(i) + " (" +
+               range(address, header.p_filesz) +
+               ") overlap in the flash: a programmer would write one over the other");
+        }
+      }
+      flash.push_back(FlashSegment{address, contents(elf, header)});
+      numbers.push_back(i);
     }
     if (flash.empty()) fail("no loadable contents for the flash");
   }
@@ -120,7 +143,12 @@ class Loader {
       if (gelf_getshdr(section, &header) == nullptr || header.sh_type != SHT_SYMTAB) continue;
       Elf_Data* data = elf_getdata(section, nullptr);
       if (data == nullptr || header.sh_entsize == 0) continue;
-      const std::size_t count = header.sh_size / header.sh_entsize;
+      // No more entries than the section's data holds, whatever its header
+      // claims.
+      const std::size_t entrySize = gelf_fsize(elf, ELF_T_SYM, 1, EV_CURRENT);
+      if (entrySize == 0) continue;
+      const std::size_t count =
+          std::min<std::size_t>(header.sh_size / header.sh_entsize, data->d_size / entrySize);
       for (std::size_t i = 0; i < count; ++i) {
         GElf_Sym entry;
         if (gelf_getsym(data, static_cast<int>(i), &entry) == nullptr) continue;
@@ -169,9 +197,13 @@ ElfImage ElfImage::load(const std::string& path) {
   image.initialSp_ = flashWord(image.flash_, kFlash.base, haveSp);
   image.reset_ = flashWord(image.flash_, kFlash.base + 4, haveReset);
   if (!haveSp || !haveReset) loader.fail("no vector table at the start of the flash (0x08000000)");
-  if (image.initialSp_ <= kSram.base || image.initialSp_ > kSram.end() || (image.initialSp_ & 3U) != 0) {
-    loader.fail("the vector table's initial stack pointer " + hex32(image.initialSp_) +
-                " is not a word address in the SRAM (0x20000000..0x20020000)");
+  // The stack grows down from its pointer: the first word pushed lies just
+  // below it, so the pointer runs from one word into the SRAM to its end.
+  if (image.initialSp_ < kSram.base + 4 || image.initialSp_ > kSram.end() || (image.initialSp_ & 3U) != 0) {
+    loader.fail(
+        "the vector table's initial stack pointer " + hex32(image.initialSp_) +
+        " is not a word-aligned stack top in the SRAM: the stack grows down from it, so it must lie in " +
+        hex32(kSram.base + 4) + ".." + hex32(kSram.end()));
   }
   const std::uint32_t reset = image.reset_ & ~1U;
   if ((image.reset_ & 1U) == 0 ||

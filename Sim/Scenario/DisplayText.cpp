@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "Units.h"
+
 namespace scenario {
 namespace {
 
@@ -52,7 +54,8 @@ std::variant<board::DisplayState, std::string> parseDisplayText(std::string_view
     const char c = text[i];
     if (c == '.') {
       if (i == 0 || text[i - 1] == '.') return "a '.' must follow the character of its digit";
-      state.digits[digits - 1] |= board::kSegDot;
+      // Past the fourth digit the width check below refuses the text.
+      if (digits <= state.digits.size()) state.digits[digits - 1] |= board::kSegDot;
       continue;
     }
     const auto shape = shapeOf(c);
@@ -64,7 +67,7 @@ std::variant<board::DisplayState, std::string> parseDisplayText(std::string_view
     ++digits;
   }
   if (digits != state.digits.size()) {
-    return "the text must be 4 digits wide, \"" + std::string(text) + "\" has " + std::to_string(digits);
+    return "the text must be 4 digits wide, " + quoteInput(text) + " has " + std::to_string(digits);
   }
   return state;
 }

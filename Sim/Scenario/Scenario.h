@@ -65,6 +65,7 @@ struct Step {
 
 struct Scenario {
   sim::TargetOptions options;
+  bool tickStartGiven = false;  // the file starts the millisecond counter itself
   std::vector<Step> steps;
   TimeUs endTime = 0;  // virtual time when the last step has run
 };

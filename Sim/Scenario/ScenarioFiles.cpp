@@ -1,14 +1,15 @@
 #include "ScenarioFiles.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <exception>
-#include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 
 #include "RunTrace.h"
 #include "ScenarioParser.h"
@@ -18,29 +19,66 @@
 namespace scenario {
 namespace {
 
+struct FileCloser {
+  int fd;
+  FileCloser(const FileCloser&) = delete;
+  FileCloser& operator=(const FileCloser&) = delete;
+  ~FileCloser() { ::close(fd); }
+};
+
+// Reads at most kMaxScenarioBytes (and one more, to tell a larger file).
+// Only regular files: a device or a FIFO could block or never end.
 std::optional<std::string> readFile(const std::string& path, std::string& problem) {
-  std::error_code error;
-  if (std::filesystem::is_directory(path, error)) {
-    problem = "is a directory";
-    return std::nullopt;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
     problem = std::strerror(errno);
     return std::nullopt;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) {
-    problem = "read error";
+  const FileCloser closer{fd};
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) {
+    problem = std::strerror(errno);
     return std::nullopt;
   }
-  return text.str();
+  if (S_ISDIR(status.st_mode)) {
+    problem = "is a directory";
+    return std::nullopt;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    problem = "not a regular file (a device, a FIFO or a socket is not read)";
+    return std::nullopt;
+  }
+  std::string text;
+  char buffer[65536];
+  while (text.size() <= kMaxScenarioBytes) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      problem = std::string("read error: ") + std::strerror(errno);
+      return std::nullopt;
+    }
+    if (got == 0) return text;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  problem = "larger than the " + std::to_string(kMaxScenarioBytes / 1024) + " KiB a scenario file may have";
+  return std::nullopt;
+}
+
+bool checksSomething(const Scenario& scenario) {
+  for (const Step& step : scenario.steps) {
+    if (!std::holds_alternative<AdvanceTo>(step.action) && !std::holds_alternative<Press>(step.action) &&
+        !std::holds_alternative<Release>(step.action) &&
+        !std::holds_alternative<SetKnobPosition>(step.action) &&
+        !std::holds_alternative<SetKnobRaw>(step.action)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // The scenario of a file, or the refusal already reported.
-std::optional<Scenario> load(const std::string& path, std::ostream& out, std::ostream& err,
-                             FileResult& result) {
+std::optional<Scenario> load(const std::string& path, const RunSettings& settings, std::ostream& out,
+                             std::ostream& err, FileResult& result) {
   std::string problem;
   const auto text = readFile(path, problem);
   if (!text) {
@@ -56,7 +94,17 @@ std::optional<Scenario> load(const std::string& path, std::ostream& out, std::os
     out << path << ": refused, malformed at line " << error->line << '\n';
     return std::nullopt;
   }
-  return std::get<Scenario>(std::move(parsed));
+  Scenario scenario = std::get<Scenario>(std::move(parsed));
+  if (!settings.recording && !checksSomething(scenario)) {
+    result = FileResult{path, kRefused, 0,
+                        "checks nothing: the file has no expect line (a run that only records a VCD, WAV or "
+                        "trace needs none)",
+                        false, false, 0.0};
+    err << path << ": " << result.message << '\n';
+    out << path << ": refused, checks nothing\n";
+    return std::nullopt;
+  }
+  return scenario;
 }
 
 FileResult run(const std::string& path, const Scenario& scenario, const TargetFactory& makeTarget,
@@ -64,7 +112,9 @@ FileResult run(const std::string& path, const Scenario& scenario, const TargetFa
   const auto started = std::chrono::steady_clock::now();
   FileResult result{path, kPassed, 0, {}, true, false, 0.0};
   try {
-    const std::unique_ptr<sim::Target> target = makeTarget(scenario.options);
+    sim::TargetOptions options = scenario.options;
+    if (!scenario.tickStartGiven && settings.tickStartMs) options.tickStartMs = *settings.tickStartMs;
+    const std::unique_ptr<sim::Target> target = makeTarget(options);
     std::optional<RunTrace> trace;
     if (settings.trace) trace.emplace(out, settings.traceDetail);
     ScenarioRunner runner(*target, trace ? &*trace : nullptr);
@@ -103,7 +153,7 @@ int runScenarioFiles(const std::vector<std::string>& paths, const TargetFactory&
   std::vector<std::optional<Scenario>> scenarios;
   bool refused = false;
   for (std::size_t i = 0; i < paths.size(); ++i) {
-    scenarios.push_back(load(paths[i], out, err, files[i]));
+    scenarios.push_back(load(paths[i], settings, out, err, files[i]));
     refused = refused || !scenarios.back();
   }
   int worst = kPassed;

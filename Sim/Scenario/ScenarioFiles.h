@@ -2,8 +2,11 @@
 // reports each with one summary line.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -24,8 +27,10 @@ enum ExitCode : int {
 using TargetFactory = std::function<std::unique_ptr<sim::Target>(const sim::TargetOptions&)>;
 
 struct RunSettings {
-  bool trace = false;  // print each run's trace on `out`
+  bool trace = false;                        // print each run's trace on `out`
   TraceDetail traceDetail = TraceDetail::Settled;
+  bool recording = false;                    // the run records (trace, VCD, WAV): a file may check nothing
+  std::optional<std::uint32_t> tickStartMs;  // for files without a tick-start line of their own
 };
 
 // What became of one file.
@@ -38,6 +43,9 @@ struct FileResult {
   bool skipped = false;  // not run because another file was refused
   double wallSeconds = 0.0;
 };
+
+// The largest scenario file read; a larger one is refused.
+inline constexpr std::size_t kMaxScenarioBytes = 1024 * 1024;
 
 // Summaries (and traces) go to `out`, diagnostics ("FILE:LINE: ...") to `err`.
 int runScenarioFile(const std::string& path, const TargetFactory& makeTarget, const RunSettings& settings,

@@ -50,7 +50,7 @@ std::vector<Token> tokenize(std::string_view line) {
       token.quoted = true;
       i = close + 1;
       if (i < line.size() && !isSpace(line[i]) && line[i] != '#') {
-        throw Refusal{"unexpected '" + std::string(1, line[i]) + "' right after the closing '\"'"};
+        throw Refusal{"unexpected " + quoteInput(line.substr(i, 1)) + " right after the closing '\"'"};
       }
     } else {
       const std::size_t start = i;
@@ -94,7 +94,9 @@ std::optional<double> decimalNumber(std::string_view text) {
 class Parser {
  public:
   std::variant<Scenario, ParseError> parse(std::string_view text) {
-    std::size_t start = 0;
+    // A byte-order mark that an editor put before the first line.
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    std::size_t start = text.substr(0, kByteOrderMark.size()) == kByteOrderMark ? kByteOrderMark.size() : 0;
     while (start <= text.size()) {
       ++line_;
       const std::size_t end = std::min(text.find('\n', start), text.size());
@@ -116,7 +118,14 @@ class Parser {
     if (tokens[0].quoted) throw Refusal{"a line starts with a command, not a quoted text"};
     const std::string& command = tokens[0].text;
     const std::vector<Token> args(tokens.begin() + 1, tokens.end());
-    if (command == "wait") {
+    const bool first = !commandSeen_;
+    commandSeen_ = true;
+    if (command == "tick-start") {
+      arity(args, 1, 1, "tick-start MS");
+      if (!first) throw Refusal{"tick-start must be the first command of the file"};
+      scenario_.options.tickStartMs = static_cast<std::uint32_t>(ms(args[0], "tick-start"));
+      scenario_.tickStartGiven = true;
+    } else if (command == "wait") {
       arity(args, 1, 1, "wait MS");
       advanceTo(now_ + ms(args[0], "wait") * kUsPerMs);
     } else if (command == "at") {
@@ -161,7 +170,7 @@ class Parser {
       const int last = board::knobPositionCount(knob) - 1;
       const auto position = wholeNumber(args[1].text, static_cast<std::uint64_t>(last));
       if (!position) {
-        throw Refusal{"knob position '" + args[1].text + "' is out of range: " + args[0].text +
+        throw Refusal{"knob position " + quoteInput(args[1].text) + " is out of range: " + args[0].text +
                       " has positions 0 to " + std::to_string(last)};
       }
       add(SetKnobPosition{knob, static_cast<int>(*position)});
@@ -169,7 +178,8 @@ class Parser {
       arity(args, 2, 2, "adc RES1|RES2 RAW");
       const board::Knob knob = knobArg(args[0]);
       const auto raw = wholeNumber(args[1].text, kMaxRaw);
-      if (!raw) throw Refusal{"adc reading '" + args[1].text + "' is out of range: a reading is 0 to 4095"};
+      if (!raw)
+        throw Refusal{"adc reading " + quoteInput(args[1].text) + " is out of range: a reading is 0 to 4095"};
       add(SetKnobRaw{knob, static_cast<std::uint16_t>(*raw)});
     } else if (command == "expect") {
       parseExpect(args);
@@ -180,7 +190,7 @@ class Parser {
     } else if (command == "fault") {
       arity(args, 1, 1, "fault lse");
       if (args[0].text != "lse")
-        throw Refusal{"unknown fault '" + args[0].text + "' (the only fault is 'lse')"};
+        throw Refusal{"unknown fault " + quoteInput(args[0].text) + " (the only fault is 'lse')"};
       if (now_ != 0) {
         throw Refusal{"fault lse must come before time first advances (the scenario is already at " +
                       formatMs(now_) + " ms)"};
@@ -189,8 +199,8 @@ class Parser {
         throw Refusal{"fault lse must come before time first advances (a 'within' before it lets time pass)"};
       scenario_.options.lseFault = true;
     } else {
-      throw Refusal{"unknown command '" + command +
-                    "' (commands: wait, at, press, release, tap, hold, knob, adc, expect, forget, fault)"};
+      throw Refusal{"unknown command " + quoteInput(command) +
+                    " (commands: tick-start, wait, at, press, release, tap, hold, knob, adc, expect, forget, fault)"};
     }
   }
 
@@ -220,7 +230,7 @@ class Parser {
       arity(rest, 0, 0, "expect " + what);
       add(ExpectHalted{what == "halted"});
     } else {
-      throw Refusal{"unknown expectation '" + what + "' (display, tone, beeps, halted, running)"};
+      throw Refusal{"unknown expectation " + quoteInput(what) + " (display, tone, beeps, halted, running)"};
     }
   }
 
@@ -228,7 +238,7 @@ class Parser {
   std::optional<TimeUs> within(const std::vector<Token>& rest, const std::string& usage) {
     if (rest.size() == 1) return std::nullopt;
     if (rest[1].quoted || rest[1].text != "within")
-      throw Refusal{"unexpected '" + rest[1].text + "': " + usage};
+      throw Refusal{"unexpected " + quoteInput(rest[1].text) + ": " + usage};
     if (rest.size() == 2) throw Refusal{"missing argument: " + usage};
     waitedWithin_ = true;
     return ms(rest[2], "within") * kUsPerMs;
@@ -237,34 +247,35 @@ class Parser {
   static void arity(const std::vector<Token>& args, std::size_t min, std::size_t max,
                     const std::string& usage) {
     if (args.size() < min) throw Refusal{"missing argument: " + usage};
-    if (args.size() > max) throw Refusal{"unexpected '" + args[max].text + "': " + usage};
+    if (args.size() > max) throw Refusal{"unexpected " + quoteInput(args[max].text) + ": " + usage};
   }
 
   static std::uint64_t ms(const Token& token, const std::string& command) {
     const auto value = wholeNumber(token.text, kMaxMs);
     if (!value) {
       throw Refusal{command + " takes a whole number of milliseconds from 0 to " + std::to_string(kMaxMs) +
-                    ", not '" + token.text + "'"};
+                    ", not " + quoteInput(token.text)};
     }
     return *value;
   }
 
   static board::Key keyArg(const Token& token) {
     const auto key = board::keyByName(token.text);
-    if (!key) throw Refusal{"unknown key '" + token.text + "' (keys are S0 to S15)"};
+    if (!key) throw Refusal{"unknown key " + quoteInput(token.text) + " (keys are S0 to S15)"};
     return *key;
   }
 
   static board::Knob knobArg(const Token& token) {
     const auto knob = board::knobByName(token.text);
-    if (!knob) throw Refusal{"unknown knob '" + token.text + "' (RES1 or RES2)"};
+    if (!knob) throw Refusal{"unknown knob " + quoteInput(token.text) + " (RES1 or RES2)"};
     return *knob;
   }
 
   static double frequency(const Token& token) {
     const auto hz = decimalNumber(token.text);
     if (!hz || *hz <= 0.0) {
-      throw Refusal{"a tone is a frequency in Hz above 0, not '" + token.text + "' (silence is 'off')"};
+      throw Refusal{"a tone is a frequency in Hz above 0, not " + quoteInput(token.text) +
+                    " (silence is 'off')"};
     }
     return *hz;
   }
@@ -276,7 +287,7 @@ class Parser {
       const std::string length = token.text.substr(at + 1);
       expected.lengthMs = decimalNumber(length);
       if (!expected.lengthMs)
-        throw Refusal{"a beep's length is in ms, as in 500@100, not '" + token.text + "'"};
+        throw Refusal{"a beep's length is in ms, as in 500@100, not " + quoteInput(token.text)};
     }
     return expected;
   }
@@ -308,6 +319,7 @@ class Parser {
   std::uint16_t held_ = 0;
   int line_ = 0;
   bool waitedWithin_ = false;  // a `within` came before: the run's times may be later than planned
+  bool commandSeen_ = false;
 };
 
 }  // namespace

@@ -28,3 +28,30 @@ std::string formatNumber(double value, int decimals) {
 }
 
 }  // namespace scenario
+
+namespace scenario {
+
+std::string quoteInput(std::string_view text, std::size_t limit) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string quoted = "'";
+  const std::size_t shown = text.size() > limit ? limit : text.size();
+  for (std::size_t i = 0; i < shown; ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte == '\t') {
+      quoted += "\\t";
+    } else if (byte == '\'' || byte == '\\') {
+      quoted += '\\';
+      quoted += static_cast<char>(byte);
+    } else if (byte >= 0x20 && byte < 0x7F) {
+      quoted += static_cast<char>(byte);
+    } else {
+      quoted += "\\x";
+      quoted += kHex[byte >> 4];
+      quoted += kHex[byte & 0xF];
+    }
+  }
+  if (shown < text.size()) return quoted + "...' (" + std::to_string(text.size()) + " bytes)";
+  return quoted + "'";
+}
+
+}  // namespace scenario

@@ -180,6 +180,7 @@ class LiveView {
     }
     pacer_.record(Clock::now(), target_.now());
     tracker_.update(target_.board().display(target_.now()), target_.halted());
+    target_.board().dropOldBeeps(1);  // the view shows the last beep only
   }
 
   Frame frame() const {

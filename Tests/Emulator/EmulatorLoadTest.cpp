@@ -2,8 +2,12 @@
 // refused with a message that names the file and the reason.
 #include <gtest/gtest.h>
 
+#include <elf.h>
+
+#include <cstring>
 #include <fstream>
 #include <stdexcept>
+#include <vector>
 
 #include "EmulatorTestImages.h"
 
@@ -36,7 +40,8 @@ TEST(EmulatorLoad, RefusesFilesThatCannotRunOnTheChip) {
        " at 0x60000000..0x6000000f lies outside the STM32F411RE's flash (0x08000000, 512 KiB) and SRAM"},
       {testImage("novectors.elf"), "no vector table at the start of the flash (0x08000000)"},
       {testImage("badstack.elf"),
-       "the vector table's initial stack pointer 0x10010000 is not a word address in the SRAM"},
+       "the vector table's initial stack pointer 0x10010000 is not a word-aligned stack top in the SRAM: the "
+       "stack grows down from it, so it must lie in 0x20000004..0x20020000"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -45,6 +50,62 @@ TEST(EmulatorLoad, RefusesFilesThatCannotRunOnTheChip) {
     EXPECT_EQ(message.rfind(c.path + ": ", 0), 0U) << message;
     EXPECT_NE(message.find(c.reason), std::string::npos) << message;
   }
+}
+
+struct Segment {
+  std::uint32_t address;
+  std::uint32_t fileSize;  // as the header says; the file holds min(fileSize, 64) bytes
+};
+
+// A small ARM executable whose loadable segments are `segments`, each filled
+// with a vector table (stack top 0x20020000, reset 0x08000009).
+std::string elfFile(const std::string& name, const std::vector<Segment>& segments) {
+  std::vector<std::uint8_t> bytes(sizeof(Elf32_Ehdr) + segments.size() * sizeof(Elf32_Phdr));
+  Elf32_Ehdr header{};
+  std::memcpy(header.e_ident, ELFMAG, SELFMAG);
+  header.e_ident[EI_CLASS] = ELFCLASS32;
+  header.e_ident[EI_DATA] = ELFDATA2LSB;
+  header.e_ident[EI_VERSION] = EV_CURRENT;
+  header.e_type = ET_EXEC;
+  header.e_machine = EM_ARM;
+  header.e_version = EV_CURRENT;
+  header.e_phoff = sizeof(Elf32_Ehdr);
+  header.e_ehsize = sizeof(Elf32_Ehdr);
+  header.e_phentsize = sizeof(Elf32_Phdr);
+  header.e_phnum = static_cast<Elf32_Half>(segments.size());
+  std::memcpy(bytes.data(), &header, sizeof header);
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    Elf32_Phdr program{};
+    program.p_type = PT_LOAD;
+    program.p_offset = static_cast<Elf32_Off>(bytes.size());
+    program.p_vaddr = program.p_paddr = segments[i].address;
+    program.p_filesz = program.p_memsz = segments[i].fileSize;
+    std::memcpy(bytes.data() + sizeof(Elf32_Ehdr) + i * sizeof(Elf32_Phdr), &program, sizeof program);
+    std::vector<std::uint8_t> contents(std::min<std::uint32_t>(segments[i].fileSize, 64), 0);
+    const std::uint32_t vectors[2] = {0x20020000U, 0x08000009U};
+    std::memcpy(contents.data(), vectors, std::min(contents.size(), sizeof vectors));
+    bytes.insert(bytes.end(), contents.begin(), contents.end());
+  }
+  const std::string path = testing::TempDir() + "/" + name;
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return path;
+}
+
+TEST(EmulatorLoad, RefusesOverlappingAndWrappingSegments) {
+  const std::string overlap =
+      elfFile("overlap.elf", {{0x08000000U, 64}, {0x08001000U, 16}, {0x08000020U, 16}});
+  EXPECT_NE(
+      refusal(overlap).find("loadable segments 0 (0x08000000..0x0800003f) and 2 (0x08000020..0x0800002f) "
+                            "overlap in the flash"),
+      std::string::npos)
+      << refusal(overlap);
+  const std::string wrapped = elfFile("wrapped.elf", {{0x08000000U, 0xFFFFFFFFU}});
+  EXPECT_NE(refusal(wrapped).find("0x08000000 + 0xffffffff bytes (past the end of the 32-bit address space)"),
+            std::string::npos)
+      << refusal(wrapped);
+  const std::string adjacent = elfFile("adjacent.elf", {{0x08000000U, 64}, {0x08000040U, 16}});
+  EXPECT_EQ(refusal(adjacent), "(loaded)") << "segments that touch do not overlap";
 }
 
 TEST(EmulatorLoad, StartsAnImageAtItsResetVector) {

@@ -92,8 +92,8 @@ TEST_F(DecimalMode, HeldDigitEntersOnce) {
 // The texts shown on each pass over `ms`, each listed once per run of equal texts.
 std::vector<std::string> windowsOver(ScreenLoop& loop, uint32_t ms) {
   std::vector<std::string> seen{fakes::shown()};
-  const uint32_t end = fakes::tick() + ms;
-  while (fakes::tick() < end) {
+  const uint32_t start = fakes::tick();
+  while (fakes::tick() - start < ms) {  // counted across the counter's wrap
     loop.pass();
     if (fakes::shown() != seen.back()) seen.push_back(fakes::shown());
   }
@@ -132,6 +132,22 @@ TEST_F(DecimalMode, LongNumberAlternatesItsWindowsEveryHalfSecondSignFirst) {
     previous = change;
   }
   EXPECT_EQ(last, "10.00");
+}
+
+// Across the millisecond counter's wrap the windows keep their 500 ms: one
+// change in the half second before it, not one at every pass.
+TEST_F(DecimalMode, LongNumberKeepsItsPaceAcrossTheCounterWrap) {
+  for (const uint32_t start : {0xFFFFFFFFU - 700U, 0xFFFFFFFFU - 300U, 0xFFFFFFFFU - 10U}) {
+    SCOPED_TRACE(start);
+    enter(1);
+    key("c0-1000");
+    fakes::setTick(start);
+    loop.pass(BUTTON_S12, BUTTON_PRESSING);
+    EXPECT_EQ(fakes::shown(), "-1.00") << "the sign window first";
+    // Over 1.2 s from the equals pass: two changes, 500 ms apart.
+    const std::vector<std::string> seen = windowsOver(loop, 1200);
+    EXPECT_EQ(seen, (std::vector<std::string>{"-1.00", "10.00", "-1.00"}));
+  }
 }
 
 TEST_F(DecimalMode, LongNumberSoonAfterAWindowChangeShowsItsDigitsUntilTheDeadline) {
