@@ -145,26 +145,66 @@ Timing wide(std::uint16_t hw1, std::uint16_t hw2, std::uint32_t pc) {
 
 }  // namespace
 
-CycleModel::CycleModel(const MemoryImage& memory)
-    : memory_(memory), instructionStamps_(kFlashLines, 0), dataStamps_(kFlashLines, 0) {
-  instructionLines_.reserve(kInstructionCacheLines);
-  dataLines_.reserve(kDataCacheLines);
+CycleModel::LineCache::LineCache(std::size_t capacity, std::size_t lines)
+    : capacity_(capacity), previous_(lines, kNone), next_(lines, kNone), present_(lines, false) {}
+
+void CycleModel::LineCache::unlink(std::uint32_t line) {
+  const std::uint32_t before = previous_[line];
+  const std::uint32_t after = next_[line];
+  (before == kNone ? head_ : next_[before]) = after;
+  (after == kNone ? tail_ : previous_[after]) = before;
 }
+
+void CycleModel::LineCache::pushFront(std::uint32_t line) {
+  previous_[line] = kNone;
+  next_[line] = head_;
+  (head_ == kNone ? tail_ : previous_[head_]) = line;
+  head_ = line;
+}
+
+bool CycleModel::LineCache::use(std::uint32_t line) {
+  if (present_[line]) {
+    if (head_ != line) {
+      unlink(line);
+      pushFront(line);
+    }
+    return true;
+  }
+  if (held_ == capacity_) {
+    const std::uint32_t oldest = tail_;
+    unlink(oldest);
+    present_[oldest] = false;
+    --held_;
+  }
+  pushFront(line);
+  present_[line] = true;
+  ++held_;
+  return false;
+}
+
+void CycleModel::LineCache::clear() {
+  while (head_ != kNone) {
+    const std::uint32_t line = head_;
+    unlink(line);
+    present_[line] = false;
+  }
+  held_ = 0;
+}
+
+CycleModel::CycleModel(const MemoryImage& memory)
+    : memory_(memory),
+      blockAt_(kFlash.size / 2, 0),
+      instructionCache_(kInstructionCacheLines, kFlashLines),
+      dataCache_(kDataCacheLines, kFlashLines) {}
 
 void CycleModel::setFlashAccess(std::uint32_t acr) {
   latency_ = acr & kLatencyMask;
   prefetch_ = (acr & kPrefetchEnable) != 0;
-  instructionCache_ = (acr & kInstructionCacheEnable) != 0;
-  dataCache_ = (acr & kDataCacheEnable) != 0;
+  instructionCacheOn_ = (acr & kInstructionCacheEnable) != 0;
+  dataCacheOn_ = (acr & kDataCacheEnable) != 0;
   // A cache is reset (emptied) only while it is disabled (RM0383 3.8.1).
-  if ((acr & kInstructionCacheReset) != 0 && !instructionCache_) {
-    for (std::uint32_t line : instructionLines_) instructionStamps_[line] = 0;
-    instructionLines_.clear();
-  }
-  if ((acr & kDataCacheReset) != 0 && !dataCache_) {
-    for (std::uint32_t line : dataLines_) dataStamps_[line] = 0;
-    dataLines_.clear();
-  }
+  if ((acr & kInstructionCacheReset) != 0 && !instructionCacheOn_) instructionCache_.clear();
+  if ((acr & kDataCacheReset) != 0 && !dataCacheOn_) dataCache_.clear();
 }
 
 void CycleModel::setBusClocks(std::uint32_t hclk, std::uint32_t pclk1, std::uint32_t pclk2) {
@@ -185,6 +225,7 @@ std::uint32_t CycleModel::peripheralAccess(std::uint32_t address) const {
 
 CycleModel::Decoded CycleModel::decode(std::uint32_t address, std::uint32_t size) const {
   Decoded d;
+  d.size = size;
   bool previousMemory = false;
   const std::uint32_t end = address + size;
   for (std::uint32_t pc = address; pc < end;) {
@@ -228,10 +269,20 @@ CycleModel::Decoded CycleModel::decode(std::uint32_t address, std::uint32_t size
 }
 
 const CycleModel::Decoded& CycleModel::decoded(std::uint32_t address, std::uint32_t size) {
+  std::uint32_t& slot = blockAt_[(address & (kFlash.size - 1)) / 2];
+  if (slot != 0 && blocks_[slot - 1].size == size) return blocks_[slot - 1];
+  if (slot == 0) {
+    blocks_.push_back(decode(address, size));
+    slot = static_cast<std::uint32_t>(blocks_.size());
+    return blocks_.back();
+  }
   const std::uint64_t key = (std::uint64_t{address} << 32) | size;
-  auto found = blocks_.find(key);
-  if (found == blocks_.end()) found = blocks_.emplace(key, decode(address, size)).first;
-  return found->second;
+  auto found = otherBlocks_.find(key);
+  if (found == otherBlocks_.end()) {
+    blocks_.push_back(decode(address, size));
+    found = otherBlocks_.emplace(key, blocks_.size() - 1).first;
+  }
+  return blocks_[found->second];
 }
 
 CycleModel::Cost CycleModel::block(std::uint32_t address, std::uint32_t size) {
@@ -258,26 +309,6 @@ CycleModel::Cost CycleModel::block(std::uint32_t address, std::uint32_t size) {
   return Cost{d.instructions, cycles};
 }
 
-bool CycleModel::lookUp(std::vector<std::uint64_t>& stamps, std::vector<std::uint32_t>& lines,
-                        std::size_t capacity, std::uint32_t line) {
-  ++useCount_;
-  if (stamps[line] != 0) {
-    stamps[line] = useCount_;
-    return true;
-  }
-  if (lines.size() < capacity) {
-    lines.push_back(line);
-  } else {
-    auto oldest = std::min_element(lines.begin(), lines.end(), [&stamps](std::uint32_t a, std::uint32_t b) {
-      return stamps[a] < stamps[b];
-    });
-    stamps[*oldest] = 0;
-    *oldest = line;
-  }
-  stamps[line] = useCount_;
-  return false;
-}
-
 std::uint32_t CycleModel::fetchStalls(std::uint32_t address, std::uint32_t size, bool sequential) {
   std::uint32_t stalls = 0;
   const std::uint32_t first = flashLine(address);
@@ -287,8 +318,7 @@ std::uint32_t CycleModel::fetchStalls(std::uint32_t address, std::uint32_t size,
     // Straight-line code finds the next line already read by the prefetch
     // buffer; a jump waits for the flash unless the cache holds the line.
     const bool next = sequential || line != first;
-    const bool cached =
-        instructionCache_ && lookUp(instructionStamps_, instructionLines_, kInstructionCacheLines, line);
+    const bool cached = instructionCacheOn_ && instructionCache_.use(line);
     if (!cached && !(next && prefetch_ && line == bufferLine_ + 1)) stalls += latency_;
     bufferLine_ = line;
   }
@@ -297,7 +327,7 @@ std::uint32_t CycleModel::fetchStalls(std::uint32_t address, std::uint32_t size,
 
 std::uint32_t CycleModel::literalStall(std::uint32_t address) {
   const std::uint32_t line = flashLine(address);
-  if (dataCache_ && lookUp(dataStamps_, dataLines_, kDataCacheLines, line)) return 0;
+  if (dataCacheOn_ && dataCache_.use(line)) return 0;
   return latency_;
 }
 

@@ -79,6 +79,7 @@ class CycleModel {
 
   // What the instructions of a block cost, fixed by their encodings.
   struct Decoded {
+    std::uint32_t size = 0;
     std::uint32_t instructions = 0;
     std::uint32_t cycles = 0;
     Exit exit = Exit::None;
@@ -86,30 +87,53 @@ class CycleModel {
     std::vector<std::uint32_t> literals;  // flash addresses of literal loads
   };
 
+  // A cache of flash lines with least-recently-used replacement: a list
+  // threaded through per-line links, most recent first, so that a hit and
+  // a replacement cost the same few steps whatever the capacity.
+  class LineCache {
+   public:
+    LineCache(std::size_t capacity, std::size_t lines);
+    // True when the line is held; it is then the most recent. A miss
+    // brings the line in, in place of the least recent when full.
+    bool use(std::uint32_t line);
+    void clear();
+
+   private:
+    static constexpr std::uint32_t kNone = 0xFFFFFFFFU;
+    void unlink(std::uint32_t line);
+    void pushFront(std::uint32_t line);
+
+    std::size_t capacity_;
+    std::size_t held_ = 0;
+    std::vector<std::uint32_t> previous_;
+    std::vector<std::uint32_t> next_;
+    std::vector<bool> present_;
+    std::uint32_t head_ = kNone;
+    std::uint32_t tail_ = kNone;
+  };
+
   Decoded decode(std::uint32_t address, std::uint32_t size) const;
   const Decoded& decoded(std::uint32_t address, std::uint32_t size);
   std::uint32_t fetchStalls(std::uint32_t address, std::uint32_t size, bool sequential);
   std::uint32_t literalStall(std::uint32_t address);
-  bool lookUp(std::vector<std::uint64_t>& stamps, std::vector<std::uint32_t>& lines, std::size_t capacity,
-              std::uint32_t line);
 
   const MemoryImage& memory_;
-  std::unordered_map<std::uint64_t, Decoded> blocks_;  // flash blocks by address and size
+  // Flash blocks, found by the halfword they start at (index + 1; 0 for
+  // none); a second block of another size at the same address goes to the
+  // map.
+  std::vector<Decoded> blocks_;
+  std::vector<std::uint32_t> blockAt_;
+  std::unordered_map<std::uint64_t, std::size_t> otherBlocks_;
 
   std::uint32_t latency_ = 0;
   bool prefetch_ = false;
-  bool instructionCache_ = false;
-  bool dataCache_ = false;
+  bool instructionCacheOn_ = false;
+  bool dataCacheOn_ = false;
   std::uint32_t apb1Cycles_ = 3;
   std::uint32_t apb2Cycles_ = 3;
 
-  // Caches: the lines held (at most the capacity) and a use stamp per
-  // flash line, for least-recently-used replacement.
-  std::vector<std::uint64_t> instructionStamps_;
-  std::vector<std::uint32_t> instructionLines_;
-  std::vector<std::uint64_t> dataStamps_;
-  std::vector<std::uint32_t> dataLines_;
-  std::uint64_t useCount_ = 0;
+  LineCache instructionCache_;
+  LineCache dataCache_;
   std::uint32_t bufferLine_ = 0xFFFFFFFFU;  // the line the flash interface last read
 
   std::uint32_t previousEnd_ = 0;
