@@ -19,8 +19,8 @@ options:
   --image ELF   run the flash image in the chip emulator instead of the
                 firmware built for this computer
   --stats       with --image: after each run, print the service tick's cost in
-                cycles (min, median, max; share of the 1 ms budget) and the
-                emulation speed
+                instructions and modelled Cortex-M4 cycles (min, median, max;
+                share of the 1 ms budget) and the emulation speed
   --trace       with run: print what the display shows (sampled every ms)
                 and the beeps, with their times
   --vcd FILE    record every pin the firmware drives or reads, the buzzer
