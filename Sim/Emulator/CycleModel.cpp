@@ -48,10 +48,12 @@ std::uint32_t popcount(std::uint32_t value) {
 
 Timing narrow(std::uint16_t hw, std::uint32_t pc) {
   Timing t;
-  if ((hw & 0xFF00U) == 0x4700U) {  // BX, BLX (register)
+  const bool branchExchange = (hw & 0xFF00U) == 0x4700U;  // BX, BLX (register)
+  const bool toPc = (hw & 0xFC00U) == 0x4400U && (hw & 0x0087U) == 0x0087U && (hw & 0x0300U) != 0x0100U;
+  const bool conditional = ((hw & 0xF000U) == 0xD000U && (hw & 0x0E00U) != 0x0E00U)  // B<cond>
+                           || (hw & 0xF500U) == 0xB100U;                             // CBZ, CBNZ
+  if (branchExchange || toPc) {  // toPc: ADD or MOV with the PC as destination
     t.branch = Timing::Indirect;
-  } else if ((hw & 0xFC00U) == 0x4400U && (hw & 0x0087U) == 0x0087U && (hw & 0x0300U) != 0x0100U) {
-    t.branch = Timing::Indirect;           // ADD or MOV with the PC as destination
   } else if ((hw & 0xF800U) == 0x4800U) {  // LDR (literal)
     t.cycles = 2;
     t.memory = true;
@@ -68,12 +70,10 @@ Timing narrow(std::uint16_t hw, std::uint32_t pc) {
     if ((hw & 0x100U) != 0) t.branch = Timing::Indirect;
   } else if ((hw & 0xF000U) == 0xC000U) {  // STM, LDM
     t.cycles = 1 + popcount(hw & 0xFFU);
-  } else if ((hw & 0xF000U) == 0xD000U && (hw & 0x0E00U) != 0x0E00U) {  // B<cond>
+  } else if (conditional) {
     t.branch = Timing::Conditional;
   } else if ((hw & 0xF800U) == 0xE000U) {  // B
     t.branch = Timing::Direct;
-  } else if ((hw & 0xF500U) == 0xB100U) {  // CBZ, CBNZ
-    t.branch = Timing::Conditional;
   }
   return t;
 }
@@ -107,10 +107,10 @@ Timing wide(std::uint16_t hw1, std::uint16_t hw2, std::uint32_t pc) {
   } else if ((hw1 & 0xFF00U) == 0xEE00U) {  // FP data processing
     const std::uint32_t opc1 = (hw1 >> 4) & 0xBU;
     if ((hw2 & 0x0E10U) == 0x0A00U) {
-      if (opc1 == 0x8U) {
-        t.cycles = 14;  // VDIV
-      } else if (opc1 == 0xBU && (hw1 & 0xFU) == 0x1U && (hw2 & 0x00C0U) == 0x00C0U) {
-        t.cycles = 14;  // VSQRT
+      const bool divide = opc1 == 0x8U;                                                      // VDIV
+      const bool root = opc1 == 0xBU && (hw1 & 0xFU) == 0x1U && (hw2 & 0x00C0U) == 0x00C0U;  // VSQRT
+      if (divide || root) {
+        t.cycles = 14;
       } else if (opc1 == 0x0U || opc1 == 0x1U || opc1 == 0xAU) {
         t.cycles = 3;  // VMLA, VMLS, VNMLA, VNMLS, VFMA, VFMS
       }
