@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <sstream>
 #include <stdexcept>
 
@@ -36,6 +37,7 @@ struct ImageTarget::Machine {
   std::unique_ptr<emu::ImageStatistics> statistics;  // only when asked for
   emu::Cpu cpu;
   std::chrono::steady_clock::duration wall{};
+  double processorSeconds = 0;  // this process's processor time in the runs
 
   Machine(const TargetOptions& options, const std::string& path)
       : image(emu::ElfImage::load(path)),
@@ -92,10 +94,12 @@ const std::vector<std::string>& ImageTarget::notes() const {
 void ImageTarget::runUntil(TimeUs time) {
   if (time <= now()) return;
   const auto start = std::chrono::steady_clock::now();
+  const std::clock_t processorStart = std::clock();
   // The person may have pressed keys since the last run.
   machine_->chip.inputsChanged();
   machine_->cpu.runUntil(time * emu::kPsPerUs);
   machine_->wall += std::chrono::steady_clock::now() - start;
+  machine_->processorSeconds += static_cast<double>(std::clock() - processorStart) / CLOCKS_PER_SEC;
 }
 
 ServiceTickFigures ImageTarget::serviceTick() const {
@@ -141,7 +145,10 @@ std::string ImageTarget::statisticsReport() const {
 
   const double simulated = static_cast<double>(m.clock.now()) / 1e12;
   out << "  image " << m.image.path() << ", " << fixed(simulated, 3) << " s simulated, "
-      << fixed(std::chrono::duration<double>(m.wall).count(), 3) << " s of wall time\n";
+      << fixed(std::chrono::duration<double>(m.wall).count(), 3) << " s of wall time, "
+      << fixed(m.processorSeconds, 3) << " s of processor time ("
+      << fixed(m.processorSeconds > 0 ? simulated / m.processorSeconds : 0.0, 1)
+      << " simulated seconds per processor second)\n";
   const std::uint32_t vector = m.chip.systemControl().vectorTable() + 4U * kServiceTickException;
   const auto handler = m.memory.read32(vector);
   out << "  service tick: " << emu::ExceptionController::name(kServiceTickException) << ", handler "
