@@ -16,6 +16,7 @@ TEST(EmulatorFirmware, WithoutTheCrystalTheImageStopsInErrorHandlerWithTheDispla
   REQUIRE_IMAGE(kFirmware);
   sim::TargetOptions options;
   options.lseFault = true;
+  options.statistics = true;
   sim::ImageTarget target(options, kFirmware);
   // LSE_STARTUP_TIMEOUT is 5000 ms, during the clock set-up.
   target.runUntil(4'900'000);
