@@ -60,6 +60,7 @@ add_executable(emulator_tests
     ${CMAKE_CURRENT_LIST_DIR}/../Emulator/EmulatorProcessorTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../Emulator/EmulatorThumbCodeTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../Emulator/EmulatorTimingTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../Emulator/EmulatorStatisticsTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../Emulator/EmulatorFirmwareTest.cpp)
 target_include_directories(emulator_tests PRIVATE ${EMULATOR_IMAGE_SOURCES})
 target_link_libraries(emulator_tests PRIVATE emulator GTest::gtest_main)
