@@ -18,8 +18,9 @@ uint8_t* __sbrk_heap_end = nullptr;
 // Moves the end of the heap by `incr` bytes and returns its previous end.
 // A request that would reach into the reserved stack (above
 // _estack - _Min_Stack_Size), or give back more than was handed out, fails
-// with ENOMEM and (void*)-1 and leaves the heap as it was.
-void* _sbrk(ptrdiff_t incr) {
+// with ENOMEM and (void*)-1 and leaves the heap as it was. Only the C
+// library calls it: kept through link-time optimisation.
+__attribute__((used)) void* _sbrk(ptrdiff_t incr) {
   const uintptr_t heapStart = reinterpret_cast<uintptr_t>(&_end);
   const uintptr_t heapLimit =
       reinterpret_cast<uintptr_t>(&_estack) - reinterpret_cast<uintptr_t>(&_Min_Stack_Size);

@@ -17,7 +17,36 @@ AdcStruct adcArray[ADC_AMOUNT] = {
     {RES2, true, 4, {1024, 2048, 3072}, 0, 0, {}, 0},
 };
 
+namespace {
+
+// The sum of each adcArray entry's window, kept beside the record so that a
+// reading costs one subtraction and one addition instead of a pass over the
+// window. It is trusted only while it agrees with the record's average: a
+// window set from outside (a test fixture, a debugger) is summed afresh.
+uint32_t windowSums[ADC_AMOUNT] = {};
+
+uint32_t sumOfWindow(const AdcStruct* adc) {
+  uint32_t sum = 0;
+  for (uint16_t value : adc->lastValuesArray) sum += value;
+  return sum;
+}
+
+uint32_t* windowSumOf(const AdcStruct* adc) {
+  const auto at = reinterpret_cast<uintptr_t>(adc);
+  const auto first = reinterpret_cast<uintptr_t>(&adcArray[0]);
+  if (at < first || at >= first + sizeof adcArray) return nullptr;
+  return &windowSums[(at - first) / sizeof(AdcStruct)];
+}
+
+}  // namespace
+
+// Entry i normally holds code i; any other order is still searched.
 void ADC_update(AdcCode code, uint16_t newValue) {
+  if (code < ADC_AMOUNT && adcArray[code].code == code) {
+    ADC_updateAvarageValue(&adcArray[code], newValue);
+    ADC_updatePos(&adcArray[code]);
+    return;
+  }
   for (AdcStruct& adc : adcArray) {
     if (adc.code != code) continue;
     ADC_updateAvarageValue(&adc, newValue);
@@ -30,12 +59,17 @@ void ADC_update(AdcCode code, uint16_t newValue) {
 // count as 0.
 void ADC_updateAvarageValue(AdcStruct* adc, uint16_t newValue) {
   const uint16_t stored = adc->isInverted ? static_cast<uint16_t>(kFullScale - newValue) : newValue;
+  if (adc->lastValueIndex >= ADC_LASTVALUESSIZE) adc->lastValueIndex = 0;
+
+  uint32_t* kept = windowSumOf(adc);
+  uint32_t sum =
+      (kept != nullptr && *kept / ADC_LASTVALUESSIZE == adc->avarageAdcValue) ? *kept : sumOfWindow(adc);
+  sum = sum - adc->lastValuesArray[adc->lastValueIndex] + stored;
   adc->lastValuesArray[adc->lastValueIndex] = stored;
   adc->lastValueIndex = static_cast<uint8_t>(adc->lastValueIndex + 1);
   if (adc->lastValueIndex >= ADC_LASTVALUESSIZE) adc->lastValueIndex = 0;
 
-  uint32_t sum = 0;
-  for (uint16_t value : adc->lastValuesArray) sum += value;
+  if (kept != nullptr) *kept = sum;
   adc->avarageAdcValue = static_cast<uint16_t>(sum / ADC_LASTVALUESSIZE);
 }
 

@@ -67,8 +67,12 @@ void reportIfNew(ButtonStruct& button) {
 
 }  // namespace
 
+// A key at rest (idle, released, no time counted) stays as it is and reports
+// nothing: it is passed over.
 void BUTTONDISPATCHER_updateButtonsState(uint8_t dt) {
   for (ButtonStruct& button : buttonArray) {
+    if (button.state == BUTTON_UNPRESSED && button.pressingTime == 0 && !button.buttonSource->isPressed)
+      continue;
     button.pressingTime = button.buttonSource->isPressed ? heldTime(button.pressingTime, dt) : 0;
     button.state = nextState(button.state, button.pressingTime);
     reportIfNew(button);

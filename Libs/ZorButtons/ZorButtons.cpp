@@ -9,6 +9,7 @@
 namespace {
 
 constexpr uint8_t kDirectRow = 3;
+constexpr uint8_t kNoRow = 0xFF;  // before the first selection of a scan
 
 }  // namespace
 
@@ -30,8 +31,7 @@ constexpr GPIO_PinState bitLevel(uint8_t value, uint8_t bit) {
   return ((value >> bit) & 0x01U) != 0 ? GPIO_PIN_SET : GPIO_PIN_RESET;
 }
 
-// Written again for every entry, also when the row stays the same; a direct
-// key only disables the decoder and leaves the address lines alone.
+// A direct key only disables the decoder and leaves the address lines alone.
 void selectRow(uint8_t rowNumber) {
   if (rowNumber == kDirectRow) {
     HAL_GPIO_WritePin(IC3_EN_GPIO_Port, IC3_EN_Pin, GPIO_PIN_RESET);
@@ -58,9 +58,16 @@ void debounce(ZorButtonStruct& button, bool contactClosed, uint8_t dt) {
 
 }  // namespace
 
+// The entries are grouped by row, so each row is selected once per scan,
+// when the first of its keys comes up; the first entry always selects, since
+// the decoder may have been left anywhere.
 void ZORBUTTONS_checkButtons(uint8_t dt) {
+  uint8_t selected = kNoRow;
   for (ZorButtonStruct& button : zorButtonArray) {
-    selectRow(button.rowNumber);
+    if (button.rowNumber != selected) {
+      selected = button.rowNumber;
+      selectRow(selected);
+    }
     const bool contactClosed =
         HAL_GPIO_ReadPin(button.LINE_GPIO_PORT, button.LINE_GPIO_PIN) == GPIO_PIN_RESET;
     debounce(button, contactClosed, dt);

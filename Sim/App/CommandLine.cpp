@@ -26,9 +26,9 @@ options:
   --image ELF   run the flash image in the chip emulator instead of the
                 firmware built for this computer
   --stats       with --image: after each run, print the service tick's cost in
-                cycles (min, median, max; share of the 1 ms budget) and the
-                emulation speed; after a live session also its virtual time
-                against its wall time
+                instructions and modelled Cortex-M4 cycles (min, median, max;
+                share of the 1 ms budget) and the emulation speed; after a
+                live session also its virtual time against its wall time
   --tick-start MS
                 start the chip's millisecond counter at MS (0 to 4294967295)
                 instead of 0, e.g. 4294960000 to cross its wrap after 49.7

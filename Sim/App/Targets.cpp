@@ -95,8 +95,9 @@ std::variant<scenario::TargetFactory, std::string> makeTargetFactory(
   }
   return scenario::TargetFactory(
       [options, recordingFailed](const sim::TargetOptions& targetOptions) -> std::unique_ptr<sim::Target> {
-        auto target =
-            std::make_unique<RecordingTarget>(makeBareTarget(targetOptions, options.image), recordingFailed);
+        sim::TargetOptions bare = targetOptions;
+        bare.statistics = options.stats;
+        auto target = std::make_unique<RecordingTarget>(makeBareTarget(bare, options.image), recordingFailed);
         attachRecorders(*target, options);
         return target;
       });

@@ -29,6 +29,9 @@ constexpr std::uint32_t kFpFrame = 0x68;
 constexpr std::uint32_t kReturnToHandler = 0xFFFFFFF1U;
 constexpr std::uint32_t kReturnToThread = 0xFFFFFFF9U;
 constexpr std::uint32_t kReturnNoFp = 1U << 4;
+// Peripheral blocks whose registers set the timing.
+constexpr std::uint32_t kFlashInterfaceBase = 0x40023C00U;
+constexpr std::uint32_t kRccBase = 0x40023800U;
 
 void check(uc_err error, const char* what) {
   if (error != UC_ERR_OK)
@@ -49,7 +52,8 @@ Cpu::Cpu(VirtualClock& clock, Stm32f411& chip, MemoryImage& memory, const Symbol
       memory_(memory),
       symbols_(symbols),
       diagnostics_(diagnostics),
-      loops_(memory) {
+      loops_(memory),
+      cycles_(memory) {
   check(uc_open(UC_ARCH_ARM, UC_MODE_THUMB, &uc_), "cannot create the processor");
   try {
     // UC_MODE_MCLASS would give a Cortex-M33 whatever the model says.
@@ -140,7 +144,7 @@ void Cpu::runUntil(Ps time) {
 
 void Cpu::updateDeadline() {
   nextEvent_ = chip_.nextEvent();
-  deadline_ = clock_.instructionsAt(std::min(nextEvent_, target_));
+  deadline_ = clock_.cyclesAt(std::min(nextEvent_, target_));
 }
 
 void Cpu::runSlice() {
@@ -212,7 +216,6 @@ void Cpu::blockHook(uc_engine*, std::uint64_t address, std::uint32_t size, void*
 void Cpu::codeHook(uc_engine*, std::uint64_t address, std::uint32_t, void* self) {
   auto* cpu = static_cast<Cpu*>(self);
   cpu->pc_ = static_cast<std::uint32_t>(address);
-  cpu->clock_.countInstruction();
 }
 
 void Cpu::interruptHook(uc_engine*, std::uint32_t number, void* self) {
@@ -285,7 +288,9 @@ std::uint32_t Cpu::busRead(std::uint32_t address, unsigned size) {
   if (halted_) return 0;
   try {
     catchUp();
-    return chip_.bus().read(address, size);
+    const std::uint32_t value = chip_.bus().read(address, size);
+    chargeBusAccess(address);
+    return value;
   } catch (const AccessError& error) {
     accessFault(error.what(), address, size, false);
   } catch (const std::exception& error) {
@@ -299,6 +304,8 @@ void Cpu::busWrite(std::uint32_t address, unsigned size, std::uint32_t value) {
   try {
     catchUp();
     chip_.bus().write(address, size, value);
+    chargeBusAccess(address);
+    busConfigurationWritten(address);
     updateDeadline();
   } catch (const AccessError& error) {
     accessFault(error.what(), address, size, true);
@@ -318,10 +325,34 @@ void Cpu::onBlock(std::uint32_t address, std::uint32_t size) {
     arrivalAddress_ = 0xFFFFFFFFU;
     if (arrivalAction_) arrivalAction_();
   }
-  if (clock_.instructions() >= deadline_ || exceptions_.attention()) {
+  if (clock_.cycles() >= deadline_ || exceptions_.attention()) {
     if (atBoundary(address)) return;
   }
-  if (loops_.onBlock(address, size, [this] { return loopState(); })) idleLoop(address);
+  if (loops_.onBlock(address, size, [this] { return loopState(); }) && idleLoop(address)) return;
+  chargeBlock(address, size);
+}
+
+// ---- Timing
+
+void Cpu::chargeBlock(std::uint32_t address, std::uint32_t size) {
+  const CycleModel::Cost cost = cycles_.block(address, size);
+  clock_.addCycles(cost.cycles);
+  clock_.countInstructions(cost.instructions);
+}
+
+void Cpu::chargeBusAccess(std::uint32_t address) {
+  clock_.addCycles(cycles_.peripheralAccess(address));
+}
+
+// The flash's wait states and accelerator (FLASH ACR) and the bus clocks
+// (RCC) change the timing of what follows.
+void Cpu::busConfigurationWritten(std::uint32_t address) {
+  if (address >= kFlashInterfaceBase && address < kFlashInterfaceBase + kPeripheralBlockSize) {
+    cycles_.setFlashAccess(chip_.flashAccessControl());
+  } else if (address >= kRccBase && address < kRccBase + kPeripheralBlockSize) {
+    const ClockFrequencies& clocks = chip_.rcc().clocks();
+    cycles_.setBusClocks(clocks.hclk, clocks.pclk1, clocks.pclk2);
+  }
 }
 
 bool Cpu::atBoundary(std::uint32_t address) {
@@ -355,7 +386,7 @@ void Cpu::leaveBlock(std::uint32_t address) {
   uc_emu_stop(uc_);
 }
 
-void Cpu::idleLoop(std::uint32_t address) {
+bool Cpu::idleLoop(std::uint32_t address) {
   if (!interruptible() && !chip_.memoryWritePending()) {
     // Nothing can end this loop: name the function that spins, the caller
     // when the loop calls a function (LR points into the caller).
@@ -378,13 +409,13 @@ void Cpu::idleLoop(std::uint32_t address) {
     if (!diagnostics_.notes().empty()) reason += "; note: " + diagnostics_.notes().front();
     halt(reason);
     leaveBlock(address);
-    return;
+    return true;
   }
   // Only an interrupt or a DMA transfer can change what the loop does: the
   // time until the next event passes without instructions.
   clock_.skipTo(std::min(chip_.nextEvent(), target_));
   loops_.reset();
-  atBoundary(address);
+  return atBoundary(address);
 }
 
 bool Cpu::interruptible() {
@@ -476,12 +507,16 @@ void Cpu::enterException(int exception, std::uint32_t returnAddress) {
   setReg(UC_ARM_REG_LR, excReturn);
   setReg(UC_ARM_REG_CONTROL, control & ~kControlFpca);
   frames_.push_back(Frame{exception, excReturn});
-  vectorTo(exception);
+  // The entry's cycles count for the handler (its statistics include them).
+  if (vectorTo(exception)) clock_.addCycles(cycles_.exceptionEntry(fp, vectorAddress(exception)));
+}
+
+std::uint32_t Cpu::vectorAddress(int exception) const {
+  return chip_.systemControl().vectorTable() + 4U * static_cast<std::uint32_t>(exception);
 }
 
 bool Cpu::vectorTo(int exception) {
-  const std::uint32_t entry =
-      chip_.systemControl().vectorTable() + 4U * static_cast<std::uint32_t>(exception);
+  const std::uint32_t entry = vectorAddress(exception);
   const auto vector = memory_.read32(entry);
   if (!vector || *vector == 0 || (*vector & 1U) == 0) {
     halt(ExceptionController::name(exception) + " has no handler: its vector at " + hex32(entry) + " holds " +
@@ -497,7 +532,7 @@ bool Cpu::vectorTo(int exception) {
   setReg(UC_ARM_REG_PC, *vector);
   exceptions_.activate(exception);
   ++exceptionsTaken_;
-  if (observer_) observer_->onExceptionEntry(exception, clock_.instructions());
+  if (observer_) observer_->onExceptionEntry(exception, clock_.instructions(), clock_.cycles());
   return true;
 }
 
@@ -548,19 +583,21 @@ void Cpu::returnFromException() {
   }
   frames_.pop_back();
   exceptions_.deactivate(done.exception);
-  if (observer_) observer_->onExceptionReturn(done.exception, clock_.instructions());
+  const bool fp = (done.excReturn & kReturnNoFp) == 0;
   catchUp();
-
   // Tail-chaining: what may preempt the context returned to runs at once on
-  // the same frame (PM0214 2.3.7).
-  if (const auto next = takeableException(false)) {
+  // the same frame (PM0214 2.3.7). The return's cycles count for the
+  // handler left, the tail-chain's for the next one.
+  const auto next = takeableException(false);
+  if (!next) clock_.addCycles(cycles_.exceptionReturn(fp));
+  if (observer_) observer_->onExceptionReturn(done.exception, clock_.instructions(), clock_.cycles());
+  if (next) {
     frames_.push_back(Frame{*next, done.excReturn});
     setReg(UC_ARM_REG_LR, done.excReturn);
-    vectorTo(*next);
+    if (vectorTo(*next)) clock_.addCycles(cycles_.tailChain(vectorAddress(*next)));
     return;
   }
 
-  const bool fp = (done.excReturn & kReturnNoFp) == 0;
   const std::uint32_t frameSize = fp ? kFpFrame : kBasicFrame;
   const std::uint32_t frame = reg(UC_ARM_REG_SP);
   if (!memory_.sramHolds(frame, frameSize)) {

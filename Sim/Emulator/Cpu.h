@@ -2,8 +2,8 @@
 // does around them is here. Exceptions are taken at block boundaries as the
 // architecture takes them (8-word frame, FP frame when the FP context is
 // active, EXC_RETURN, priorities and PRIMASK/BASEPRI, tail-chaining, no
-// preemption among equal priorities). Instructions are counted as cycles
-// for virtual time; WFI sleeps until the next event, an idle loop is
+// preemption among equal priorities). Virtual time advances by the cycles
+// CycleModel gives each block, exception and bus access; WFI sleeps until the next event, an idle loop is
 // skipped, a loop nothing can end and every fault end the run with a
 // reason that names the function.
 #pragma once
@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "CycleModel.h"
 #include "LoopDetector.h"
 #include "MemoryImage.h"
 #include "Stm32f411.h"
@@ -28,8 +29,9 @@ namespace emu {
 class ExecutionObserver {
  public:
   virtual ~ExecutionObserver() = default;
-  virtual void onExceptionEntry(int exception, std::uint64_t instructions) = 0;
-  virtual void onExceptionReturn(int exception, std::uint64_t instructions) = 0;
+  // The counts so far: instructions run and modelled cycles.
+  virtual void onExceptionEntry(int exception, std::uint64_t instructions, std::uint64_t cycles) = 0;
+  virtual void onExceptionReturn(int exception, std::uint64_t instructions, std::uint64_t cycles) = 0;
 };
 
 class Cpu {
@@ -71,6 +73,10 @@ class Cpu {
                            void* self);
 
   void onBlock(std::uint32_t address, std::uint32_t size);
+  // Timing: what a block, a peripheral access and an exception cost.
+  void chargeBlock(std::uint32_t address, std::uint32_t size);
+  void chargeBusAccess(std::uint32_t address);
+  void busConfigurationWritten(std::uint32_t address);
   // Events, exceptions and the end of the run at a block boundary; true
   // when the block was left (an exception taken, the run stopped).
   bool atBoundary(std::uint32_t address);
@@ -85,10 +91,11 @@ class Cpu {
   std::optional<int> takeableException(bool ignorePrimask);
   int executionPriority(bool ignorePrimask);
   void enterException(int exception, std::uint32_t returnAddress);
+  std::uint32_t vectorAddress(int exception) const;
   bool vectorTo(int exception);
   void returnFromException();
   void supervisorCall();
-  void idleLoop(std::uint32_t address);
+  bool idleLoop(std::uint32_t address);
   bool interruptible();
 
   void halt(const std::string& reason);
@@ -107,11 +114,12 @@ class Cpu {
   Diagnostics& diagnostics_;
   ExecutionObserver* observer_ = nullptr;
   LoopDetector loops_;
+  CycleModel cycles_;
   uc_engine* uc_ = nullptr;
 
   std::uint32_t pc_ = 0;        // the instruction being run
   std::uint32_t resume_ = 0;    // where the next run starts
-  std::uint64_t deadline_ = 0;  // instruction count of the next event or the end of the run
+  std::uint64_t deadline_ = 0;  // cycle count of the next event or the end of the run
   Ps nextEvent_ = kNever;
   Ps target_ = 0;
   bool stopRequested_ = false;

@@ -14,6 +14,7 @@ class FlashInterface : public Peripheral {
   explicit FlashInterface(std::function<void()> latencyChanged);
 
   std::uint32_t latency() const { return acr_ & 0xFU; }
+  std::uint32_t accessControl() const { return acr_; }  // ACR as written
   // Wait states the flash needs at an HCLK with a 2.7-3.6 V supply
   // (RM0383 table 6).
   static std::uint32_t latencyNeeded(std::uint32_t hclk);

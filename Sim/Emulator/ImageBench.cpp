@@ -15,7 +15,9 @@ int main(int argc, char** argv) {
   }
   const double seconds = argc > 2 ? std::atof(argv[2]) : 20.0;
   try {
-    sim::ImageTarget target(sim::TargetOptions{}, argv[1]);
+    sim::TargetOptions options;
+    options.statistics = true;
+    sim::ImageTarget target(options, argv[1]);
     const board::TimeUs end = static_cast<board::TimeUs>(seconds * 1e6);
     // After the greeting, a digit key every 300 ms: the tick, the screens
     // and the buzzer all work.

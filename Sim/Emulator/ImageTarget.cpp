@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <sstream>
 #include <stdexcept>
 
@@ -33,15 +34,20 @@ struct ImageTarget::Machine {
   emu::VirtualClock clock{kResetHz};
   emu::Diagnostics diagnostics;
   emu::Stm32f411 chip;
-  emu::ImageStatistics statistics{kServiceTickException};
+  std::unique_ptr<emu::ImageStatistics> statistics;  // only when asked for
   emu::Cpu cpu;
+  std::chrono::steady_clock::duration wall{};
+  double processorSeconds = 0;  // this process's processor time in the runs
 
   Machine(const TargetOptions& options, const std::string& path)
       : image(emu::ElfImage::load(path)),
         chip(clock, board, memory, diagnostics, options.lseFault),
         cpu(clock, chip, memory, image.symbols(), diagnostics) {
     memory.program(image.flash());
-    cpu.setObserver(&statistics);
+    if (options.statistics) {
+      statistics = std::make_unique<emu::ImageStatistics>(kServiceTickException);
+      cpu.setObserver(statistics.get());
+    }
     cpu.reset(image.initialStackPointer(), image.resetHandler());
     if (options.tickStartMs != 0) startTickAt(options.tickStartMs);
   }
@@ -88,19 +94,31 @@ const std::vector<std::string>& ImageTarget::notes() const {
 void ImageTarget::runUntil(TimeUs time) {
   if (time <= now()) return;
   const auto start = std::chrono::steady_clock::now();
+  const std::clock_t processorStart = std::clock();
   // The person may have pressed keys since the last run.
   machine_->chip.inputsChanged();
   machine_->cpu.runUntil(time * emu::kPsPerUs);
-  machine_->statistics.addWallTime(std::chrono::steady_clock::now() - start);
+  machine_->wall += std::chrono::steady_clock::now() - start;
+  machine_->processorSeconds += static_cast<double>(std::clock() - processorStart) / CLOCKS_PER_SEC;
 }
 
 ServiceTickFigures ImageTarget::serviceTick() const {
-  const emu::TickCost cost = machine_->statistics.tickCost();
-  return ServiceTickFigures{cost.ticks, cost.min, cost.median, cost.max, machine_->clock.cpuHz()};
+  ServiceTickFigures figures;
+  figures.cpuHz = machine_->clock.cpuHz();
+  if (!machine_->statistics) return figures;
+  const emu::TickCost cost = machine_->statistics->tickCost();
+  figures.ticks = cost.ticks;
+  figures.minInstructions = cost.instructions.min;
+  figures.medianInstructions = cost.instructions.median;
+  figures.maxInstructions = cost.instructions.max;
+  figures.minCycles = cost.cycles.min;
+  figures.medianCycles = cost.cycles.median;
+  figures.maxCycles = cost.cycles.max;
+  return figures;
 }
 
 double ImageTarget::speed() const {
-  const double wall = machine_->statistics.wallSeconds();
+  const double wall = std::chrono::duration<double>(machine_->wall).count();
   return wall > 0 ? static_cast<double>(machine_->clock.now()) / 1e12 / wall : 0.0;
 }
 
@@ -112,45 +130,46 @@ std::optional<std::uint32_t> ImageTarget::symbolAddress(std::string_view name) c
   return machine_->image.symbols().address(name);
 }
 
+// The three figures first, one line each; the details follow, indented.
 std::string ImageTarget::statisticsReport() const {
   const Machine& m = *machine_;
-  const double simulated = static_cast<double>(m.clock.now()) / 1e12;
   std::ostringstream out;
-  out << "Image statistics: " << m.image.path() << ", " << fixed(simulated, 3) << " s simulated\n";
+  const ServiceTickFigures tick = serviceTick();
+  const double budget = tick.cpuHz / 1000.0;  // cycles in 1 ms
+  out << "service tick: instructions min " << tick.minInstructions << " median " << tick.medianInstructions
+      << " max " << tick.maxInstructions << "\n";
+  out << "service tick: cycles min " << tick.minCycles << " median " << tick.medianCycles << " max "
+      << tick.maxCycles << " (" << fixed(100.0 * static_cast<double>(tick.medianCycles) / budget, 2)
+      << " % of the 1 ms budget)\n";
+  out << fixed(speed(), 1) << " simulated seconds per wall second\n";
 
+  const double simulated = static_cast<double>(m.clock.now()) / 1e12;
+  out << "  image " << m.image.path() << ", " << fixed(simulated, 3) << " s simulated, "
+      << fixed(std::chrono::duration<double>(m.wall).count(), 3) << " s of wall time, "
+      << fixed(m.processorSeconds, 3) << " s of processor time ("
+      << fixed(m.processorSeconds > 0 ? simulated / m.processorSeconds : 0.0, 1)
+      << " simulated seconds per processor second)\n";
   const std::uint32_t vector = m.chip.systemControl().vectorTable() + 4U * kServiceTickException;
   const auto handler = m.memory.read32(vector);
-  out << "  service tick (" << emu::ExceptionController::name(kServiceTickException) << ", handler "
-      << (handler ? m.image.symbols().describe(*handler & ~1U) : std::string("missing")) << ")\n";
-  const ServiceTickFigures tick = serviceTick();
-  if (tick.ticks == 0) {
-    out << "    no tick has run\n";
-  } else {
-    const double budget = tick.cpuHz / 1000.0;  // cycles in 1 ms
-    auto share = [budget](std::uint64_t cycles) {
-      return fixed(100.0 * static_cast<double>(cycles) / budget, 2) + " %";
-    };
-    out << "    " << tick.ticks << " ticks, cycles per tick (instructions counted as cycles): min "
-        << tick.minCycles << ", median " << tick.medianCycles << ", max " << tick.maxCycles << "\n";
-    out << "    share of the 1 ms budget at " << fixed(tick.cpuHz / 1e6, 0) << " MHz: min "
-        << share(tick.minCycles) << ", median " << share(tick.medianCycles) << ", max "
-        << share(tick.maxCycles) << "\n";
-  }
-  out << "  exceptions taken:";
-  bool any = false;
-  for (int exception = 1; exception < emu::ExceptionController::kExceptionCount; ++exception) {
-    if (const std::uint64_t count = m.statistics.taken(exception)) {
-      out << (any ? ", " : " ") << emu::ExceptionController::name(exception) << " " << count;
-      any = true;
+  out << "  service tick: " << emu::ExceptionController::name(kServiceTickException) << ", handler "
+      << (handler ? m.image.symbols().describe(*handler & ~1U) : std::string("missing")) << ", " << tick.ticks
+      << " ticks at " << fixed(tick.cpuHz / 1e6, 0) << " MHz\n";
+  if (m.statistics) {
+    out << "  exceptions taken:";
+    bool any = false;
+    for (int exception = 1; exception < emu::ExceptionController::kExceptionCount; ++exception) {
+      if (const std::uint64_t count = m.statistics->taken(exception)) {
+        out << (any ? ", " : " ") << emu::ExceptionController::name(exception) << " " << count;
+        any = true;
+      }
     }
+    out << (any ? "\n" : " none\n");
   }
-  out << (any ? "\n" : " none\n");
   const double idle =
       m.clock.now() == 0 ? 0.0 : static_cast<double>(m.clock.idle()) / static_cast<double>(m.clock.now());
-  out << "  processor: " << fixed(static_cast<double>(m.clock.instructions()) / 1e6, 2)
-      << " M instructions; asleep or idle " << fixed(100.0 * idle, 1) << " % of the time\n";
-  out << "  emulation: " << fixed(m.statistics.wallSeconds(), 3) << " s of wall time, " << fixed(speed(), 1)
-      << " simulated seconds per wall second\n";
+  out << "  processor: " << fixed(static_cast<double>(m.clock.instructions()) / 1e6, 2) << " M instructions, "
+      << fixed(static_cast<double>(m.clock.cycles()) / 1e6, 2) << " M cycles; asleep or idle "
+      << fixed(100.0 * idle, 1) << " % of the time\n";
   if (!m.chip.usart2().transmitted().empty()) {
     out << "  USART2 sent " << m.chip.usart2().transmitted().size() << " bytes\n";
   }

@@ -1,6 +1,6 @@
 // The flash image (ELF) running on the emulated STM32F411 against the board
 // model: a Target like the host build, plus what only the image can tell
-// (the service tick's cost in cycles, the emulation's speed, notes about
+// (the service tick's cost in modelled cycles, the emulation's speed, notes about
 // register writes the chip ignored) and a look at its memory.
 #pragma once
 
@@ -15,10 +15,12 @@
 
 namespace sim {
 
+// Collected only when TargetOptions::statistics asks for them.
 struct ServiceTickFigures {
   std::size_t ticks = 0;
-  std::uint64_t minCycles = 0, medianCycles = 0, maxCycles = 0;
-  std::uint32_t cpuHz = 0;  // the core clock the cycles count at
+  std::uint64_t minInstructions = 0, medianInstructions = 0, maxInstructions = 0;
+  std::uint64_t minCycles = 0, medianCycles = 0, maxCycles = 0;  // modelled Cortex-M4 cycles
+  std::uint32_t cpuHz = 0;                                       // the core clock the cycles count at
 };
 
 class ImageTarget : public Target {

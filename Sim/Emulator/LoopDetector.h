@@ -35,9 +35,14 @@ class LoopDetector {
 
   // Called at the start of every block. True when the block begins an
   // iteration of a loop that has just come round unchanged; the loop's
-  // blocks are then in cycle().
+  // blocks are then in cycle(). Only a jump back (to an address at or below
+  // the block before) can close a loop: other blocks are looked at only
+  // while a candidate loop is being followed.
   template <typename StateReader>
   bool onBlock(std::uint32_t address, std::uint32_t size, StateReader&& state) {
+    const bool back = address <= previous_;
+    previous_ = address;
+    if (!back && !armed_) return false;
     Slot& slot = slots_[(address >> 1) & (kSlots - 1)];
     ++sequence_;
     const bool repeats = slot.address == address && sequence_ - slot.sequence <= kMaxCycle;
@@ -57,6 +62,7 @@ class LoopDetector {
   void reset() {
     armed_ = false;
     streak_ = 0;
+    previous_ = 0xFFFFFFFFU;
   }
 
  private:
@@ -80,6 +86,7 @@ class LoopDetector {
   std::array<Slot, kSlots> slots_{};
   std::uint64_t sequence_ = 0;
   std::uint32_t streak_ = 0;
+  std::uint32_t previous_ = 0xFFFFFFFFU;  // the block before
   std::uint32_t threshold_ = kFirstThreshold;
   std::uint32_t lastMiss_ = 0xFFFFFFFFU;
   std::uint32_t misses_ = 0;

@@ -39,6 +39,7 @@ class Stm32f411 {
   const SystemControl& systemControl() const { return scs_; }
   PeripheralBus& bus() { return bus_; }
   const Rcc& rcc() const { return rcc_; }
+  std::uint32_t flashAccessControl() const { return flash_.accessControl(); }
   const Usart& usart2() const { return usart2_; }
 
   // The earliest timed event of any part, or kNever.

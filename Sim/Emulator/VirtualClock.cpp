@@ -6,14 +6,14 @@ namespace emu {
 
 void VirtualClock::rebase() {
   epochPs_ = now();
-  epochInstructions_ = instructions_;
+  epochCycles_ = cycles_;
 }
 
 void VirtualClock::setCpuHz(std::uint32_t hz) {
   rebase();
   cpuHz_ = hz == 0 ? 1 : hz;
-  psPerInstruction_ = 1'000'000'000'000ULL / cpuHz_;
-  if (psPerInstruction_ == 0) psPerInstruction_ = 1;
+  psPerCycle_ = 1'000'000'000'000ULL / cpuHz_;
+  if (psPerCycle_ == 0) psPerCycle_ = 1;
 }
 
 void VirtualClock::skipTo(Ps time) {
@@ -21,14 +21,14 @@ void VirtualClock::skipTo(Ps time) {
   if (time <= current) return;
   idle_ += time - current;
   epochPs_ = time;
-  epochInstructions_ = instructions_;
+  epochCycles_ = cycles_;
 }
 
-std::uint64_t VirtualClock::instructionsAt(Ps time) const {
+std::uint64_t VirtualClock::cyclesAt(Ps time) const {
   if (time == kNever) return std::numeric_limits<std::uint64_t>::max();
   const Ps current = now();
-  if (time <= current) return instructions_;
-  return instructions_ + (time - current + psPerInstruction_ - 1) / psPerInstruction_;
+  if (time <= current) return cycles_;
+  return cycles_ + (time - current + psPerCycle_ - 1) / psPerCycle_;
 }
 
 }  // namespace emu

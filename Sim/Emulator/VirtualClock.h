@@ -1,6 +1,7 @@
-// Virtual time of the emulated chip: the processor's instructions at the
-// core clock (one instruction stands for one cycle), plus the time it
-// sleeps or spins idle, which passes without instructions.
+// Virtual time of the emulated chip: the processor's modelled cycles at the
+// core clock (CycleModel prices them), plus the time it sleeps or spins
+// idle, which passes without instructions. The instructions run are counted
+// beside, for the figures.
 #pragma once
 
 #include <cstdint>
@@ -15,11 +16,13 @@ class VirtualClock {
   VirtualClock(const VirtualClock&) = delete;
   VirtualClock& operator=(const VirtualClock&) = delete;
 
-  Ps now() const { return epochPs_ + (instructions_ - epochInstructions_) * psPerInstruction_; }
+  Ps now() const { return epochPs_ + (cycles_ - epochCycles_) * psPerCycle_; }
   std::uint64_t nowUs() const { return now() / kPsPerUs; }
 
-  // Every executed instruction, from the processor's code hook.
-  void countInstruction() { ++instructions_; }
+  // The processor's work, block by block and for exceptions and bus waits.
+  void addCycles(std::uint64_t cycles) { cycles_ += cycles; }
+  void countInstructions(std::uint64_t instructions) { instructions_ += instructions; }
+  std::uint64_t cycles() const { return cycles_; }
   std::uint64_t instructions() const { return instructions_; }
 
   std::uint32_t cpuHz() const { return cpuHz_; }
@@ -31,17 +34,18 @@ class VirtualClock {
   void skipTo(Ps time);
   Ps idle() const { return idle_; }
 
-  // The instruction count at which time reaches `time` (the current count
-  // if it has already); kNever stays out of reach.
-  std::uint64_t instructionsAt(Ps time) const;
+  // The cycle count at which time reaches `time` (the current count if it
+  // has already); kNever stays out of reach.
+  std::uint64_t cyclesAt(Ps time) const;
 
  private:
   void rebase();
 
+  std::uint64_t cycles_ = 0;
   std::uint64_t instructions_ = 0;
-  std::uint64_t epochInstructions_ = 0;
+  std::uint64_t epochCycles_ = 0;
   Ps epochPs_ = 0;
-  Ps psPerInstruction_ = 1;
+  Ps psPerCycle_ = 1;
   std::uint32_t cpuHz_ = 1;
   Ps idle_ = 0;
 };

@@ -16,6 +16,7 @@ using board::TimeUs;
 struct TargetOptions {
   bool lseFault = false;          // the 32.768 kHz crystal never starts
   std::uint32_t tickStartMs = 0;  // initial value of the millisecond counter
+  bool statistics = false;        // the image: collect the service tick's figures
 };
 
 class Target {

@@ -16,6 +16,7 @@ TEST(EmulatorFirmware, WithoutTheCrystalTheImageStopsInErrorHandlerWithTheDispla
   REQUIRE_IMAGE(kFirmware);
   sim::TargetOptions options;
   options.lseFault = true;
+  options.statistics = true;
   sim::ImageTarget target(options, kFirmware);
   // LSE_STARTUP_TIMEOUT is 5000 ms, during the clock set-up.
   target.runUntil(4'900'000);
@@ -30,21 +31,31 @@ TEST(EmulatorFirmware, WithoutTheCrystalTheImageStopsInErrorHandlerWithTheDispla
 
 TEST(EmulatorFirmware, ServiceTickRunsEveryMillisecondWellWithinItsBudget) {
   REQUIRE_IMAGE(kFirmware);
-  sim::ImageTarget target(sim::TargetOptions{}, kFirmware);
+  sim::TargetOptions options;
+  options.statistics = true;
+  sim::ImageTarget target(options, kFirmware);
   target.runUntil(3'000'000);
   ASSERT_FALSE(target.halted()) << target.haltReason();
   const sim::ServiceTickFigures tick = target.serviceTick();
   EXPECT_EQ(tick.cpuHz, 100'000'000U);
   EXPECT_GE(tick.ticks, 2990U);
   EXPECT_LE(tick.ticks, 3000U);
-  EXPECT_GT(tick.minCycles, 0U);
+  EXPECT_GT(tick.minInstructions, 0U);
+  EXPECT_LE(tick.minInstructions, tick.medianInstructions);
+  EXPECT_LE(tick.medianInstructions, tick.maxInstructions);
+  // Every instruction takes at least a cycle; entry and return more.
+  EXPECT_GT(tick.minCycles, tick.minInstructions);
+  EXPECT_GT(tick.medianCycles, tick.medianInstructions);
   EXPECT_LE(tick.minCycles, tick.medianCycles);
   EXPECT_LE(tick.medianCycles, tick.maxCycles);
   EXPECT_LT(tick.maxCycles, 50'000U);  // half of the 100,000 cycles of 1 ms
   const std::string report = sim::imageStatisticsReport(target);
-  EXPECT_NE(report.find("service tick (IRQ 26 (TIM1_TRG_COM_TIM11), handler "), std::string::npos) << report;
+  EXPECT_EQ(report.rfind("service tick: instructions min ", 0), 0U) << report;
+  EXPECT_NE(report.find("\nservice tick: cycles min "), std::string::npos) << report;
+  EXPECT_NE(report.find(" % of the 1 ms budget)\n"), std::string::npos) << report;
+  EXPECT_NE(report.find(" simulated seconds per wall second\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("IRQ 26 (TIM1_TRG_COM_TIM11), handler "), std::string::npos) << report;
   EXPECT_NE(report.find("(TIM1_TRG_COM_TIM11_IRQHandler)"), std::string::npos) << report;
-  EXPECT_NE(report.find("share of the 1 ms budget at 100 MHz"), std::string::npos) << report;
   EXPECT_TRUE(target.notes().empty()) << target.notes().front();
 }
 

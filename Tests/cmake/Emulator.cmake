@@ -40,6 +40,7 @@ if(CALC_ARM_GCC)
   emulator_test_image(unmodelled.elf LINKED SOURCES startup.c unmodelled.c)
   emulator_test_image(exceptions.elf LINKED SOURCES startup.c exceptions.c)
   emulator_test_image(sleep.elf LINKED SOURCES startup.c sleep.c)
+  emulator_test_image(timing.elf LINKED SOURCES startup.c timing.c)
   foreach(fault RANGE 1 10)
     emulator_test_image(fault${fault}.elf LINKED SOURCES startup.c faults.c OPTIONS -DFAULT=${fault})
   endforeach()
@@ -58,6 +59,8 @@ add_executable(emulator_tests
     ${CMAKE_CURRENT_LIST_DIR}/../Emulator/EmulatorModelsTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../Emulator/EmulatorProcessorTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../Emulator/EmulatorThumbCodeTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../Emulator/EmulatorTimingTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../Emulator/EmulatorStatisticsTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../Emulator/EmulatorFirmwareTest.cpp)
 target_include_directories(emulator_tests PRIVATE ${EMULATOR_IMAGE_SOURCES})
 target_link_libraries(emulator_tests PRIVATE emulator GTest::gtest_main)
@@ -92,5 +95,5 @@ if(TARGET calcsim)
                    $<TARGET_FILE:calcsim> ${CALC_FIRMWARE_ELF} ${CMAKE_SOURCE_DIR}/Scenarios/greeting.scn)
   set_tests_properties(emulator.cli.stats PROPERTIES
     TIMEOUT 600 SKIP_RETURN_CODE 77
-    PASS_REGULAR_EXPRESSION "passed on image.*cycles per tick.*median.*share of the 1 ms budget.*simulated seconds per wall second")
+    PASS_REGULAR_EXPRESSION "passed on image.*\nservice tick: instructions min [0-9]+ median [0-9]+ max [0-9]+\nservice tick: cycles min [0-9]+ median [0-9]+ max [0-9]+ \\([0-9.]+ % of the 1 ms budget\\)\n[0-9.]+ simulated seconds per wall second\n")
 endif()

@@ -334,7 +334,9 @@ HAL_StatusTypeDef HAL_TIMEx_ConfigBreakDeadTime(TIM_HandleTypeDef* htim,
 void HAL_TIM_IRQHandler(TIM_HandleTypeDef* htim) {
   TIM_TypeDef* const tim = htim->Instance;
   const uint32_t pending = tim->SR & tim->DIER;
-  for (int index = 0; index < 4; ++index) {
+  if (pending == 0U) return;                               // a shared line raised by another source
+  constexpr uint32_t kAnyChannel = TIMx_SR::CC1IF * 0xFU;  // CC1IF..CC4IF
+  for (int index = 0; (pending & kAnyChannel) != 0U && index < 4; ++index) {
     const uint32_t flag = TIMx_SR::CC1IF << index;
     if ((pending & flag) != 0U) {
       tim->SR = ~flag;

@@ -1,0 +1,353 @@
+#include "CycleModel.h"
+
+#include <algorithm>
+
+#include "MemoryMap.h"
+
+namespace emu {
+namespace {
+
+constexpr std::uint32_t kFlashLines = kFlash.size / CycleModel::kLineBytes;
+
+// FLASH ACR (RM0383 3.8.1).
+constexpr std::uint32_t kLatencyMask = 0xFU;
+constexpr std::uint32_t kPrefetchEnable = 1U << 8;
+constexpr std::uint32_t kInstructionCacheEnable = 1U << 9;
+constexpr std::uint32_t kDataCacheEnable = 1U << 10;
+constexpr std::uint32_t kInstructionCacheReset = 1U << 11;
+constexpr std::uint32_t kDataCacheReset = 1U << 12;
+
+// The bus behind a peripheral address (RM0383 2.3, memory map).
+constexpr Region kApb1{0x40000000U, 0x8000U};
+constexpr Region kApb2{0x40010000U, 0x8000U};
+
+bool inFlash(std::uint32_t address) {
+  return kFlash.contains(address) || kFlashAlias.contains(address);
+}
+
+std::uint32_t flashLine(std::uint32_t address) {
+  return (address & (kFlash.size - 1)) / CycleModel::kLineBytes;
+}
+
+bool isWide(std::uint16_t first) {
+  return (first >> 11) >= 0x1DU;
+}
+
+// One instruction's timing class.
+struct Timing {
+  std::uint32_t cycles = 1;
+  bool memory = false;  // a single load or store: pipelines after another
+  enum Branch : std::uint8_t { None, Direct, Indirect, Conditional } branch = None;
+  bool literal = false;
+  std::uint32_t literalAddress = 0;
+};
+
+std::uint32_t popcount(std::uint32_t value) {
+  return static_cast<std::uint32_t>(__builtin_popcount(value));
+}
+
+Timing narrow(std::uint16_t hw, std::uint32_t pc) {
+  Timing t;
+  const bool branchExchange = (hw & 0xFF00U) == 0x4700U;  // BX, BLX (register)
+  const bool toPc = (hw & 0xFC00U) == 0x4400U && (hw & 0x0087U) == 0x0087U && (hw & 0x0300U) != 0x0100U;
+  const bool conditional = ((hw & 0xF000U) == 0xD000U && (hw & 0x0E00U) != 0x0E00U)  // B<cond>
+                           || (hw & 0xF500U) == 0xB100U;                             // CBZ, CBNZ
+  if (branchExchange || toPc) {  // toPc: ADD or MOV with the PC as destination
+    t.branch = Timing::Indirect;
+  } else if ((hw & 0xF800U) == 0x4800U) {  // LDR (literal)
+    t.cycles = 2;
+    t.memory = true;
+    t.literal = true;
+    t.literalAddress = ((pc + 4) & ~3U) + 4U * (hw & 0xFFU);
+  } else if ((hw & 0xF000U) == 0x5000U || (hw & 0xE000U) == 0x6000U || (hw & 0xF000U) == 0x8000U ||
+             (hw & 0xF000U) == 0x9000U) {
+    t.cycles = 2;  // loads and stores, register, immediate and SP-relative
+    t.memory = true;
+  } else if ((hw & 0xFE00U) == 0xB400U) {  // PUSH
+    t.cycles = 1 + popcount(hw & 0x1FFU);
+  } else if ((hw & 0xFE00U) == 0xBC00U) {  // POP
+    t.cycles = 1 + popcount(hw & 0x1FFU);
+    if ((hw & 0x100U) != 0) t.branch = Timing::Indirect;
+  } else if ((hw & 0xF000U) == 0xC000U) {  // STM, LDM
+    t.cycles = 1 + popcount(hw & 0xFFU);
+  } else if (conditional) {
+    t.branch = Timing::Conditional;
+  } else if ((hw & 0xF800U) == 0xE000U) {  // B
+    t.branch = Timing::Direct;
+  }
+  return t;
+}
+
+Timing wide(std::uint16_t hw1, std::uint16_t hw2, std::uint32_t pc) {
+  Timing t;
+  const bool load = (hw1 & 0x0010U) != 0;
+  if ((hw1 & 0xFE40U) == 0xE800U) {  // LDM, STM, PUSH, POP
+    t.cycles = 1 + popcount(hw2 & 0xDFFFU);
+    if (load && (hw2 & 0x8000U) != 0) t.branch = Timing::Indirect;
+  } else if ((hw1 & 0xFFF0U) == 0xE8D0U && (hw2 & 0xFFE0U) == 0xF000U) {  // TBB, TBH
+    t.cycles = 2;
+    t.branch = Timing::Indirect;
+  } else if ((hw1 & 0xFE40U) == 0xE840U) {  // LDRD, STRD, exclusives
+    t.cycles = (hw1 & 0x0100U) != 0 || (hw1 & 0x0020U) != 0 ? 3 : 2;
+  } else if ((hw1 & 0xFE00U) == 0xEC00U && (hw2 & 0x0E00U) == 0x0A00U) {  // FP loads and stores
+    if ((hw1 & 0xFFE0U) == 0xEC40U) {
+      // VMOV between two core registers and the FPU: 1 cycle
+    } else if ((hw1 & 0xFF20U) == 0xED00U) {  // VLDR, VSTR
+      t.cycles = 2;
+      t.memory = true;
+      if (load && (hw1 & 0x000FU) == 0xFU) {
+        t.literal = true;
+        const std::uint32_t base = (pc + 4) & ~3U;
+        const std::uint32_t offset = 4U * (hw2 & 0xFFU);
+        t.literalAddress = (hw1 & 0x0080U) != 0 ? base + offset : base - offset;
+      }
+    } else {
+      t.cycles = 1 + (hw2 & 0xFFU);  // VLDM, VSTM, VPUSH, VPOP: one per word
+    }
+  } else if ((hw1 & 0xFF00U) == 0xEE00U) {  // FP data processing
+    const std::uint32_t opc1 = (hw1 >> 4) & 0xBU;
+    if ((hw2 & 0x0E10U) == 0x0A00U) {
+      const bool divide = opc1 == 0x8U;                                                      // VDIV
+      const bool root = opc1 == 0xBU && (hw1 & 0xFU) == 0x1U && (hw2 & 0x00C0U) == 0x00C0U;  // VSQRT
+      if (divide || root) {
+        t.cycles = 14;
+      } else if (opc1 == 0x0U || opc1 == 0x1U || opc1 == 0xAU) {
+        t.cycles = 3;  // VMLA, VMLS, VNMLA, VNMLS, VFMA, VFMS
+      }
+    }
+  } else if ((hw1 & 0xF800U) == 0xF000U && (hw2 & 0x8000U) != 0) {  // branches, control
+    if ((hw2 & 0x5000U) == 0x5000U || (hw2 & 0x5000U) == 0x1000U) {
+      t.branch = Timing::Direct;  // BL, B.W
+    } else if ((hw2 & 0x5000U) == 0x0000U && ((hw1 >> 6) & 0xEU) != 0xEU) {
+      t.branch = Timing::Conditional;  // B<cond>.W
+    }
+  } else if ((hw1 & 0xFE00U) == 0xF800U) {  // single loads and stores
+    t.cycles = 2;
+    t.memory = true;
+    const bool toPc = load && (hw2 >> 12) == 0xFU && (hw1 & 0x0060U) == 0x0040U;  // LDR PC
+    if (load && (hw1 & 0x000FU) == 0xFU) {
+      t.literal = true;
+      const std::uint32_t base = (pc + 4) & ~3U;
+      const std::uint32_t offset = hw2 & 0xFFFU;
+      t.literalAddress = (hw1 & 0x0080U) != 0 ? base + offset : base - offset;
+    }
+    if (toPc) {
+      t.memory = false;
+      t.branch = Timing::Indirect;
+    }
+  } else if ((hw1 & 0xFFF0U) == 0xFB00U) {  // MUL, MLA, MLS
+    t.cycles = (hw2 & 0xF000U) == 0xF000U ? 1 : 2;
+  } else if ((hw1 & 0xFFD0U) == 0xFB90U && (hw2 & 0x00F0U) == 0x00F0U) {  // SDIV, UDIV
+    t.cycles = 12;
+  }
+  return t;
+}
+
+}  // namespace
+
+CycleModel::LineCache::LineCache(std::size_t capacity, std::size_t lines)
+    : capacity_(capacity), previous_(lines, kNone), next_(lines, kNone), present_(lines, false) {}
+
+void CycleModel::LineCache::unlink(std::uint32_t line) {
+  const std::uint32_t before = previous_[line];
+  const std::uint32_t after = next_[line];
+  (before == kNone ? head_ : next_[before]) = after;
+  (after == kNone ? tail_ : previous_[after]) = before;
+}
+
+void CycleModel::LineCache::pushFront(std::uint32_t line) {
+  previous_[line] = kNone;
+  next_[line] = head_;
+  (head_ == kNone ? tail_ : previous_[head_]) = line;
+  head_ = line;
+}
+
+bool CycleModel::LineCache::use(std::uint32_t line) {
+  if (present_[line]) {
+    if (head_ != line) {
+      unlink(line);
+      pushFront(line);
+    }
+    return true;
+  }
+  if (held_ == capacity_) {
+    const std::uint32_t oldest = tail_;
+    unlink(oldest);
+    present_[oldest] = false;
+    --held_;
+  }
+  pushFront(line);
+  present_[line] = true;
+  ++held_;
+  return false;
+}
+
+void CycleModel::LineCache::clear() {
+  while (head_ != kNone) {
+    const std::uint32_t line = head_;
+    unlink(line);
+    present_[line] = false;
+  }
+  held_ = 0;
+}
+
+CycleModel::CycleModel(const MemoryImage& memory)
+    : memory_(memory),
+      blockAt_(kFlash.size / 2, 0),
+      instructionCache_(kInstructionCacheLines, kFlashLines),
+      dataCache_(kDataCacheLines, kFlashLines) {}
+
+void CycleModel::setFlashAccess(std::uint32_t acr) {
+  latency_ = acr & kLatencyMask;
+  prefetch_ = (acr & kPrefetchEnable) != 0;
+  instructionCacheOn_ = (acr & kInstructionCacheEnable) != 0;
+  dataCacheOn_ = (acr & kDataCacheEnable) != 0;
+  // A cache is reset (emptied) only while it is disabled (RM0383 3.8.1).
+  if ((acr & kInstructionCacheReset) != 0 && !instructionCacheOn_) instructionCache_.clear();
+  if ((acr & kDataCacheReset) != 0 && !dataCacheOn_) dataCache_.clear();
+}
+
+void CycleModel::setBusClocks(std::uint32_t hclk, std::uint32_t pclk1, std::uint32_t pclk2) {
+  auto bridge = [hclk](std::uint32_t pclk) {
+    const std::uint32_t ratio = pclk == 0 ? 1 : std::max<std::uint32_t>(1, hclk / pclk);
+    return 1 + 2 * ratio;
+  };
+  apb1Cycles_ = bridge(pclk1);
+  apb2Cycles_ = bridge(pclk2);
+}
+
+std::uint32_t CycleModel::peripheralAccess(std::uint32_t address) const {
+  if (kApb1.contains(address)) return apb1Cycles_;
+  if (kApb2.contains(address)) return apb2Cycles_;
+  if (kPeripherals.contains(address)) return 1;  // AHB1
+  return 0;                                      // the core's own registers: no bus wait
+}
+
+CycleModel::Decoded CycleModel::decode(std::uint32_t address, std::uint32_t size) const {
+  Decoded d;
+  d.size = size;
+  bool previousMemory = false;
+  const std::uint32_t end = address + size;
+  for (std::uint32_t pc = address; pc < end;) {
+    const auto first = memory_.read16(pc);
+    if (!first) break;
+    Timing t;
+    const bool wideInstruction = isWide(*first);
+    if (wideInstruction) {
+      const auto second = memory_.read16(pc + 2);
+      if (!second) break;
+      t = wide(*first, *second, pc);
+    } else {
+      t = narrow(*first, pc);
+    }
+    if (pc == address) d.wideFirst = wideInstruction;
+    // A load or store right after another pipelines: one cycle less.
+    if (t.memory && previousMemory) t.cycles -= 1;
+    previousMemory = t.memory;
+    d.cycles += t.cycles;
+    ++d.instructions;
+    if (t.literal && inFlash(t.literalAddress)) d.literals.push_back(t.literalAddress);
+    pc += wideInstruction ? 4 : 2;
+    if (pc >= end) {
+      switch (t.branch) {
+        case Timing::Direct:
+          d.exit = Exit::Direct;
+          break;
+        case Timing::Indirect:
+          d.exit = Exit::Indirect;
+          break;
+        case Timing::Conditional:
+          d.exit = Exit::Conditional;
+          break;
+        case Timing::None:
+          d.exit = Exit::None;
+          break;
+      }
+    }
+  }
+  return d;
+}
+
+const CycleModel::Decoded& CycleModel::decoded(std::uint32_t address, std::uint32_t size) {
+  std::uint32_t& slot = blockAt_[(address & (kFlash.size - 1)) / 2];
+  if (slot != 0 && blocks_[slot - 1].size == size) return blocks_[slot - 1];
+  if (slot == 0) {
+    blocks_.push_back(decode(address, size));
+    slot = static_cast<std::uint32_t>(blocks_.size());
+    return blocks_.back();
+  }
+  const std::uint64_t key = (std::uint64_t{address} << 32) | size;
+  auto found = otherBlocks_.find(key);
+  if (found == otherBlocks_.end()) {
+    blocks_.push_back(decode(address, size));
+    found = otherBlocks_.emplace(key, blocks_.size() - 1).first;
+  }
+  return blocks_[found->second];
+}
+
+CycleModel::Cost CycleModel::block(std::uint32_t address, std::uint32_t size) {
+  // Code in SRAM may change: decoded each time; the flash cannot.
+  Decoded fresh;
+  const bool flash = inFlash(address);
+  const Decoded& d = flash ? decoded(address, size) : (fresh = decode(address, size));
+
+  std::uint32_t cycles = d.cycles;
+  const bool sequential = !flowBroken_ && address == previousEnd_;
+  if (!flowBroken_ && !sequential && previousExit_ != Exit::None) {
+    // The branch that ended the previous block was taken: refill.
+    std::uint32_t refill = previousExit_ == Exit::Indirect ? 2 : 1;
+    if (d.wideFirst && (address & 2U) != 0) ++refill;
+    cycles += refill;
+  }
+  if (flash && latency_ != 0) {
+    cycles += fetchStalls(address, size, sequential);
+    for (std::uint32_t literal : d.literals) cycles += literalStall(literal);
+  }
+  previousEnd_ = address + size;
+  previousExit_ = d.exit;
+  flowBroken_ = false;
+  return Cost{d.instructions, cycles};
+}
+
+std::uint32_t CycleModel::fetchStalls(std::uint32_t address, std::uint32_t size, bool sequential) {
+  std::uint32_t stalls = 0;
+  const std::uint32_t first = flashLine(address);
+  const std::uint32_t last = flashLine(address + size - 1);
+  for (std::uint32_t line = first; line <= last; ++line) {
+    if (line == bufferLine_) continue;
+    // Straight-line code finds the next line already read by the prefetch
+    // buffer; a jump waits for the flash unless the cache holds the line.
+    const bool next = sequential || line != first;
+    const bool cached = instructionCacheOn_ && instructionCache_.use(line);
+    if (!cached && !(next && prefetch_ && line == bufferLine_ + 1)) stalls += latency_;
+    bufferLine_ = line;
+  }
+  return stalls;
+}
+
+std::uint32_t CycleModel::literalStall(std::uint32_t address) {
+  const std::uint32_t line = flashLine(address);
+  if (dataCacheOn_ && dataCache_.use(line)) return 0;
+  return latency_;
+}
+
+std::uint32_t CycleModel::exceptionEntry(bool fpFrame, std::uint32_t vectorAddress) {
+  flowBroken_ = true;
+  std::uint32_t cycles = kEntryCycles + (fpFrame ? kFpFrameCycles : 0);
+  if (inFlash(vectorAddress) && latency_ != 0) cycles += literalStall(vectorAddress);
+  return cycles;
+}
+
+std::uint32_t CycleModel::exceptionReturn(bool fpFrame) {
+  flowBroken_ = true;
+  return kReturnCycles + (fpFrame ? kFpFrameCycles : 0);
+}
+
+std::uint32_t CycleModel::tailChain(std::uint32_t vectorAddress) {
+  flowBroken_ = true;
+  std::uint32_t cycles = kTailChainCycles;
+  if (inFlash(vectorAddress) && latency_ != 0) cycles += literalStall(vectorAddress);
+  return cycles;
+}
+
+}  // namespace emu

@@ -1,0 +1,144 @@
+// The Cortex-M4's timing, for the virtual time of the image: each block the
+// processor runs is priced from its instructions' documented cycle counts
+// (Cortex-M4 TRM, "Processor instruction timings"), the pipeline refill after
+// a taken branch, the flash wait states its instruction fetches and literal
+// loads meet behind the flash accelerator (RM0383 3.4: LATENCY, prefetch
+// buffer, 64-line instruction cache, 8-line data cache, 128-bit lines), and
+// the bus cycles of peripheral accesses. Exception entry, return and
+// tail-chaining have their own costs.
+//
+// Timings used (P = pipeline refill, N = registers transferred):
+//   data processing, MOV, compare, IT, MUL, long multiply  1
+//   MLA, MLS                                               2
+//   SDIV, UDIV                                             12 (the documented bound; operands unknown)
+//   LDR/STR (any width), VLDR/VSTR                         2, or 1 right after another load or store
+//   LDRD/STRD                                              3
+//   LDM/STM, PUSH/POP, VLDM/VSTM/VPUSH/VPOP                1 + N
+//   B, BL, BX, BLX, CBZ/CBNZ and B<cond> taken             1 + P; not taken 1
+//   POP/LDM/LDR into PC, TBB/TBH                           their load cost + P
+//   VDIV, VSQRT 14; VMLA/VMLS/VNMLA/VNMLS/VFMA/VFMS 3; other FP 1
+//   P: 1 for a direct branch, 2 for an indirect one (no early target), one
+//      more when the target is a 32-bit instruction that is not word-aligned
+//   exception entry 12, return 10, tail-chain 6; an FP frame adds 18 each way
+//   flash: LATENCY wait states for each 128-bit line fetched from the flash
+//      (a jump to a line neither in the instruction cache nor in the line
+//      being read; without the prefetch buffer, every new line too) and for
+//      each literal load whose line is not in the data cache
+//   peripherals: AHB 1 cycle per access, APB 1 + 2 PCLK cycles (the bridge)
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "MemoryImage.h"
+
+namespace emu {
+
+class CycleModel {
+ public:
+  // Exception costs (Cortex-M4 TRM, "Exception handling").
+  static constexpr std::uint32_t kEntryCycles = 12;
+  static constexpr std::uint32_t kReturnCycles = 10;
+  static constexpr std::uint32_t kTailChainCycles = 6;
+  static constexpr std::uint32_t kFpFrameCycles = 18;
+  // The flash accelerator (RM0383 3.4.2).
+  static constexpr std::uint32_t kLineBytes = 16;
+  static constexpr std::size_t kInstructionCacheLines = 64;
+  static constexpr std::size_t kDataCacheLines = 8;
+
+  struct Cost {
+    std::uint32_t instructions = 0;
+    std::uint32_t cycles = 0;
+  };
+
+  explicit CycleModel(const MemoryImage& memory);
+
+  // FLASH ACR as the firmware last wrote it: LATENCY, PRFTEN, ICEN, DCEN,
+  // ICRST, DCRST.
+  void setFlashAccess(std::uint32_t acr);
+  // Bus clocks, for the APB bridge's cycles.
+  void setBusClocks(std::uint32_t hclk, std::uint32_t pclk1, std::uint32_t pclk2);
+
+  // The block the processor is about to run: its instructions and cycles,
+  // with the refill of the branch that led here and its flash stalls.
+  Cost block(std::uint32_t address, std::uint32_t size);
+  // Cycles of one access to a peripheral register.
+  std::uint32_t peripheralAccess(std::uint32_t address) const;
+  // Exceptions: the flow of instructions is broken; the next block is
+  // reached by the vector (or the return), not by a branch.
+  std::uint32_t exceptionEntry(bool fpFrame, std::uint32_t vectorAddress);
+  std::uint32_t exceptionReturn(bool fpFrame);
+  std::uint32_t tailChain(std::uint32_t vectorAddress);
+  // The run stopped or restarted somewhere else: nothing carries over.
+  void breakFlow() { flowBroken_ = true; }
+
+ private:
+  enum class Exit : std::uint8_t { None, Direct, Indirect, Conditional };
+
+  // What the instructions of a block cost, fixed by their encodings.
+  struct Decoded {
+    std::uint32_t size = 0;
+    std::uint32_t instructions = 0;
+    std::uint32_t cycles = 0;
+    Exit exit = Exit::None;
+    bool wideFirst = false;               // the first instruction is 32 bits wide
+    std::vector<std::uint32_t> literals;  // flash addresses of literal loads
+  };
+
+  // A cache of flash lines with least-recently-used replacement: a list
+  // threaded through per-line links, most recent first, so that a hit and
+  // a replacement cost the same few steps whatever the capacity.
+  class LineCache {
+   public:
+    LineCache(std::size_t capacity, std::size_t lines);
+    // True when the line is held; it is then the most recent. A miss
+    // brings the line in, in place of the least recent when full.
+    bool use(std::uint32_t line);
+    void clear();
+
+   private:
+    static constexpr std::uint32_t kNone = 0xFFFFFFFFU;
+    void unlink(std::uint32_t line);
+    void pushFront(std::uint32_t line);
+
+    std::size_t capacity_;
+    std::size_t held_ = 0;
+    std::vector<std::uint32_t> previous_;
+    std::vector<std::uint32_t> next_;
+    std::vector<bool> present_;
+    std::uint32_t head_ = kNone;
+    std::uint32_t tail_ = kNone;
+  };
+
+  Decoded decode(std::uint32_t address, std::uint32_t size) const;
+  const Decoded& decoded(std::uint32_t address, std::uint32_t size);
+  std::uint32_t fetchStalls(std::uint32_t address, std::uint32_t size, bool sequential);
+  std::uint32_t literalStall(std::uint32_t address);
+
+  const MemoryImage& memory_;
+  // Flash blocks, found by the halfword they start at (index + 1; 0 for
+  // none); a second block of another size at the same address goes to the
+  // map.
+  std::vector<Decoded> blocks_;
+  std::vector<std::uint32_t> blockAt_;
+  std::unordered_map<std::uint64_t, std::size_t> otherBlocks_;
+
+  std::uint32_t latency_ = 0;
+  bool prefetch_ = false;
+  bool instructionCacheOn_ = false;
+  bool dataCacheOn_ = false;
+  std::uint32_t apb1Cycles_ = 3;
+  std::uint32_t apb2Cycles_ = 3;
+
+  LineCache instructionCache_;
+  LineCache dataCache_;
+  std::uint32_t bufferLine_ = 0xFFFFFFFFU;  // the line the flash interface last read
+
+  std::uint32_t previousEnd_ = 0;
+  Exit previousExit_ = Exit::None;
+  bool flowBroken_ = true;
+};
+
+}  // namespace emu

@@ -1,0 +1,41 @@
+// The timing model on a test image of known cycle counts (timing.c): the
+// instruction timings of a loop of loads, stores, a multiply and register
+// lists, and a flash-resident loop of four flash lines under three wait
+// states with and without the prefetch buffer and the instruction cache.
+#include <gtest/gtest.h>
+
+#include "EmulatorTestImages.h"
+
+namespace {
+
+using emulator_test::testImage;
+using emulator_test::word;
+
+TEST(EmulatorTiming, LoopsTakeTheirDocumentedCyclesAndTheFlashItsWaitStates) {
+  const std::string path = testImage("timing.elf");
+  REQUIRE_IMAGE(path);
+  sim::ImageTarget target(sim::TargetOptions{}, path);
+  target.runUntil(100'000);
+  // The image ends spinning where no interrupt can reach it.
+  ASSERT_EQ(word(target, "finished"), 1U) << target.haltReason();
+  EXPECT_EQ(target.haltReason().rfind("halted in main where no interrupt can reach it", 0), 0U)
+      << target.haltReason();
+
+  struct Case {
+    const char* what;
+    std::uint32_t cyclesPerPass;
+  };
+  const Case cases[] = {
+      {"loads, stores, MUL, PUSH, POP, SUBS, BNE; no wait state", 18},
+      {"30 NOPs, SUBS, BNE; no wait state", 33},
+      {"three wait states for each of the four lines", 33 + 4 * 3},
+      {"prefetch: only the jump back waits", 33 + 3},
+      {"prefetch and cache: every line cached", 33},
+      {"cache alone: every line cached", 33},
+  };
+  for (std::uint32_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(word(target, "results", i), 100U * cases[i].cyclesPerPass) << cases[i].what;
+  }
+}
+
+}  // namespace
