@@ -5,6 +5,7 @@ namespace calcsim {
 const char* usageText() {
   return R"(usage: calcsim [--image ELF [--stats]] [--vcd FILE] [--wav FILE] [--trace] run FILE...
        calcsim [--image ELF [--stats]] [--vcd FILE] [--wav FILE]
+       calcsim [--image ELF] [--vcd FILE] [--wav FILE] --web [ADDR:]PORT
        calcsim --help
 
 Runs the calculator firmware on the virtual board.
@@ -27,6 +28,13 @@ options:
                 and the knobs as a Value Change Dump (for GTKWave)
   --wav FILE    record the buzzer's sound (44.1 kHz, 16-bit mono WAV)
                 (with run, --vcd and --wav record a single scenario file)
+  --web [ADDR:]PORT
+                the board in a web browser instead of the terminal: serves the
+                page at http://ADDR:PORT/ (ADDR 127.0.0.1 unless given; port 0
+                picks a free one) to any number of tabs, until Ctrl-C
+  --snapshot FILE.svg
+                with run: write the board's picture (digits, points, knobs) as
+                the page draws it, at the end of the scenario
   -h, --help    show this help
 
 exit status of run (the worst over all files):
@@ -46,9 +54,9 @@ live keys:
 
 namespace {
 
-// "vcd" or "wav" for the recording options (--vcd FILE, --vcd=FILE), else null.
+// The name of an option with a value (--vcd FILE, --vcd=FILE), else null.
 const char* fileOption(const std::string& arg) {
-  for (const char* name : {"vcd", "wav"}) {
+  for (const char* name : {"vcd", "wav", "web", "snapshot"}) {
     const std::string option = std::string("--") + name;
     if (arg == option || arg.rfind(option + "=", 0) == 0) return name;
   }
@@ -76,10 +84,15 @@ std::variant<AppOptions, std::string> parseCommandLine(const std::vector<std::st
         options.stats = true;
       } else if (const char* file = fileOption(arg)) {
         const bool separate = arg.find('=') == std::string::npos;
-        if (separate && i + 1 == args.size()) return arg + " needs a file name";
-        std::string& path = std::string(file) == "vcd" ? options.vcd : options.wav;
+        if (separate && i + 1 == args.size())
+          return arg + (std::string(file) == "web" ? " needs [ADDR:]PORT" : " needs a file name");
+        const std::string name = file;
+        std::string& path = name == "vcd"   ? options.vcd
+                            : name == "wav" ? options.wav
+                            : name == "web" ? options.web
+                                            : options.snapshot;
         path = separate ? args[++i] : arg.substr(arg.find('=') + 1);
-        if (path.empty()) return "--" + std::string(file) + " needs a file name";
+        if (path.empty()) return "--" + name + (name == "web" ? " needs [ADDR:]PORT" : " needs a file name");
       } else if (arg == "--image" || arg.rfind("--image=", 0) == 0) {
         const bool separate = arg == "--image";
         if (separate && i + 1 == args.size()) return std::string("--image needs the path of an ELF file");
@@ -108,7 +121,18 @@ std::variant<AppOptions, std::string> parseCommandLine(const std::vector<std::st
   if (options.stats && options.image.empty()) {
     return std::string("--stats measures the flash image: give it with --image ELF");
   }
-  if (options.mode == AppOptions::Mode::Live && options.trace) {
+  if (!options.web.empty()) {
+    if (options.mode == AppOptions::Mode::Run)
+      return std::string("--web serves the live board: it does not go with run");
+    options.mode = AppOptions::Mode::Web;
+  }
+  if (!options.snapshot.empty() && options.mode != AppOptions::Mode::Run) {
+    return std::string("--snapshot goes with run (calcsim --snapshot FILE.svg run SCENARIO)");
+  }
+  if (!options.snapshot.empty() && options.files.size() > 1) {
+    return std::string("--snapshot pictures one run: give a single scenario file");
+  }
+  if (options.mode != AppOptions::Mode::Run && options.trace) {
     return std::string("--trace goes with run (calcsim --trace run FILE...)");
   }
   return options;

@@ -8,7 +8,7 @@
 namespace calcsim {
 
 struct AppOptions {
-  enum class Mode { Live, Run, Help };
+  enum class Mode { Live, Run, Help, Web };
   Mode mode = Mode::Live;
   std::string image;               // flash image (ELF) to run in the emulator; empty: the host build
   bool trace = false;              // with Run
@@ -16,6 +16,8 @@ struct AppOptions {
   std::string vcd;                 // pin trace to record (VCD); empty: none
   std::string wav;                 // buzzer audio to record (WAV); empty: none
   std::vector<std::string> files;  // with Run
+  std::string web;                 // with Web: "[ADDR:]PORT" to serve the page on
+  std::string snapshot;            // with Run: the board's picture (SVG) to write at the end
 };
 
 // The options, or a message saying what is wrong with the command line.

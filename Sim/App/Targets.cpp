@@ -6,6 +6,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "BoardSvg.h"
 #include "RecordingTarget.h"
 #include "Target.h"
 #include "VcdWriter.h"
@@ -34,7 +35,8 @@ std::unique_ptr<sim::Target> makeBareTarget(const sim::TargetOptions& targetOpti
 }
 
 // Attaches the pin trace and the audio recorder that the options ask for.
-void attachRecorders(RecordingTarget& target, const AppOptions& options) {
+void attachRecorders(RecordingTarget& target, const AppOptions& options,
+                     const std::shared_ptr<bool>& failed) {
   if (!options.vcd.empty()) {
     auto vcd = std::make_unique<sim::VcdWriter>(options.vcd, target.board(), target.now());
     sim::VcdWriter* writer = vcd.get();
@@ -45,6 +47,17 @@ void attachRecorders(RecordingTarget& target, const AppOptions& options) {
     const RecordingTarget* recording = &target;
     target.atEnd([recording](board::TimeUs) { std::cout << sim::imageStatisticsReport(recording->inner()); });
 #endif
+  }
+  if (!options.snapshot.empty()) {
+    const RecordingTarget* recording = &target;
+    target.atEnd([recording, path = options.snapshot, failed](board::TimeUs end) {
+      try {
+        web::writeBoardSnapshot(path, recording->board(), end);
+      } catch (const std::exception&) {
+        if (failed) *failed = true;
+        throw;
+      }
+    });
   }
   if (!options.wav.empty()) {
     auto wav = std::make_unique<sim::WavWriter>(options.wav, target.board(), target.now());
@@ -76,7 +89,7 @@ std::variant<scenario::TargetFactory, std::string> makeTargetFactory(
       [options, recordingFailed](const sim::TargetOptions& targetOptions) -> std::unique_ptr<sim::Target> {
         auto target =
             std::make_unique<RecordingTarget>(makeBareTarget(targetOptions, options.image), recordingFailed);
-        attachRecorders(*target, options);
+        attachRecorders(*target, options, recordingFailed);
         return target;
       });
 }

@@ -12,6 +12,7 @@
 #include "ScenarioFiles.h"
 #include "Targets.h"
 #include "TerminalUi.h"
+#include "WebUi.h"
 
 namespace {
 
@@ -38,6 +39,21 @@ int runLive(const scenario::TargetFactory& makeTarget, const calcsim::AppOptions
   }
 }
 
+int runWeb(const scenario::TargetFactory& makeTarget, const calcsim::AppOptions& options) {
+  const web::WebAddress address = web::parseWebAddress(options.web);
+  if (!address.error.empty()) return refuse(address.error);
+  try {
+    const auto target = makeTarget(sim::TargetOptions{});
+    web::WebUiOptions view;
+    view.address = address.address;
+    view.port = address.port;
+    return web::runWebUi(*target, view, std::cout);
+  } catch (const std::exception& error) {
+    std::cerr << "calcsim: " << error.what() << '\n';
+    return scenario::kNotRun;
+  }
+}
+
 int runCommand(const std::vector<std::string>& args) {
   const auto parsed = calcsim::parseCommandLine(args);
   if (const auto* message = std::get_if<std::string>(&parsed)) return refuse(*message);
@@ -56,7 +72,8 @@ int runCommand(const std::vector<std::string>& args) {
       options.mode == calcsim::AppOptions::Mode::Run
           ? scenario::runScenarioFiles(options.files, makeTarget, scenario::RunSettings{options.trace},
                                        std::cout, std::cerr)
-          : runLive(makeTarget, options);
+      : options.mode == calcsim::AppOptions::Mode::Web ? runWeb(makeTarget, options)
+                                                       : runLive(makeTarget, options);
   // A recording that could not be completed is not a successful run.
   return code == 0 && *recordingFailed ? scenario::kNotRun : code;
 }
