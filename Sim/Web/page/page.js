@@ -272,10 +272,15 @@
     }
   }
 
-  // For tests and tools: every input this tab sent has been carried out.
+  // For tests and tools: send(line) sends a request as the page does (e.g.
+  // "step 500" runs 500 ms of virtual time); delivered() says whether the board
+  // has taken every input this tab sent, settled() also that no key press
+  // or time step is still under way.
   window.calcPage = {
-    settled: () => state !== null && socket.readyState === WebSocket.OPEN && answered === sent &&
-      state.done >= lastSeq && !state.busy,
+    send,
+    delivered: () => state !== null && socket.readyState === WebSocket.OPEN && answered === sent &&
+      state.done >= lastSeq,
+    settled: () => window.calcPage.delivered() && !state.busy,
     state: () => state,
   };
 
