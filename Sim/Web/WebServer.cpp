@@ -104,7 +104,11 @@ class SocketSession : public std::enable_shared_from_this<SocketSession> {
   }
 
   void run(http::request<http::string_body> request) {
-    ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+    // A tab that only watches sends nothing: pings keep its connection alive,
+    // and one that answers nothing for the idle time is closed.
+    auto timeouts = websocket::stream_base::timeout::suggested(beast::role_type::server);
+    timeouts.keep_alive_pings = true;
+    ws_.set_option(timeouts);
     ws_.read_message_max(kMaxClientMessageBytes);
     ws_.async_accept(request,
                      [self = shared_from_this()](beast::error_code error) { self->accepted(error); });

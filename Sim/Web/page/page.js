@@ -45,11 +45,13 @@
     return true;
   }
 
-  let noteTimer = null;
+  // A refusal from the server shows for a few seconds beside the board's own notes.
+  let refusal = '';
+  let refusalUntil = 0;
   function note(text) {
-    $('notes').textContent = text;
-    clearTimeout(noteTimer);
-    noteTimer = setTimeout(() => { $('notes').textContent = ''; }, 3000);
+    refusal = text;
+    refusalUntil = Date.now() + 3000;
+    if (state) render();
   }
 
   // ---- drawing ----
@@ -102,11 +104,12 @@
 
     renderKeypad(s.keys);
     const notes = [];
+    if (refusal && Date.now() < refusalUntil) notes.push(refusal);
     if (s.message) notes.push(s.message);
     if (s.holdArmed) notes.push('hold: the next key is held past the long-press time');
     if (s.waiting > 0) notes.push(`${s.waiting} key(s) waiting`);
     if (s.glitches > 0) notes.push(`display glitches ${s.glitches}`);
-    if (notes.length > 0) $('notes').textContent = notes.join(' | ');
+    $('notes').textContent = notes.join(' | ');
   }
 
   function renderKeypad(keys) {
