@@ -259,6 +259,22 @@ TEST_F(Driver, TheStateShowsKeysMeaningsKnobsAndMessages) {
       << json;
 }
 
+TEST(DriverHalt, TheStateCarriesTheReasonForTheBanner) {
+  testterm::FakeTarget target(50'000);
+  web::InputQueue queue(4);
+  BoardDriver driver(target, sim::Speed::RealTime, true, BoardDriver::Clock::now());
+  ASSERT_TRUE(queue.push(1, web::TimeStep{100'000}));
+  for (int frame = 0; frame < 100 && target.now() < 100'000; ++frame) {
+    driver.takeInputs(queue, BoardDriver::Clock::now());
+    driver.advance(BoardDriver::Clock::now() + std::chrono::seconds(1));
+  }
+  const web::BoardState state = driver.state(BoardDriver::Clock::now());
+  EXPECT_EQ(state.view, sim::View::Halted);
+  EXPECT_EQ(state.haltReason, "Error_Handler called from the fake firmware");
+  EXPECT_NE(web::stateJson(state).find("\"halt\":\"Error_Handler called from the fake firmware\""),
+            std::string::npos);
+}
+
 // The classes of the element with `id` in `svg`, or "missing".
 std::string classOf(const std::string& svg, const std::string& id) {
   std::smatch match;
