@@ -17,7 +17,7 @@ void InputQueue::pushGone(int client) {
 std::optional<QueuedInput> InputQueue::pop() {
   const std::lock_guard<std::mutex> lock(mutex_);
   if (inputs_.empty()) return std::nullopt;
-  QueuedInput input = std::move(inputs_.front());
+  const QueuedInput input = inputs_.front();
   inputs_.pop_front();
   return input;
 }
