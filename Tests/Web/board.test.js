@@ -181,12 +181,13 @@ test('binary: 1100 AND 1010 by keyboard and mouse, with the buzzer sounding at a
   await page.click('#sound');
   await typeKeys(['1', '1', '0', '0']);
   await expectDisplay('1.100');
-  // The key click sounds while the key is down and stops after its 100 ms.
+  // The key click sounds once the keypad has recognised the press (about
+  // 30 ms) and stops after its 100 ms.
   const box = await page.locator('#key-S15').boundingBox();
   await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
   await page.mouse.down();
   await settle();
-  await step(40);
+  await step(60);
   assert.ok(Math.abs(await buzzerHz() - 500) < 5, `buzzer at ${await buzzerHz()} Hz`);
   const [state, hz] = (await page.getAttribute('#buzzer', 'data-audio')).split(' ');
   assert.equal(state, 'playing');
