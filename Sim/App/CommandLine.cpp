@@ -10,6 +10,7 @@ namespace calcsim {
 const char* usageText() {
   return R"(usage: calcsim [OPTIONS] run FILE...
        calcsim [--image ELF [--stats]] [--tick-start MS] [--vcd FILE] [--wav FILE]
+       calcsim [--image ELF] [--tick-start MS] [--vcd FILE] [--wav FILE] --web [ADDR:]PORT
        calcsim --help | --version
 
 Runs the calculator firmware on the virtual board: live in this terminal, or
@@ -47,6 +48,13 @@ options:
   --wav FILE    record the buzzer's sound (44.1 kHz, 16-bit mono WAV)
                 (with run, --vcd and --wav record a single scenario file;
                 an output may not be an input, nor two outputs one file)
+  --web [ADDR:]PORT
+                the board in a web browser instead of the terminal: serves the
+                page at http://ADDR:PORT/ (ADDR 127.0.0.1 unless given; port 0
+                picks a free one) to any number of tabs, until Ctrl-C
+  --snapshot FILE.svg
+                with run: write the board's picture (digits, points, knobs) as
+                the page draws it, at the end of the scenario
   --version     print calcsim's version (and git revision) and exit
   -h, --help    show this help
 
@@ -78,10 +86,9 @@ live keys:
 
 namespace {
 
-// "vcd", "wav" or "junit" for the options that name a file (--vcd FILE,
-// --vcd=FILE), else null.
+// The name of an option with a value (--vcd FILE, --vcd=FILE), else null.
 const char* fileOption(const std::string& arg) {
-  for (const char* name : {"vcd", "wav", "junit"}) {
+  for (const char* name : {"vcd", "wav", "junit", "web", "snapshot"}) {
     const std::string option = std::string("--") + name;
     if (arg == option || arg.rfind(option + "=", 0) == 0) return name;
   }
@@ -115,11 +122,16 @@ std::variant<AppOptions, std::string> parseCommandLine(const std::vector<std::st
         options.stats = true;
       } else if (const char* file = fileOption(arg)) {
         const bool separate = arg.find('=') == std::string::npos;
-        if (separate && i + 1 == args.size()) return arg + " needs a file name";
+        if (separate && i + 1 == args.size())
+          return arg + (std::string(file) == "web" ? " needs [ADDR:]PORT" : " needs a file name");
         const std::string name = file;
-        std::string& path = name == "vcd" ? options.vcd : name == "wav" ? options.wav : options.junit;
+        std::string& path = name == "vcd"     ? options.vcd
+                            : name == "wav"   ? options.wav
+                            : name == "junit" ? options.junit
+                            : name == "web"   ? options.web
+                                              : options.snapshot;
         path = separate ? args[++i] : arg.substr(arg.find('=') + 1);
-        if (path.empty()) return "--" + std::string(file) + " needs a file name";
+        if (path.empty()) return "--" + name + (name == "web" ? " needs [ADDR:]PORT" : " needs a file name");
       } else if (arg == "--tick-start" || arg.rfind("--tick-start=", 0) == 0) {
         const bool separate = arg == "--tick-start";
         if (separate && i + 1 == args.size()) return std::string("--tick-start needs a time in ms");
@@ -158,10 +170,21 @@ std::variant<AppOptions, std::string> parseCommandLine(const std::vector<std::st
   if (options.stats && options.image.empty()) {
     return std::string("--stats measures the flash image: give it with --image ELF");
   }
-  if (options.mode == AppOptions::Mode::Live && options.trace) {
+  if (!options.web.empty()) {
+    if (options.mode == AppOptions::Mode::Run)
+      return std::string("--web serves the live board: it does not go with run");
+    options.mode = AppOptions::Mode::Web;
+  }
+  if (!options.snapshot.empty() && options.mode != AppOptions::Mode::Run) {
+    return std::string("--snapshot goes with run (calcsim --snapshot FILE.svg run SCENARIO)");
+  }
+  if (!options.snapshot.empty() && options.files.size() > 1) {
+    return std::string("--snapshot pictures one run: give a single scenario file");
+  }
+  if (options.mode != AppOptions::Mode::Run && options.trace) {
     return std::string("--trace goes with run (calcsim --trace run FILE...)");
   }
-  if (options.mode == AppOptions::Mode::Live && !options.junit.empty()) {
+  if (options.mode != AppOptions::Mode::Run && !options.junit.empty()) {
     return std::string("--junit goes with run (calcsim --junit FILE run FILE...)");
   }
   return options;
@@ -194,6 +217,7 @@ std::string outputPathProblem(const AppOptions& options) {
   if (!options.vcd.empty()) outputs.emplace_back("--vcd", options.vcd);
   if (!options.wav.empty()) outputs.emplace_back("--wav", options.wav);
   if (!options.junit.empty()) outputs.emplace_back("--junit", options.junit);
+  if (!options.snapshot.empty()) outputs.emplace_back("--snapshot", options.snapshot);
   std::vector<std::pair<std::string, std::string>> inputs;
   if (!options.image.empty()) inputs.emplace_back("the flash image", options.image);
   for (const std::string& file : options.files) inputs.emplace_back("the scenario file", file);

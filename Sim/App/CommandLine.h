@@ -10,7 +10,7 @@
 namespace calcsim {
 
 struct AppOptions {
-  enum class Mode { Live, Run, Help, Version };
+  enum class Mode { Live, Run, Help, Version, Web };
   Mode mode = Mode::Live;
   std::string image;               // flash image (ELF) to run in the emulator; empty: the host build
   bool trace = false;              // with Run
@@ -21,6 +21,8 @@ struct AppOptions {
   std::string wav;                 // buzzer audio to record (WAV); empty: none
   std::vector<std::string> files;  // with Run
   std::optional<std::uint32_t> tickStartMs;  // the millisecond counter's start (--tick-start)
+  std::string web;                 // with Web: "[ADDR:]PORT" to serve the page on
+  std::string snapshot;            // with Run: the board's picture (SVG) to write at the end
 };
 
 // The options, or a message saying what is wrong with the command line.

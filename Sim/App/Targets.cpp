@@ -6,6 +6,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "BoardSvg.h"
 #include "RecordingTarget.h"
 #include "Target.h"
 #include "VcdWriter.h"
@@ -46,7 +47,8 @@ std::unique_ptr<sim::Target> makeBareTarget(const sim::TargetOptions& targetOpti
 }
 
 // Attaches the pin trace and the audio recorder that the options ask for.
-void attachRecorders(RecordingTarget& target, const AppOptions& options) {
+void attachRecorders(RecordingTarget& target, const AppOptions& options,
+                     const std::shared_ptr<bool>& failed) {
   if (!options.vcd.empty()) {
     auto vcd = std::make_unique<sim::VcdWriter>(options.vcd, target.board(), target.now());
     sim::VcdWriter* writer = vcd.get();
@@ -57,6 +59,17 @@ void attachRecorders(RecordingTarget& target, const AppOptions& options) {
     const RecordingTarget* recording = &target;
     target.atEnd([recording](board::TimeUs) { std::cout << sim::imageStatisticsReport(recording->inner()); });
 #endif
+  }
+  if (!options.snapshot.empty()) {
+    const RecordingTarget* recording = &target;
+    target.atEnd([recording, path = options.snapshot, failed](board::TimeUs end) {
+      try {
+        web::writeBoardSnapshot(path, recording->board(), end);
+      } catch (const std::exception&) {
+        if (failed) *failed = true;
+        throw;
+      }
+    });
   }
   if (!options.wav.empty()) {
     auto wav = std::make_unique<sim::WavWriter>(options.wav, target.board(), target.now());
@@ -98,7 +111,7 @@ std::variant<scenario::TargetFactory, std::string> makeTargetFactory(
         sim::TargetOptions bare = targetOptions;
         bare.statistics = options.stats;
         auto target = std::make_unique<RecordingTarget>(makeBareTarget(bare, options.image), recordingFailed);
-        attachRecorders(*target, options);
+        attachRecorders(*target, options, recordingFailed);
         return target;
       });
 }

@@ -20,6 +20,7 @@
 #include "Targets.h"
 #include "TerminalUi.h"
 #include "Version.h"
+#include "WebUi.h"
 
 namespace {
 
@@ -90,6 +91,23 @@ int runFiles(const scenario::TargetFactory& makeTarget, const calcsim::AppOption
   return code;
 }
 
+int runWeb(const scenario::TargetFactory& makeTarget, const calcsim::AppOptions& options) {
+  const web::WebAddress address = web::parseWebAddress(options.web);
+  if (!address.error.empty()) return refuse(address.error);
+  try {
+    sim::TargetOptions targetOptions;
+    targetOptions.tickStartMs = options.tickStartMs.value_or(0);
+    const auto target = makeTarget(targetOptions);
+    web::WebUiOptions view;
+    view.address = address.address;
+    view.port = address.port;
+    return web::runWebUi(*target, view, std::cout);
+  } catch (const std::exception& error) {
+    std::cerr << "calcsim: " << error.what() << '\n';
+    return scenario::kNotRun;
+  }
+}
+
 int runCommand(const std::vector<std::string>& args) {
   const auto parsed = calcsim::parseCommandLine(args);
   if (const auto* message = std::get_if<std::string>(&parsed)) return refuse(*message);
@@ -113,8 +131,9 @@ int runCommand(const std::vector<std::string>& args) {
   }
   const scenario::TargetFactory& makeTarget = std::get<scenario::TargetFactory>(factory);
 
-  int code = options.mode == calcsim::AppOptions::Mode::Run ? runFiles(makeTarget, options)
-                                                            : runLive(makeTarget, options);
+  int code = options.mode == calcsim::AppOptions::Mode::Run   ? runFiles(makeTarget, options)
+             : options.mode == calcsim::AppOptions::Mode::Web ? runWeb(makeTarget, options)
+                                                              : runLive(makeTarget, options);
   // A recording that could not be completed is not a successful run, nor
   // is a trace or summary lost on a full disk or a closed pipe.
   if (*recordingFailed) code = std::max(code, int{scenario::kNotRun});

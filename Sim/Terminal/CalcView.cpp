@@ -1,5 +1,7 @@
 #include "CalcView.h"
 
+#include <cstdlib>
+
 namespace sim {
 namespace {
 
@@ -126,6 +128,57 @@ void ViewTracker::update(const board::DisplayState& display, bool halted) {
       break;
     }
   }
+}
+
+namespace {
+
+std::string menuItemDescription(const std::string& item) {
+  if (item == "dura") return "beep length";
+  if (item == "fre1") return "active key tone";
+  if (item == "fre2") return "inactive key tone";
+  return "";
+}
+
+std::string menuItemStep(const std::string& item) {
+  if (item == "dura") return "steps of 25 ms";
+  if (item == "fre1") return "steps of 100 Hz";
+  if (item == "fre2") return "steps of 50 Hz";
+  return "";
+}
+
+}  // namespace
+
+std::string describeView(View view, const std::string& menuItem) {
+  switch (view) {
+    case View::Starting:
+      return "greeting: keys do nothing until it ends";
+    case View::Binary:
+    case View::Decimal:
+    case View::Hexadecimal:
+      return viewName(view);
+    case View::MenuList:
+      return "menu, " + menuItem + " = " + menuItemDescription(menuItem);
+    case View::MenuEditor:
+      return "menu, editing " + menuItem + ", " + menuItemStep(menuItem);
+    case View::Halted:
+      return "halted (the processor has stopped)";
+  }
+  return "";
+}
+
+int knobPosition(board::Knob knob, std::uint16_t raw) {
+  int best = 0;
+  int bestDistance = 1 << 16;
+  for (int position = 0; position < board::knobPositionCount(knob); ++position) {
+    const auto middle = board::knobPositionRaw(knob, position);
+    if (!middle) continue;
+    const int distance = std::abs(static_cast<int>(*middle) - static_cast<int>(raw));
+    if (distance < bestDistance) {
+      bestDistance = distance;
+      best = position;
+    }
+  }
+  return best;
 }
 
 }  // namespace sim

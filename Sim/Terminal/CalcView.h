@@ -4,6 +4,7 @@
 // whether the list or an editor is open.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "BoardTypes.h"
@@ -30,6 +31,14 @@ char segmentsToChar(board::Segments segments);
 
 // The four digits as text, without the decimal points.
 std::string displayText(const board::DisplayState& display);
+
+// The mode or menu state in a few words ("hexadecimal mode", "menu: dura =
+// beep length"), for a status line.
+std::string describeView(View view, const std::string& menuItem);
+
+// The position band a raw knob reading falls in: the position whose middle
+// is nearest.
+int knobPosition(board::Knob knob, std::uint16_t raw);
 
 // Follows the display from frame to frame. While the marker moves (no dot
 // or two dots for a moment) the last clear reading stands.

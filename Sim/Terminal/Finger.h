@@ -14,6 +14,10 @@ class Finger {
   static constexpr board::TimeUs kTapUs = 80'000;      // a short press
   static constexpr board::TimeUs kHoldUs = 1'100'000;  // past the long-press time
   static constexpr board::TimeUs kGapUs = 60'000;      // after a press
+  // After a turn of a knob the next key waits this long, so that the firmware
+  // has taken up the new position (its filter averages 20 readings, 1 ms
+  // apart) and the display shows the mode the key is meant for.
+  static constexpr board::TimeUs kKnobSettleUs = 100'000;
 
   // Free to press a key at `now`: none held, the pause after the last one over.
   bool ready(board::TimeUs now) const { return !held_ && now >= freeAt_; }

@@ -220,6 +220,34 @@ std::string keyMeaning(Key key, View view) {
   return "";
 }
 
+std::string keyLegend(Key key) {
+  const int index = static_cast<int>(key);
+  return index <= 9 ? std::string(1, static_cast<char>('0' + index)) : "S" + std::to_string(index);
+}
+
+std::string keyboardKeysFor(Key key, View view) {
+  std::string keys = std::string("[") + keyboardKeyFor(key) + "]";
+  struct Alias {
+    int input;
+    const char* label;
+  };
+  static const Alias kAliases[] = {{kInputEnter, "Enter"},
+                                   {kInputBackspace, "Bksp"},
+                                   {'+', "+"},
+                                   {'-', "-"},
+                                   {'*', "*"},
+                                   {'/', "/"},
+                                   {'&', "&"},
+                                   {'|', "|"},
+                                   {'^', "^"}};
+  for (const Alias& alias : kAliases) {
+    const Command command = commandFor(alias.input, view, false);
+    if (command.type == Command::Type::Press && command.key == key)
+      keys += std::string(" [") + alias.label + "]";
+  }
+  return keys;
+}
+
 const char* helpLine(int line) {
   static const std::array<const char*, kHelpLines> kLines = {
       "0-9 a-f press  A-F or h+key hold  Enter =  Bksp clear  + - * / & | ^ operators",

@@ -2,6 +2,7 @@
 // board key means, in the calculator's current view. No terminal code here.
 #pragma once
 
+#include <array>
 #include <string>
 
 #include "BoardTypes.h"
@@ -55,6 +56,21 @@ char keyboardKeyFor(board::Key key);
 // What a board key does in `view`, in a few words ("digit 7", "+ hold");
 // empty when it does nothing.
 std::string keyMeaning(board::Key key, View view);
+
+// The keypad as it sits on the board, top row first.
+inline constexpr std::array<std::array<board::Key, 4>, 4> kKeypadLayout = {{
+    {board::Key::S7, board::Key::S8, board::Key::S9, board::Key::S15},
+    {board::Key::S4, board::Key::S5, board::Key::S6, board::Key::S14},
+    {board::Key::S1, board::Key::S2, board::Key::S3, board::Key::S13},
+    {board::Key::S10, board::Key::S0, board::Key::S11, board::Key::S12},
+}};
+
+// The name printed on a board key: "0".."9" for S0..S9, "S10".."S15".
+std::string keyLegend(board::Key key);
+
+// The keyboard keys that press `key` in `view`: its own key, then any
+// operator, Enter or Backspace that stands for it there ("[7] [+]").
+std::string keyboardKeysFor(board::Key key, View view);
 
 // The help text for the keyboard, one line per entry of the result.
 const char* helpLine(int line);

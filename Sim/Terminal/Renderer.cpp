@@ -37,14 +37,6 @@ constexpr int kBuzzerCol = 46;
 constexpr int kCellWidth = 19;
 constexpr int kCellPitch = 20;
 
-// The keypad as it sits on the board.
-constexpr Key kKeypad[4][4] = {
-    {Key::S7, Key::S8, Key::S9, Key::S15},
-    {Key::S4, Key::S5, Key::S6, Key::S14},
-    {Key::S1, Key::S2, Key::S3, Key::S13},
-    {Key::S10, Key::S0, Key::S11, Key::S12},
-};
-
 const char* const kMarkerNames[4] = {"bin", "dec", "hex", "menu"};
 
 std::string format(const char* pattern, double value) {
@@ -59,68 +51,6 @@ std::string seconds(board::TimeUs time) {
 
 std::string hertz(double hz) {
   return format("%.2f Hz", hz);
-}
-
-std::string keyLegend(Key key) {
-  const int index = static_cast<int>(key);
-  return index <= 9 ? std::string(1, static_cast<char>('0' + index)) : "S" + std::to_string(index);
-}
-
-// The keyboard keys that press `key` in `view`: its own key, then any
-// operator, Enter or Backspace that stands for it there.
-std::string keyboardKeys(Key key, View view) {
-  std::string keys = std::string("[") + keyboardKeyFor(key) + "]";
-  struct Alias {
-    int input;
-    const char* label;
-  };
-  static const Alias kAliases[] = {{kInputEnter, "Enter"},
-                                   {kInputBackspace, "Bksp"},
-                                   {'+', "+"},
-                                   {'-', "-"},
-                                   {'*', "*"},
-                                   {'/', "/"},
-                                   {'&', "&"},
-                                   {'|', "|"},
-                                   {'^', "^"}};
-  for (const Alias& alias : kAliases) {
-    const Command command = commandFor(alias.input, view, false);
-    if (command.type == Command::Type::Press && command.key == key)
-      keys += std::string(" [") + alias.label + "]";
-  }
-  return keys;
-}
-
-std::string menuItemDescription(const std::string& item) {
-  if (item == "dura") return "beep length";
-  if (item == "fre1") return "active key tone";
-  if (item == "fre2") return "inactive key tone";
-  return "";
-}
-
-std::string menuItemStep(const std::string& item) {
-  if (item == "dura") return "steps of 25 ms";
-  if (item == "fre1") return "steps of 100 Hz";
-  if (item == "fre2") return "steps of 50 Hz";
-  return "";
-}
-
-std::string modeDescription(const Frame& frame) {
-  switch (frame.view) {
-    case View::Starting:
-      return "greeting: keys do nothing until it ends";
-    case View::Binary:
-    case View::Decimal:
-    case View::Hexadecimal:
-      return viewName(frame.view);
-    case View::MenuList:
-      return "menu, " + frame.menuItem + " = " + menuItemDescription(frame.menuItem);
-    case View::MenuEditor:
-      return "menu, editing " + frame.menuItem + ", " + menuItemStep(frame.menuItem);
-    case View::Halted:
-      return "halted (the processor has stopped)";
-  }
-  return "";
 }
 
 }  // namespace
@@ -261,7 +191,7 @@ void Renderer::drawDigit(int row, int col, board::Segments segments) {
 
 void Renderer::drawStatus(const Frame& frame) {
   text(kStatusRow, 0, "Mode: ", A_DIM);
-  text(kStatusRow, 6, modeDescription(frame), A_BOLD, kBuzzerCol - 7);
+  text(kStatusRow, 6, describeView(frame.view, frame.menuItem), A_BOLD, kBuzzerCol - 7);
 
   const int accent = colors_ ? COLOR_PAIR(CursesScreen::kAccent) | A_BOLD : A_BOLD;
   const int col = kBuzzerCol + 7;
@@ -304,13 +234,13 @@ void Renderer::drawKeypad(const Frame& frame) {
   const int labelColor = colors_ ? COLOR_PAIR(CursesScreen::kLabel) : 0;
   for (int row = 0; row < 4; ++row) {
     for (int column = 0; column < 4; ++column) {
-      const Key key = kKeypad[row][column];
+      const Key key = kKeypadLayout[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
       const bool held = frame.held[static_cast<std::size_t>(key)];
       const int r = kKeypadRow + 2 * row;
       const int c = column * kCellPitch;
       const int heldAttributes = held ? A_REVERSE : 0;
       const std::string legend = keyLegend(key);
-      const std::string keys = keyboardKeys(key, frame.view);
+      const std::string keys = keyboardKeysFor(key, frame.view);
       std::string top = " " + legend;
       top.resize(static_cast<std::size_t>(kCellWidth) - keys.size() - 1, ' ');
       text(r, c, top + keys + " ", A_BOLD | heldAttributes, kCellWidth);

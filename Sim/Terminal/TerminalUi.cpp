@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <deque>
 #include <optional>
 
@@ -27,26 +26,6 @@ constexpr milliseconds kRunBudget{25};    // wall time a frame may spend running
 constexpr board::TimeUs kChunkUs = 1'000;
 constexpr milliseconds kMessageLifetime{3000};
 constexpr std::size_t kMaxTyped = 32;
-// After a turn of a knob the next key waits this long, so that the firmware
-// has taken up the new position (its filter averages 20 readings, 1 ms apart)
-// and the display shows the mode the key is meant for.
-constexpr board::TimeUs kKnobSettleUs = 100'000;
-
-// The position band a raw reading falls in: the position whose middle is nearest.
-int knobPosition(board::Knob knob, std::uint16_t raw) {
-  int best = 0;
-  int bestDistance = 1 << 16;
-  for (int position = 0; position < board::knobPositionCount(knob); ++position) {
-    const auto middle = board::knobPositionRaw(knob, position);
-    if (!middle) continue;
-    const int distance = std::abs(static_cast<int>(*middle) - static_cast<int>(raw));
-    if (distance < bestDistance) {
-      bestDistance = distance;
-      best = position;
-    }
-  }
-  return best;
-}
 
 class LiveView {
  public:
@@ -129,7 +108,7 @@ class LiveView {
         break;
       case Command::Type::TurnKnob:
         turn(command.knob, command.steps);
-        finger_.restUntil(target_.now() + kKnobSettleUs);
+        finger_.restUntil(target_.now() + Finger::kKnobSettleUs);
         break;
       case Command::Type::ArmHold:
         holdArmed_ = !wasArmed;
