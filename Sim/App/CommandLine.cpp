@@ -3,8 +3,8 @@
 namespace calcsim {
 
 const char* usageText() {
-  return R"(usage: calcsim [--image ELF [--stats]] [--vcd FILE] [--wav FILE] [--trace] run FILE...
-       calcsim [--image ELF [--stats]] [--vcd FILE] [--wav FILE]
+  return R"(usage: calcsim [--image ELF [--stats] [--gdb [ADDR:]PORT]] [--vcd FILE] [--wav FILE] [--trace] run FILE...
+       calcsim [--image ELF [--stats] [--gdb [ADDR:]PORT]] [--vcd FILE] [--wav FILE]
        calcsim --help
 
 Runs the calculator firmware on the virtual board.
@@ -21,6 +21,11 @@ options:
   --stats       with --image: after each run, print the service tick's cost in
                 cycles (min, median, max; share of the 1 ms budget) and the
                 emulation speed
+  --gdb [ADDR:]PORT
+                with --image: a GDB server (target remote ADDR:PORT) on
+                127.0.0.1 unless ADDR is given; port 0 takes a free one. The
+                processor is held before its first instruction until the
+                debugger resumes it; virtual time stands still while held
   --trace       with run: print what the display shows (sampled every ms)
                 and the beeps, with their times
   --vcd FILE    record every pin the firmware drives or reads, the buzzer
@@ -80,6 +85,11 @@ std::variant<AppOptions, std::string> parseCommandLine(const std::vector<std::st
         std::string& path = std::string(file) == "vcd" ? options.vcd : options.wav;
         path = separate ? args[++i] : arg.substr(arg.find('=') + 1);
         if (path.empty()) return "--" + std::string(file) + " needs a file name";
+      } else if (arg == "--gdb" || arg.rfind("--gdb=", 0) == 0) {
+        const bool separate = arg == "--gdb";
+        if (separate && i + 1 == args.size()) return std::string("--gdb needs [ADDR:]PORT, e.g. 3333");
+        options.gdb = separate ? args[++i] : arg.substr(6);
+        if (options.gdb.empty()) return std::string("--gdb needs [ADDR:]PORT, e.g. 3333");
       } else if (arg == "--image" || arg.rfind("--image=", 0) == 0) {
         const bool separate = arg == "--image";
         if (separate && i + 1 == args.size()) return std::string("--image needs the path of an ELF file");
@@ -107,6 +117,9 @@ std::variant<AppOptions, std::string> parseCommandLine(const std::vector<std::st
   }
   if (options.stats && options.image.empty()) {
     return std::string("--stats measures the flash image: give it with --image ELF");
+  }
+  if (!options.gdb.empty() && options.image.empty()) {
+    return std::string("--gdb debugs the flash image: give it with --image ELF");
   }
   if (options.mode == AppOptions::Mode::Live && options.trace) {
     return std::string("--trace goes with run (calcsim --trace run FILE...)");

@@ -33,6 +33,7 @@ struct Frame {
   bool holdArmed = false;
   std::size_t waitingKeys = 0;
   std::string haltReason;
+  std::string debuggerHold;  // the debugger holds the processor: where
   std::string message;
   std::uint64_t glitches = 0;
 };

@@ -199,6 +199,7 @@ class LiveView {
     frame.holdArmed = holdArmed_;
     frame.waitingKeys = typed_.size();
     if (target_.halted()) frame.haltReason = target_.haltReason();
+    frame.debuggerHold = target_.debuggerHold();
     if (Clock::now() < messageUntil_) frame.message = message_;
     frame.glitches = board.glitchCount();
     return frame;
