@@ -112,6 +112,7 @@ class Cpu {
   bool debugStopBefore(std::uint32_t address);
   void watchAccess(std::uint32_t address, unsigned size, bool write);
   void beginDebugRun();
+  void forgetTranslations();
   void endDebugRun();
   // Events, exceptions and the end of the run at a block boundary; true
   // when the block was left (an exception taken, the run stopped).

@@ -70,14 +70,14 @@ void Cpu::setWatchpoint(std::uint32_t address, std::uint32_t length, WatchKind k
     watchpoints_.push_back(watch);
   }
   // Code translated before the change would not call the hooks.
-  uc_ctl_flush_tlb(uc_);
+  forgetTranslations();
 }
 
 void Cpu::clearDebugPoints() {
   breakpoints_.clear();
   for (const Watchpoint& watch : watchpoints_)
     if (watch.hook != 0) uc_hook_del(uc_, watch.hook);
-  if (!watchpoints_.empty()) uc_ctl_flush_tlb(uc_);
+  if (!watchpoints_.empty()) forgetTranslations();
   watchpoints_.clear();
   stepPending_ = false;
 }
@@ -125,6 +125,11 @@ bool Cpu::debugBusWrite(std::uint32_t address, unsigned size, std::uint32_t valu
   } catch (const std::exception&) {
     return false;
   }
+}
+
+void Cpu::forgetTranslations() {
+  // Not a whole flush: Unicorn clears its entire code buffer for that.
+  for (const Region& code : {kFlash, kFlashAlias, kSram}) codeChanged(code.base, code.size);
 }
 
 void Cpu::beginDebugRun() {

@@ -1,0 +1,25 @@
+# The GDB server: its packet layer and protocol against the flash image
+# (GoogleTest), and gdb-multiarch itself driving a debugging session while
+# a scenario runs, twice for the determinism of the stops.
+if(NOT TARGET gdb_server OR NOT TARGET emulator)
+  return()
+endif()
+
+add_executable(gdb_tests ${CMAKE_CURRENT_LIST_DIR}/../Gdb/GdbServerTest.cpp)
+target_link_libraries(gdb_tests PRIVATE gdb_server emulator GTest::gtest_main)
+target_compile_options(gdb_tests PRIVATE ${PROJECT_WARNINGS})
+target_compile_definitions(gdb_tests PRIVATE CALC_DEBUG_FIRMWARE_ELF="${CALC_DEBUG_FIRMWARE_ELF}")
+gtest_discover_tests(gdb_tests TEST_PREFIX "gdb." DISCOVERY_TIMEOUT 60)
+
+if(TARGET calcsim)
+  foreach(runs 1 2)
+    set(name gdb.session)
+    if(runs EQUAL 2)
+      set(name gdb.session.deterministic)
+    endif()
+    add_test(NAME ${name}
+             COMMAND ${CMAKE_CURRENT_LIST_DIR}/../Gdb/session.sh $<TARGET_FILE:calcsim> ${CALC_DEBUG_FIRMWARE_ELF}
+                     ${CMAKE_CURRENT_LIST_DIR}/../Gdb/decimal-key.scn ${CMAKE_CURRENT_BINARY_DIR}/${name} ${runs})
+    set_tests_properties(${name} PROPERTIES TIMEOUT 900 SKIP_RETURN_CODE 77)
+  endforeach()
+endif()
