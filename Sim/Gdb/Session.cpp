@@ -262,8 +262,18 @@ std::optional<std::string> Session::reply(const std::string& payload) {
   }
   if (startsWith(payload, "qSupported"))
     return "PacketSize=" + hex32(PacketReader::kMaxPayload) +
-           ";qXfer:features:read+;qXfer:memory-map:read+;QStartNoAckMode+";
+           ";qXfer:features:read+;qXfer:memory-map:read+;QStartNoAckMode+;vContSupported+";
   if (payload == "QStartNoAckMode") return std::string("OK");
+  // Without vCont GDB steps ARM code with breakpoints of its own, which
+  // cannot follow an exception return.
+  if (payload == "vCont?") return std::string("vCont;c;C;s;S");
+  if (startsWith(payload, "vCont;")) {
+    // One thread: the first action is the one for it; a signal is ignored.
+    const char action = payload[6];
+    if (action == 's' || action == 'S') return resume(Resume::Step);
+    if (action == 'c' || action == 'C') return resume(Resume::Continue);
+    return std::string(kMalformed);
+  }
   if (startsWith(payload, "qXfer:")) return transfer(std::string_view(payload).substr(6));
   if (payload == "qAttached") return std::string("1");
   if (payload == "qSymbol::") return std::string("OK");

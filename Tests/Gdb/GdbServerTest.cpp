@@ -202,7 +202,8 @@ TEST_F(GdbServer, AnswersBadPacketsAndKeepsServing) {
       {"qSomethingNew", ""},
       {"vMustReplyEmpty", ""},
       {"!", ""},
-      {"vCont?", ""},
+      {"vCont;x", "E01"},
+      {"vCont?", "vCont;c;C;s;S"},
   };
   for (const Case& c : malformed) EXPECT_EQ(request(c.packet), c.reply) << c.packet;
 
