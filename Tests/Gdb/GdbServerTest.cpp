@@ -13,6 +13,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "ImageTarget.h"
@@ -87,6 +88,38 @@ TEST(GdbPacketReader, BinaryDataRoundTrips) {
   EXPECT_FALSE(gdb::unescapeBinary("ab}", back));
 }
 
+TEST(GdbEndpoint, ParsesAddressAndPort) {
+  struct Case {
+    const char* text;
+    const char* address;  // null: refused
+    std::uint16_t port;
+  };
+  const Case cases[] = {
+      {"3333", "127.0.0.1", 3333},
+      {"0", "127.0.0.1", 0},
+      {"0.0.0.0:2331", "0.0.0.0", 2331},
+      {"10.1.2.3:65535", "10.1.2.3", 65535},
+      {"65536", nullptr, 0},
+      {"", nullptr, 0},
+      {"localhost:3333", nullptr, 0},
+      {"127.0.0.1:", nullptr, 0},
+      {"33a3", nullptr, 0},
+      {"-1", nullptr, 0},
+      {"1.2.3.4:123456", nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    const auto parsed = gdb::parseEndpoint(c.text);
+    if (c.address == nullptr) {
+      EXPECT_TRUE(std::holds_alternative<std::string>(parsed)) << c.text;
+      continue;
+    }
+    ASSERT_TRUE(std::holds_alternative<gdb::Endpoint>(parsed))
+        << c.text << ": " << std::get<std::string>(parsed);
+    EXPECT_EQ(std::get<gdb::Endpoint>(parsed).address, c.address) << c.text;
+    EXPECT_EQ(std::get<gdb::Endpoint>(parsed).port, c.port) << c.text;
+  }
+}
+
 // A debugger's end of the connection, speaking raw bytes.
 class Client {
  public:
@@ -126,10 +159,11 @@ class Client {
 
 class GdbServer : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (!std::ifstream(CALC_DEBUG_FIRMWARE_ELF))
-      GTEST_SKIP() << "no debug flash image at " CALC_DEBUG_FIRMWARE_ELF;
-    image_ = std::make_unique<sim::ImageTarget>(sim::TargetOptions{}, CALC_DEBUG_FIRMWARE_ELF);
+  void SetUp() override { start(CALC_DEBUG_FIRMWARE_ELF); }
+
+  void start(const std::string& elf) {
+    if (!std::ifstream(elf)) GTEST_SKIP() << "no flash image at " << elf;
+    image_ = std::make_unique<sim::ImageTarget>(sim::TargetOptions{}, elf);
     session_ = std::make_unique<gdb::Session>(*image_, gdb::Endpoint{"127.0.0.1", 0});
     client_ = std::make_unique<Client>(session_->port());
     ASSERT_TRUE(client_->connected());
@@ -229,6 +263,42 @@ TEST_F(GdbServer, AnswersBadPacketsAndKeepsServing) {
   EXPECT_EQ(request("g").size(), 2 * (23 * 4 + 16 * 8 + 4));
   EXPECT_TRUE(session_->held());
   EXPECT_FALSE(image_->halted());
+}
+
+TEST_F(GdbServer, KillEndsTheRunAndTheConnection) {
+  client_->send(gdb::framePacket("k"));
+  session_->serve(200);
+  EXPECT_TRUE(image_->halted());
+  EXPECT_NE(image_->haltReason().find("kill"), std::string::npos) << image_->haltReason();
+  EXPECT_FALSE(session_->debuggerConnected());
+  // The run goes on without the processor; a new debugger may come.
+  session_->runUntil(5000, 0);
+  EXPECT_EQ(image_->now(), 5000U);
+  Client next(session_->port());
+  session_->serve(500);
+  EXPECT_TRUE(session_->debuggerConnected());
+}
+
+// A processor that stops for good under the debugger: a stop reply with the
+// reason on the console; it cannot go on, and the debugger hears it ended.
+class GdbServerOnFault : public GdbServer {
+ protected:
+  void SetUp() override { start(EMULATOR_TEST_IMAGES "/fault1.elf"); }
+};
+
+TEST_F(GdbServerOnFault, ReportsTheHaltAndTheEnd) {
+  client_->send(gdb::framePacket("c"));
+  session_->runUntil(100'000, 300);
+  ASSERT_TRUE(image_->halted());
+  const std::string answer = client_->receive(1000);
+  EXPECT_NE(answer.find(gdb::framePacket("T06")), std::string::npos) << answer;
+  EXPECT_NE(answer.find("$O"), std::string::npos) << answer;
+  EXPECT_TRUE(session_->held());
+  std::string end = exchange(gdb::framePacket("c"));
+  end += client_->receive(200);
+  EXPECT_NE(end.find(gdb::framePacket("X06")), std::string::npos) << end;
+  session_->runUntil(100'000, 0);
+  EXPECT_EQ(image_->now(), 100'000U);
 }
 
 TEST_F(GdbServer, DescribesTheCoreAndTheMemoryMap) {

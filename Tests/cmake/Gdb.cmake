@@ -8,7 +8,11 @@ endif()
 add_executable(gdb_tests ${CMAKE_CURRENT_LIST_DIR}/../Gdb/GdbServerTest.cpp)
 target_link_libraries(gdb_tests PRIVATE gdb_server emulator GTest::gtest_main)
 target_compile_options(gdb_tests PRIVATE ${PROJECT_WARNINGS})
-target_compile_definitions(gdb_tests PRIVATE CALC_DEBUG_FIRMWARE_ELF="${CALC_DEBUG_FIRMWARE_ELF}")
+target_compile_definitions(gdb_tests PRIVATE CALC_DEBUG_FIRMWARE_ELF="${CALC_DEBUG_FIRMWARE_ELF}"
+                                              EMULATOR_TEST_IMAGES="${EMULATOR_IMAGE_DIR}")
+if(TARGET emulator_test_images)
+  add_dependencies(gdb_tests emulator_test_images)
+endif()
 gtest_discover_tests(gdb_tests TEST_PREFIX "gdb." DISCOVERY_TIMEOUT 60)
 
 if(TARGET calcsim)
