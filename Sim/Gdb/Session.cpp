@@ -112,10 +112,10 @@ Session::~Session() {
 
 std::string Session::holdText() {
   if (!held_ || target_.debugHalted()) return {};
-  std::string text = "stopped by the debugger at " + target_.location();
   if (!listener_.connected())
-    text += "; waiting for a debugger on " + listener_.address() + ":" + std::to_string(listener_.port());
-  return text;
+    return "held for GDB on " + listener_.address() + ":" + std::to_string(listener_.port()) + " at " +
+           target_.location();
+  return "stopped by the debugger at " + target_.location();
 }
 
 void Session::runUntil(TimeUs until, int holdWaitMs) {

@@ -40,7 +40,8 @@ class Session {
 
   bool held() const { return held_; }
   bool debuggerConnected() const { return listener_.connected(); }
-  // "stopped by the debugger at FUNCTION (FILE:LINE)", empty while running.
+  // "stopped by the debugger at FUNCTION (FILE:LINE)", or "held for GDB on
+  // ADDR:PORT at ..." before a debugger has come; empty while running.
   std::string holdText();
 
  private:

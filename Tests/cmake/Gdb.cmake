@@ -27,3 +27,18 @@ if(TARGET calcsim)
     set_tests_properties(${name} PROPERTIES TIMEOUT 900 SKIP_RETURN_CODE 77)
   endforeach()
 endif()
+
+# The live view with the server, in a pseudo-terminal.
+if(TARGET calcsim AND TARGET terminal_ui)
+  add_executable(gdb_live_tests
+      ${CMAKE_CURRENT_LIST_DIR}/../Gdb/GdbLiveViewTest.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/../Terminal/ScreenEmulator.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/../Terminal/PtySession.cpp)
+  target_include_directories(gdb_live_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../Terminal)
+  target_link_libraries(gdb_live_tests PRIVATE gdb_server GTest::gtest_main util)
+  target_compile_options(gdb_live_tests PRIVATE ${PROJECT_WARNINGS})
+  target_compile_definitions(gdb_live_tests PRIVATE CALCSIM_PATH="$<TARGET_FILE:calcsim>"
+                                                   CALC_DEBUG_FIRMWARE_ELF="${CALC_DEBUG_FIRMWARE_ELF}")
+  add_dependencies(gdb_live_tests calcsim)
+  gtest_discover_tests(gdb_live_tests TEST_PREFIX "gdb." DISCOVERY_TIMEOUT 60)
+endif()
