@@ -301,6 +301,28 @@ TEST_F(GdbServerOnFault, ReportsTheHaltAndTheEnd) {
   EXPECT_EQ(image_->now(), 100'000U);
 }
 
+TEST_F(GdbServer, ADebuggerThatGoesLeavesTheProcessorHeldAndDetachLetsItRun) {
+  client_->send(gdb::framePacket("c"));
+  session_->runUntil(2000, 0);
+  EXPECT_EQ(image_->now(), 2000U);
+  client_.reset();  // gone without a word
+  session_->runUntil(10'000, 100);
+  EXPECT_LT(image_->now(), 10'000U);
+  EXPECT_TRUE(session_->held());
+  const auto heldAt = image_->now();
+
+  // The next debugger finds it held, and detaching lets the run go on.
+  client_ = std::make_unique<Client>(session_->port());
+  session_->serve(500);
+  ASSERT_TRUE(session_->debuggerConnected());
+  EXPECT_EQ(request("?"), "S05");
+  EXPECT_EQ(image_->now(), heldAt);
+  EXPECT_EQ(request("D"), "OK");
+  session_->runUntil(10'000, 100);
+  EXPECT_EQ(image_->now(), 10'000U);
+  EXPECT_FALSE(session_->held());
+}
+
 TEST_F(GdbServer, DescribesTheCoreAndTheMemoryMap) {
   const std::string features = request("qXfer:features:read:target.xml:0,3fff");
   ASSERT_FALSE(features.empty());
