@@ -9,7 +9,7 @@ namespace calcsim {
 
 const char* usageText() {
   return R"(usage: calcsim [OPTIONS] run FILE...
-       calcsim [--image ELF [--stats]] [--tick-start MS] [--vcd FILE] [--wav FILE]
+       calcsim [--image ELF [--stats] [--gdb [ADDR:]PORT]] [--tick-start MS] [--vcd FILE] [--wav FILE]
        calcsim [--image ELF] [--tick-start MS] [--vcd FILE] [--wav FILE] --web [ADDR:]PORT
        calcsim --help | --version
 
@@ -30,6 +30,11 @@ options:
                 instructions and modelled Cortex-M4 cycles (min, median, max;
                 share of the 1 ms budget) and the emulation speed; after a
                 live session also its virtual time against its wall time
+  --gdb [ADDR:]PORT
+                with --image: a GDB server (target remote ADDR:PORT) on
+                127.0.0.1 unless ADDR is given; port 0 takes a free one. The
+                processor is held before its first instruction until the
+                debugger resumes it; virtual time stands still while held
   --tick-start MS
                 start the chip's millisecond counter at MS (0 to 4294967295)
                 instead of 0, e.g. 4294960000 to cross its wrap after 49.7
@@ -142,6 +147,11 @@ std::variant<AppOptions, std::string> parseCommandLine(const std::vector<std::st
           return "--tick-start takes a whole number of ms from 0 to 4294967295, not '" + value + "'";
         }
         options.tickStartMs = static_cast<std::uint32_t>(std::stoull(value));
+      } else if (arg == "--gdb" || arg.rfind("--gdb=", 0) == 0) {
+        const bool separate = arg == "--gdb";
+        if (separate && i + 1 == args.size()) return std::string("--gdb needs [ADDR:]PORT, e.g. 3333");
+        options.gdb = separate ? args[++i] : arg.substr(6);
+        if (options.gdb.empty()) return std::string("--gdb needs [ADDR:]PORT, e.g. 3333");
       } else if (arg == "--image" || arg.rfind("--image=", 0) == 0) {
         const bool separate = arg == "--image";
         if (separate && i + 1 == args.size()) return std::string("--image needs the path of an ELF file");
@@ -169,6 +179,9 @@ std::variant<AppOptions, std::string> parseCommandLine(const std::vector<std::st
   }
   if (options.stats && options.image.empty()) {
     return std::string("--stats measures the flash image: give it with --image ELF");
+  }
+  if (!options.gdb.empty() && options.image.empty()) {
+    return std::string("--gdb debugs the flash image: give it with --image ELF");
   }
   if (!options.web.empty()) {
     if (options.mode == AppOptions::Mode::Run)

@@ -19,6 +19,7 @@ struct AppOptions {
   bool stats = false;              // with --image: the image's statistics after each run
   std::string vcd;                 // pin trace to record (VCD); empty: none
   std::string wav;                 // buzzer audio to record (WAV); empty: none
+  std::string gdb;                 // with --image: GDB server at [ADDR:]PORT; empty: none
   std::vector<std::string> files;  // with Run
   std::optional<std::uint32_t> tickStartMs;  // the millisecond counter's start (--tick-start)
   std::string web;                 // with Web: "[ADDR:]PORT" to serve the page on

@@ -39,6 +39,7 @@ class RecordingTarget final : public sim::Target {
   bool halted() const override { return inner_->halted(); }
   std::string haltReason() const override { return inner_->haltReason(); }
   std::string kind() const override { return inner_->kind(); }
+  std::string debuggerHold() const override { return inner_->debuggerHold(); }
 
  private:
   struct Recorder {

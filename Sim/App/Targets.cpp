@@ -12,6 +12,7 @@
 #include "VcdWriter.h"
 #include "WavWriter.h"
 #ifdef CALCSIM_HAVE_EMULATOR
+#include "DebuggedTarget.h"
 #include "ElfImage.h"
 #include "ImageTarget.h"
 #endif
@@ -36,11 +37,24 @@ std::string installedFirmware() {
                                                            : std::string();
 }
 
+// While the debugger holds the processor, a live view waits for it a frame's
+// time per run and draws; a scenario waits until it resumes.
+constexpr int kLiveHoldWaitMs = 20;
+
 std::unique_ptr<sim::Target> makeBareTarget(const sim::TargetOptions& targetOptions,
-                                            const std::string& image) {
-  if (image.empty()) return sim::makeHostTarget(targetOptions, installedFirmware());
+                                            const AppOptions& options) {
+  if (options.image.empty()) return sim::makeHostTarget(targetOptions, installedFirmware());
 #ifdef CALCSIM_HAVE_EMULATOR
-  return sim::makeImageTarget(targetOptions, image);
+  if (options.gdb.empty()) return sim::makeImageTarget(targetOptions, options.image);
+  auto image = std::make_unique<sim::ImageTarget>(targetOptions, options.image);
+  sim::ImageTarget& debug = *image;
+  const gdb::Endpoint endpoint = std::get<gdb::Endpoint>(gdb::parseEndpoint(options.gdb));
+  const int holdWait = options.mode == AppOptions::Mode::Run ? -1 : kLiveHoldWaitMs;
+  auto target = std::make_unique<gdb::DebuggedTarget>(std::move(image), debug, endpoint, holdWait);
+  std::cerr << "calcsim: GDB server on " << target->session().address() << ":" << target->session().port()
+            << "; the processor is held until a debugger resumes it (target remote "
+            << target->session().address() << ":" << target->session().port() << ")" << std::endl;
+  return target;
 #else
   throw std::logic_error("no chip emulator in this build");
 #endif
@@ -106,11 +120,17 @@ std::variant<scenario::TargetFactory, std::string> makeTargetFactory(
     }
 #endif
   }
+#ifdef CALCSIM_HAVE_EMULATOR
+  if (!options.gdb.empty()) {
+    const auto endpoint = gdb::parseEndpoint(options.gdb);
+    if (const auto* message = std::get_if<std::string>(&endpoint)) return *message;
+  }
+#endif
   return scenario::TargetFactory(
       [options, recordingFailed](const sim::TargetOptions& targetOptions) -> std::unique_ptr<sim::Target> {
         sim::TargetOptions bare = targetOptions;
         bare.statistics = options.stats;
-        auto target = std::make_unique<RecordingTarget>(makeBareTarget(bare, options.image), recordingFailed);
+        auto target = std::make_unique<RecordingTarget>(makeBareTarget(bare, options), recordingFailed);
         attachRecorders(*target, options, recordingFailed);
         return target;
       });

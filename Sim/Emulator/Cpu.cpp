@@ -124,7 +124,8 @@ void Cpu::setReg(int id, std::uint32_t value) {
 
 void Cpu::runUntil(Ps time) {
   target_ = time;
-  while (!halted_ && clock_.now() < time) {
+  beginDebugRun();
+  while (!halted_ && clock_.now() < time && debugStop_ == DebugStop::None) {
     try {
       if (sleeping_) {
         sleep(time);
@@ -137,6 +138,7 @@ void Cpu::runUntil(Ps time) {
       halt(error.what());
     }
   }
+  endDebugRun();
   // A halted processor lets time pass; what the peripherals were doing (a
   // tone) goes on as it was.
   if (halted_) clock_.skipTo(time);
@@ -153,7 +155,7 @@ void Cpu::runSlice() {
   stopRequested_ = false;
   loops_.reset();
   const uc_err error = uc_emu_start(uc_, resume_ | 1U, 0, 0, 0);
-  if (halted_ || stopRequested_) return;
+  if (halted_ || stopRequested_ || debugStop_ != DebugStop::None) return;
   const std::uint32_t pc = reg(UC_ARM_REG_PC);
   resume_ = pc;
   if (error != UC_ERR_OK) {
@@ -216,6 +218,7 @@ void Cpu::blockHook(uc_engine*, std::uint64_t address, std::uint32_t size, void*
 void Cpu::codeHook(uc_engine*, std::uint64_t address, std::uint32_t, void* self) {
   auto* cpu = static_cast<Cpu*>(self);
   cpu->pc_ = static_cast<std::uint32_t>(address);
+  if (cpu->debugging_) cpu->debugStopBefore(cpu->pc_);
 }
 
 void Cpu::interruptHook(uc_engine*, std::uint32_t number, void* self) {
@@ -288,6 +291,7 @@ std::uint32_t Cpu::busRead(std::uint32_t address, unsigned size) {
   if (halted_) return 0;
   try {
     catchUp();
+    if (debugging_) watchAccess(address, size, false);
     const std::uint32_t value = chip_.bus().read(address, size);
     chargeBusAccess(address);
     return value;
@@ -303,6 +307,7 @@ void Cpu::busWrite(std::uint32_t address, unsigned size, std::uint32_t value) {
   if (halted_) return;
   try {
     catchUp();
+    if (debugging_) watchAccess(address, size, true);
     chip_.bus().write(address, size, value);
     chargeBusAccess(address);
     busConfigurationWritten(address);

@@ -54,6 +54,41 @@ class Cpu {
   // Runs once, when the processor first reaches `address` (e.g. main).
   void onFirstArrival(std::uint32_t address, std::function<void()> action);
 
+  // ---- A debugger's control (CpuDebug.cpp)
+  enum class WatchKind { Write, Read, Access };
+  enum class DebugStop { None, Breakpoint, Watchpoint, Step };
+  struct WatchHit {
+    std::uint32_t address = 0;
+    WatchKind kind = WatchKind::Write;
+  };
+  // Breakpoints stop before the instruction at their address runs (one
+  // inside an IT block stops after the block); as many as wanted.
+  void setBreakpoint(std::uint32_t address, bool on);
+  // Watchpoints stop after the instruction that accessed the range (SRAM,
+  // flash or a peripheral register); as many as wanted.
+  void setWatchpoint(std::uint32_t address, std::uint32_t length, WatchKind kind, bool on);
+  void clearDebugPoints();
+  // The next runUntil stops after one instruction (an IT block and the IT
+  // instruction before it count as one; an exception taken on the way
+  // stops at its handler's first instruction).
+  void requestStep() { stepPending_ = true; }
+  // Why the last runUntil stopped before its time; cleared by the next.
+  DebugStop debugStop() const { return debugStop_; }
+  const WatchHit& watchHit() const { return watchHit_; }
+  // The next instruction to run (the PC the debugger sees).
+  std::uint32_t programCounter() const { return resume_; }
+  // Core registers by Unicorn id; the PC goes through programCounter.
+  std::uint64_t debugRegister(int id);
+  void setDebugRegister(int id, std::uint64_t value);
+  // The translated code of a range that was written (flash by a debugger).
+  void codeChanged(std::uint32_t address, std::uint32_t size);
+  // A debugger's accesses to the register blocks, through the same models
+  // and diagnostics; empty or false where no model serves the address.
+  std::optional<std::uint32_t> debugBusRead(std::uint32_t address, unsigned size);
+  bool debugBusWrite(std::uint32_t address, unsigned size, std::uint32_t value);
+  // Ends the run for good, with the reason given (a debugger's kill).
+  void stop(const std::string& reason) { halt(reason); }
+
  private:
   struct Frame {
     int exception;
@@ -63,6 +98,8 @@ class Cpu {
   static void blockHook(uc_engine* uc, std::uint64_t address, std::uint32_t size, void* self);
   static void codeHook(uc_engine* uc, std::uint64_t address, std::uint32_t size, void* self);
   static void interruptHook(uc_engine* uc, std::uint32_t number, void* self);
+  static void watchHook(uc_engine* uc, uc_mem_type type, std::uint64_t address, int size, std::int64_t value,
+                        void* self);
   static bool invalidMemoryHook(uc_engine* uc, uc_mem_type type, std::uint64_t address, int size,
                                 std::int64_t value, void* self);
   static std::uint64_t peripheralRead(uc_engine* uc, std::uint64_t offset, unsigned size, void* self);
@@ -77,6 +114,12 @@ class Cpu {
   void chargeBlock(std::uint32_t address, std::uint32_t size);
   void chargeBusAccess(std::uint32_t address);
   void busConfigurationWritten(std::uint32_t address);
+  // Debugging, per instruction: true when the run stops before `address`.
+  bool debugStopBefore(std::uint32_t address);
+  void watchAccess(std::uint32_t address, unsigned size, bool write);
+  void beginDebugRun();
+  void forgetTranslations();
+  void endDebugRun();
   // Events, exceptions and the end of the run at a block boundary; true
   // when the block was left (an exception taken, the run stopped).
   bool atBoundary(std::uint32_t address);
@@ -131,6 +174,26 @@ class Cpu {
   std::uint64_t exceptionsTaken_ = 0;
   std::uint32_t arrivalAddress_ = 0xFFFFFFFFU;
   std::function<void()> arrivalAction_;
+
+  // Debugging state (CpuDebug.cpp).
+  struct Watchpoint {
+    std::uint32_t address;
+    std::uint32_t length;
+    WatchKind kind;
+    uc_hook hook;
+  };
+  bool debugging_ = false;                  // breakpoints, watchpoints or a step: the code hook checks
+  std::vector<std::uint32_t> breakpoints_;  // sorted
+  std::vector<Watchpoint> watchpoints_;
+  bool stepPending_ = false;
+  bool stepping_ = false;
+  std::uint32_t stepBudget_ = 0;
+  bool firstInstruction_ = false;   // the run's first instruction passes its breakpoint
+  std::uint32_t expectedNext_ = 0;  // the address after the instruction last run
+  std::uint32_t itLeft_ = 0;        // instructions of an IT block still to come
+  bool watchPending_ = false;
+  WatchHit watchHit_;
+  DebugStop debugStop_ = DebugStop::None;
 };
 
 }  // namespace emu

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <sstream>
 #include <stdexcept>
@@ -10,6 +11,8 @@
 #include "ElfImage.h"
 #include "ImageStatistics.h"
 #include "MemoryImage.h"
+#include "RegisterSet.h"
+#include "SourceLines.h"
 #include "Stm32f411.h"
 #include "VirtualClock.h"
 
@@ -25,11 +28,18 @@ std::string fixed(double value, int decimals) {
   return text;
 }
 
+// The clock, its time moved on to `time` (a reset keeps virtual time).
+emu::VirtualClock& startedAt(emu::VirtualClock& clock, emu::Ps time) {
+  clock.skipTo(time);
+  return clock;
+}
+
 }  // namespace
 
 struct ImageTarget::Machine {
   emu::ElfImage image;
-  board::Board board;
+  emu::SourceLines lines;
+  board::Board& board;
   emu::MemoryImage memory;
   emu::VirtualClock clock{kResetHz};
   emu::Diagnostics diagnostics;
@@ -39,9 +49,13 @@ struct ImageTarget::Machine {
   std::chrono::steady_clock::duration wall{};
   double processorSeconds = 0;  // this process's processor time in the runs
 
-  Machine(const TargetOptions& options, const std::string& path)
+  // `poweredAt`: the virtual time the chip is powered (again) at.
+  Machine(const TargetOptions& options, const std::string& path, board::Board& theBoard,
+          emu::Ps poweredAt = 0)
       : image(emu::ElfImage::load(path)),
-        chip(clock, board, memory, diagnostics, options.lseFault),
+        lines(path),
+        board(theBoard),
+        chip(startedAt(clock, poweredAt), board, memory, diagnostics, options.lseFault),
         cpu(clock, chip, memory, image.symbols(), diagnostics) {
     memory.program(image.flash());
     if (options.statistics) {
@@ -68,7 +82,10 @@ struct ImageTarget::Machine {
 };
 
 ImageTarget::ImageTarget(const TargetOptions& options, const std::string& elfPath)
-    : machine_(std::make_unique<Machine>(options, elfPath)) {}
+    : options_(options),
+      path_(elfPath),
+      board_(std::make_unique<board::Board>()),
+      machine_(std::make_unique<Machine>(options, elfPath, *board_)) {}
 
 ImageTarget::~ImageTarget() = default;
 
@@ -175,6 +192,182 @@ std::string ImageTarget::statisticsReport() const {
   }
   for (const std::string& note : m.diagnostics.notes()) out << "  note: " << note << "\n";
   return out.str();
+}
+
+// ---- A debugger's view
+
+namespace {
+
+int unicornRegister(int number) {
+  if (number >= gdb::kR0 && number <= 12) return UC_ARM_REG_R0 + number;
+  if (number >= gdb::kD0 && number < gdb::kFpscr) return UC_ARM_REG_D0 + (number - gdb::kD0);
+  switch (number) {
+    case gdb::kSp:
+      return UC_ARM_REG_SP;
+    case gdb::kLr:
+      return UC_ARM_REG_LR;
+    case gdb::kPc:
+      return UC_ARM_REG_PC;
+    case gdb::kXpsr:
+      return UC_ARM_REG_XPSR;
+    case gdb::kMsp:
+      return UC_ARM_REG_MSP;
+    case gdb::kPsp:
+      return UC_ARM_REG_PSP;
+    case gdb::kPrimask:
+      return UC_ARM_REG_PRIMASK;
+    case gdb::kBasepri:
+      return UC_ARM_REG_BASEPRI;
+    case gdb::kFaultmask:
+      return UC_ARM_REG_FAULTMASK;
+    case gdb::kControl:
+      return UC_ARM_REG_CONTROL;
+    case gdb::kFpscr:
+      return UC_ARM_REG_FPSCR;
+    default:
+      return -1;
+  }
+}
+
+// The host buffer behind the flash (or its alias) or the SRAM that holds
+// the whole range, if one does.
+std::uint8_t* memoryAt(emu::MemoryImage& memory, std::uint32_t address, std::size_t length) {
+  if (emu::kSram.contains(address, length)) return memory.sram() + (address - emu::kSram.base);
+  if (emu::kFlash.contains(address, length)) return memory.flash() + (address - emu::kFlash.base);
+  if (emu::kFlashAlias.contains(address, length)) return memory.flash() + (address - emu::kFlashAlias.base);
+  return nullptr;
+}
+
+bool isRegisterBlock(std::uint32_t address, std::size_t length) {
+  return emu::kPeripherals.contains(address, length) || emu::kPrivatePeripherals.contains(address, length);
+}
+
+// Register accesses in the widest aligned units the range allows.
+unsigned unitAt(std::uint32_t address, std::size_t left) {
+  if (address % 4 == 0 && left >= 4) return 4;
+  if (address % 2 == 0 && left >= 2) return 2;
+  return 1;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> ImageTarget::readRegister(int number) {
+  const int id = unicornRegister(number);
+  if (id < 0) return std::nullopt;
+  if (number == gdb::kPc) return machine_->cpu.programCounter();
+  return machine_->cpu.debugRegister(id);
+}
+
+bool ImageTarget::writeRegister(int number, std::uint64_t value) {
+  const int id = unicornRegister(number);
+  if (id < 0) return false;
+  machine_->cpu.setDebugRegister(id, value);
+  return true;
+}
+
+bool ImageTarget::readMemory(std::uint32_t address, std::uint8_t* data, std::size_t length) {
+  if (const std::uint8_t* bytes = memoryAt(machine_->memory, address, length)) {
+    std::memcpy(data, bytes, length);
+    return true;
+  }
+  if (!isRegisterBlock(address, length)) return false;
+  for (std::size_t done = 0; done < length;) {
+    const unsigned unit = unitAt(address + static_cast<std::uint32_t>(done), length - done);
+    const auto value = machine_->cpu.debugBusRead(address + static_cast<std::uint32_t>(done), unit);
+    if (!value) return false;
+    for (unsigned i = 0; i < unit; ++i) data[done + i] = static_cast<std::uint8_t>(*value >> (8 * i));
+    done += unit;
+  }
+  return true;
+}
+
+bool ImageTarget::writeMemory(std::uint32_t address, const std::uint8_t* data, std::size_t length) {
+  if (std::uint8_t* bytes = memoryAt(machine_->memory, address, length)) {
+    std::memcpy(bytes, data, length);
+    // Written code runs as written: the debugger loads or patches flash.
+    machine_->cpu.codeChanged(address, static_cast<std::uint32_t>(length));
+    return true;
+  }
+  if (!isRegisterBlock(address, length)) return false;
+  for (std::size_t done = 0; done < length;) {
+    const unsigned unit = unitAt(address + static_cast<std::uint32_t>(done), length - done);
+    std::uint32_t value = 0;
+    for (unsigned i = 0; i < unit; ++i) value |= std::uint32_t{data[done + i]} << (8 * i);
+    if (!machine_->cpu.debugBusWrite(address + static_cast<std::uint32_t>(done), unit, value)) return false;
+    done += unit;
+  }
+  return true;
+}
+
+bool ImageTarget::setBreakpoint(std::uint32_t address, bool on) {
+  if (!emu::kFlash.contains(address) && !emu::kFlashAlias.contains(address) && !emu::kSram.contains(address))
+    return false;
+  machine_->cpu.setBreakpoint(address, on);
+  return true;
+}
+
+bool ImageTarget::setWatchpoint(std::uint32_t address, std::uint32_t length, gdb::WatchKind kind, bool on) {
+  if (length == 0 ||
+      (memoryAt(machine_->memory, address, length) == nullptr && !isRegisterBlock(address, length)))
+    return false;
+  const auto cpuKind = kind == gdb::WatchKind::Write  ? emu::Cpu::WatchKind::Write
+                       : kind == gdb::WatchKind::Read ? emu::Cpu::WatchKind::Read
+                                                      : emu::Cpu::WatchKind::Access;
+  machine_->cpu.setWatchpoint(address, length, cpuKind, on);
+  return true;
+}
+
+void ImageTarget::clearBreakpointsAndWatchpoints() {
+  machine_->cpu.clearDebugPoints();
+}
+
+std::optional<gdb::Stop> ImageTarget::debugRun(gdb::TimeUs until, bool step) {
+  if (step) machine_->cpu.requestStep();
+  runUntil(until);
+  using CpuStop = emu::Cpu::DebugStop;
+  switch (machine_->cpu.debugStop()) {
+    case CpuStop::Breakpoint:
+      return gdb::Stop{gdb::Stop::Reason::Breakpoint, 0, gdb::WatchKind::Write};
+    case CpuStop::Step:
+      return gdb::Stop{gdb::Stop::Reason::Step, 0, gdb::WatchKind::Write};
+    case CpuStop::Watchpoint: {
+      const emu::Cpu::WatchHit& hit = machine_->cpu.watchHit();
+      const gdb::WatchKind kind = hit.kind == emu::Cpu::WatchKind::Write  ? gdb::WatchKind::Write
+                                  : hit.kind == emu::Cpu::WatchKind::Read ? gdb::WatchKind::Read
+                                                                          : gdb::WatchKind::Access;
+      return gdb::Stop{gdb::Stop::Reason::Watchpoint, hit.address, kind};
+    }
+    case CpuStop::None:
+      break;
+  }
+  return std::nullopt;
+}
+
+void ImageTarget::kill(const std::string& reason) {
+  machine_->cpu.stop(reason);
+}
+
+void ImageTarget::reset() {
+  const emu::Ps now = machine_->clock.now();
+  // The chip lets go of every pin as the power goes; the board stays.
+  for (int port = 0; port < board::kPortCount; ++port) {
+    for (std::uint8_t pin = 0; pin < 16; ++pin)
+      board_->releaseOutput(now / emu::kPsPerUs, board::PinId{static_cast<board::Port>(port), pin});
+  }
+  machine_.reset();
+  machine_ = std::make_unique<Machine>(options_, path_, *board_, now);
+}
+
+std::string ImageTarget::location() {
+  const std::uint32_t pc = machine_->cpu.programCounter();
+  const auto line = machine_->lines.at(pc);
+  return machine_->image.symbols().functionName(pc) + (line ? " (" + *line + ")" : std::string());
+}
+
+std::string ImageTarget::timeText() const {
+  const emu::VirtualClock& clock = machine_->clock;
+  return "virtual time " + std::to_string(clock.now() / 1000) + " ns (" + std::to_string(clock.nowUs()) +
+         " us), " + std::to_string(clock.instructions()) + " instructions";
 }
 
 std::unique_ptr<Target> makeImageTarget(const TargetOptions& options, const std::string& elfPath) {

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "DebugTarget.h"
 #include "Target.h"
 
 namespace sim {
@@ -23,7 +24,7 @@ struct ServiceTickFigures {
   std::uint32_t cpuHz = 0;                                       // the core clock the cycles count at
 };
 
-class ImageTarget : public Target {
+class ImageTarget : public Target, public gdb::DebugTarget {
  public:
   // Throws std::runtime_error with a message for a person when the file
   // cannot run (not an ARM executable for this chip, no vector table...).
@@ -51,8 +52,28 @@ class ImageTarget : public Target {
   std::optional<std::uint32_t> readWord(std::uint32_t address) const;
   std::optional<std::uint32_t> symbolAddress(std::string_view name) const;
 
+  // ---- A debugger's view (ImageDebug.cpp)
+  std::optional<std::uint64_t> readRegister(int number) override;
+  bool writeRegister(int number, std::uint64_t value) override;
+  bool readMemory(std::uint32_t address, std::uint8_t* data, std::size_t length) override;
+  bool writeMemory(std::uint32_t address, const std::uint8_t* data, std::size_t length) override;
+  bool setBreakpoint(std::uint32_t address, bool on) override;
+  bool setWatchpoint(std::uint32_t address, std::uint32_t length, gdb::WatchKind kind, bool on) override;
+  void clearBreakpointsAndWatchpoints() override;
+  std::optional<gdb::Stop> debugRun(gdb::TimeUs until, bool step) override;
+  gdb::TimeUs debugNow() const override { return now(); }
+  bool debugHalted() const override { return halted(); }
+  std::string debugHaltReason() const override { return haltReason(); }
+  void kill(const std::string& reason) override;
+  void reset() override;
+  std::string location() override;
+  std::string timeText() const override;
+
  private:
   struct Machine;
+  TargetOptions options_;
+  std::string path_;
+  std::unique_ptr<board::Board> board_;
   std::unique_ptr<Machine> machine_;
 };
 

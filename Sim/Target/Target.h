@@ -39,6 +39,10 @@ class Target {
 
   // Short name for messages: "host" or "image".
   virtual std::string kind() const = 0;
+
+  // While a debugger holds the processor: "stopped by the debugger at
+  // FUNCTION (FILE:LINE)"; empty otherwise (and without a debugger).
+  virtual std::string debuggerHold() const { return {}; }
 };
 
 // The host build of the firmware on the virtual chip. `firmwarePath` empty:

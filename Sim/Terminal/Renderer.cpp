@@ -141,9 +141,10 @@ void Renderer::drawTitle(const Frame& frame) {
     speed += format(frame.measuredSpeed < 100 ? " (%.2fx)" : " (%.0fx)", frame.measuredSpeed);
   std::string title = " Calculator board (" + frame.targetKind + ")   t " + seconds(frame.now) + "   " +
                       speed + "   " +
-                      (!frame.haltReason.empty() ? "HALTED"
-                       : frame.paused            ? "PAUSED"
-                                                 : "running");
+                      (!frame.haltReason.empty()     ? "HALTED"
+                       : !frame.debuggerHold.empty() ? "DEBUGGER"
+                       : frame.paused                ? "PAUSED"
+                                                     : "running");
   text(kTitleRow, 0, title, titleColor | A_BOLD, kWidth);
 }
 
@@ -190,6 +191,10 @@ void Renderer::drawDigit(int row, int col, board::Segments segments) {
 }
 
 void Renderer::drawStatus(const Frame& frame) {
+  if (frame.view != View::Halted && !frame.debuggerHold.empty()) {
+    const int accent = colors_ ? COLOR_PAIR(CursesScreen::kAccent) | A_BOLD : A_REVERSE;
+    text(kHaltRow, 0, " " + frame.debuggerHold, accent, kWidth);
+  }
   text(kStatusRow, 0, "Mode: ", A_DIM);
   text(kStatusRow, 6, describeView(frame.view, frame.menuItem), A_BOLD, kBuzzerCol - 7);
 

@@ -35,6 +35,7 @@ struct Frame {
   std::size_t waitingKeys = 0;
   std::string haltReason;
   std::optional<board::TimeUs> haltedAt;
+  std::string debuggerHold;  // the debugger holds the processor: where
   std::string message;
   std::uint64_t glitches = 0;
 };

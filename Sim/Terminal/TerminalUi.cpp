@@ -190,6 +190,7 @@ class LiveView {
       frame.haltReason = target_.haltReason();
       frame.haltedAt = haltedAt();
     }
+    frame.debuggerHold = target_.debuggerHold();
     if (Clock::now() < messageUntil_) frame.message = message_;
     frame.glitches = board.glitchCount();
     return frame;

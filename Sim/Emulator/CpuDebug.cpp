@@ -1,0 +1,222 @@
+// The processor under a debugger's control: breakpoints, watchpoints and
+// single steps, checked per instruction only while any is set.
+//
+// Unicorn 2.0.1 loses the IT state when a run stops inside an IT block and
+// restarts there, so no debugger stop happens inside one: the blocks are
+// followed here (the code hook does not fire for the IT instruction itself;
+// it is found as the half-word skipped before the first conditional one).
+#include <algorithm>
+
+#include "Cpu.h"
+#include "ThumbCode.h"
+
+namespace emu {
+namespace {
+
+// IT with a non-zero mask (ARMv7-M ARM A7.7.38); 0xBFx0 are the hints.
+bool isIt(std::uint16_t half) {
+  return (half & 0xFF00U) == 0xBF00U && (half & 0x000FU) != 0;
+}
+
+// The number of conditional instructions an IT instruction covers: the
+// mask's lowest set bit ends it.
+std::uint32_t itLength(std::uint16_t half) {
+  const unsigned mask = half & 0xFU;
+  if ((mask & 1U) != 0) return 4;
+  if ((mask & 2U) != 0) return 3;
+  if ((mask & 4U) != 0) return 2;
+  return 1;
+}
+
+bool overlaps(std::uint32_t a, std::uint32_t aLength, std::uint32_t b, std::uint32_t bLength) {
+  return std::uint64_t{a} < std::uint64_t{b} + bLength && std::uint64_t{b} < std::uint64_t{a} + aLength;
+}
+
+bool matches(Cpu::WatchKind kind, bool write) {
+  return kind == Cpu::WatchKind::Access || (kind == Cpu::WatchKind::Write) == write;
+}
+
+}  // namespace
+
+void Cpu::setBreakpoint(std::uint32_t address, bool on) {
+  address &= ~1U;
+  const auto at = std::lower_bound(breakpoints_.begin(), breakpoints_.end(), address);
+  const bool present = at != breakpoints_.end() && *at == address;
+  if (on && !present) breakpoints_.insert(at, address);
+  if (!on && present) breakpoints_.erase(at);
+}
+
+void Cpu::setWatchpoint(std::uint32_t address, std::uint32_t length, WatchKind kind, bool on) {
+  const auto same = [&](const Watchpoint& w) {
+    return w.address == address && w.length == length && w.kind == kind;
+  };
+  const auto existing = std::find_if(watchpoints_.begin(), watchpoints_.end(), same);
+  if (!on) {
+    if (existing == watchpoints_.end()) return;
+    if (existing->hook != 0) uc_hook_del(uc_, existing->hook);
+    watchpoints_.erase(existing);
+  } else {
+    if (existing != watchpoints_.end() || length == 0) return;
+    Watchpoint watch{address, length, kind, 0};
+    // Memory the processor reaches directly is watched by Unicorn's memory
+    // hooks; the register blocks by the bus accesses (busRead, busWrite).
+    if (!kPeripherals.contains(address) && !kPrivatePeripherals.contains(address)) {
+      const int types = kind == WatchKind::Write  ? UC_HOOK_MEM_WRITE
+                        : kind == WatchKind::Read ? UC_HOOK_MEM_READ
+                                                  : UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE;
+      uc_hook_add(uc_, &watch.hook, types, reinterpret_cast<void*>(&Cpu::watchHook), this, address,
+                  std::uint64_t{address} + length - 1);
+    }
+    watchpoints_.push_back(watch);
+  }
+  // Code translated before the change would not call the hooks.
+  forgetTranslations();
+}
+
+void Cpu::clearDebugPoints() {
+  breakpoints_.clear();
+  for (const Watchpoint& watch : watchpoints_)
+    if (watch.hook != 0) uc_hook_del(uc_, watch.hook);
+  if (!watchpoints_.empty()) forgetTranslations();
+  watchpoints_.clear();
+  stepPending_ = false;
+}
+
+std::uint64_t Cpu::debugRegister(int id) {
+  std::uint64_t value = 0;
+  uc_reg_read(uc_, id, &value);
+  return id >= UC_ARM_REG_D0 && id <= UC_ARM_REG_D31 ? value : value & 0xFFFFFFFFU;
+}
+
+void Cpu::setDebugRegister(int id, std::uint64_t value) {
+  if (id == UC_ARM_REG_PC) {
+    resume_ = static_cast<std::uint32_t>(value) & ~1U;
+    pc_ = resume_;
+    sleeping_ = false;
+    return;
+  }
+  uc_reg_write(uc_, id, &value);
+  // The CPU rebuilds its cached mode and flags only when they are written.
+  if (id == UC_ARM_REG_XPSR) setReg(UC_ARM_REG_APSR_NZCV, static_cast<std::uint32_t>(value) & 0xF8000000U);
+}
+
+void Cpu::codeChanged(std::uint32_t address, std::uint32_t size) {
+  uc_ctl_remove_cache(uc_, std::uint64_t{address}, std::uint64_t{address} + size);
+  if (kFlash.contains(address)) {
+    const std::uint32_t alias = address - kFlash.base + kFlashAlias.base;
+    uc_ctl_remove_cache(uc_, std::uint64_t{alias}, std::uint64_t{alias} + size);
+  }
+}
+
+std::optional<std::uint32_t> Cpu::debugBusRead(std::uint32_t address, unsigned size) {
+  try {
+    catchUp();
+    return chip_.bus().read(address, size);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+bool Cpu::debugBusWrite(std::uint32_t address, unsigned size, std::uint32_t value) {
+  try {
+    catchUp();
+    chip_.bus().write(address, size, value);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void Cpu::forgetTranslations() {
+  // Not a whole flush: Unicorn clears its entire code buffer for that.
+  for (const Region& code : {kFlash, kFlashAlias, kSram}) codeChanged(code.base, code.size);
+}
+
+void Cpu::beginDebugRun() {
+  debugStop_ = DebugStop::None;
+  stepping_ = stepPending_;
+  stepPending_ = false;
+  stepBudget_ = stepping_ ? 1 : 0;
+  debugging_ = stepping_ || !breakpoints_.empty() || !watchpoints_.empty();
+  firstInstruction_ = true;
+  expectedNext_ = resume_;
+  itLeft_ = 0;
+  watchPending_ = false;
+}
+
+void Cpu::endDebugRun() {
+  // An access by the last instruction before the run's end stops there.
+  if (debugStop_ == DebugStop::None && watchPending_ && !halted_) debugStop_ = DebugStop::Watchpoint;
+  // A step not finished by the time goes on in the next run.
+  if (stepping_ && debugStop_ == DebugStop::None && !halted_) stepPending_ = true;
+  if (stepping_ && stepBudget_ == 0 && debugStop_ == DebugStop::None && !halted_ && itLeft_ == 0) {
+    stepPending_ = false;
+    debugStop_ = DebugStop::Step;
+  }
+  watchPending_ = false;
+  debugging_ = false;
+}
+
+bool Cpu::debugStopBefore(std::uint32_t address) {
+  bool insideIt = false;
+  if (itLeft_ > 0 && address == expectedNext_) {
+    --itLeft_;
+    insideIt = true;
+  } else {
+    itLeft_ = 0;
+    if (address == expectedNext_ + 2) {
+      const auto skipped = memory_.read16(expectedNext_);
+      if (skipped && isIt(*skipped)) {
+        itLeft_ = itLength(*skipped) - 1;
+        insideIt = true;
+      }
+    }
+  }
+  const auto half = memory_.read16(address);
+  expectedNext_ = address + (half ? thumb::length(*half) : 2U);
+
+  const bool first = firstInstruction_;
+  firstInstruction_ = false;
+  DebugStop stop = DebugStop::None;
+  if (first && address != resume_ && stepping_ && !insideIt) {
+    // An exception was taken before the step's instruction: the step ends
+    // at the handler's first instruction.
+    stop = DebugStop::Step;
+  } else if (!insideIt && !(first && address == resume_)) {
+    if (watchPending_) {
+      stop = DebugStop::Watchpoint;
+    } else if (stepping_ && stepBudget_ == 0) {
+      stop = DebugStop::Step;
+    } else if (std::binary_search(breakpoints_.begin(), breakpoints_.end(), address)) {
+      stop = DebugStop::Breakpoint;
+    }
+  }
+  if (stop != DebugStop::None) {
+    debugStop_ = stop;
+    watchPending_ = false;
+    resume_ = address;
+    uc_emu_stop(uc_);
+    return true;
+  }
+  if (stepBudget_ > 0) --stepBudget_;
+  return false;
+}
+
+void Cpu::watchHook(uc_engine*, uc_mem_type type, std::uint64_t address, int size, std::int64_t, void* self) {
+  auto* cpu = static_cast<Cpu*>(self);
+  const bool write = type == UC_MEM_WRITE;
+  cpu->watchAccess(static_cast<std::uint32_t>(address), static_cast<unsigned>(size), write);
+}
+
+void Cpu::watchAccess(std::uint32_t address, unsigned size, bool write) {
+  if (watchPending_) return;
+  for (const Watchpoint& watch : watchpoints_) {
+    if (matches(watch.kind, write) && overlaps(address, size, watch.address, watch.length)) {
+      watchPending_ = true;
+      watchHit_ = WatchHit{watch.address, watch.kind};
+      return;
+    }
+  }
+}
+
+}  // namespace emu

@@ -1,0 +1,64 @@
+// What the GDB server needs of a processor to debug it: its registers (in
+// the order of the target description), its memory through the chip's
+// bus, breakpoints and watchpoints, and runs in virtual time that a
+// debugger event can end early.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace gdb {
+
+using TimeUs = std::uint64_t;
+
+enum class WatchKind { Write, Read, Access };
+
+struct Stop {
+  enum class Reason { Breakpoint, Watchpoint, Step };
+  Reason reason = Reason::Breakpoint;
+  std::uint32_t watchAddress = 0;  // with Watchpoint
+  WatchKind watchKind = WatchKind::Write;
+};
+
+class DebugTarget {
+ public:
+  virtual ~DebugTarget() = default;
+
+  // Registers by number as the target description lists them
+  // (RegisterSet.h); empty for an unknown number.
+  virtual std::optional<std::uint64_t> readRegister(int number) = 0;
+  virtual bool writeRegister(int number, std::uint64_t value) = 0;
+
+  // Memory as the processor sees it, register blocks through their models.
+  // False (nothing or part done) where an address is not mapped or a
+  // register refuses the access.
+  virtual bool readMemory(std::uint32_t address, std::uint8_t* data, std::size_t length) = 0;
+  virtual bool writeMemory(std::uint32_t address, const std::uint8_t* data, std::size_t length) = 0;
+
+  // Any number of each; false when the address cannot hold one.
+  virtual bool setBreakpoint(std::uint32_t address, bool on) = 0;
+  virtual bool setWatchpoint(std::uint32_t address, std::uint32_t length, WatchKind kind, bool on) = 0;
+  virtual void clearBreakpointsAndWatchpoints() = 0;
+
+  // Runs until virtual time reaches `until` or a breakpoint, watchpoint or
+  // the end of a single step (`step`) stops the processor first. A step
+  // cut short by the time goes on at the next call.
+  virtual std::optional<Stop> debugRun(TimeUs until, bool step) = 0;
+  virtual TimeUs debugNow() const = 0;
+  // The processor has stopped for good (a fault, Error_Handler, a kill).
+  virtual bool debugHalted() const = 0;
+  virtual std::string debugHaltReason() const = 0;
+  // Ends the run for good.
+  virtual void kill(const std::string& reason) = 0;
+  // Back to the reset vector with the board powered again.
+  virtual void reset() = 0;
+
+  // "FUNCTION (FILE:LINE)" of the next instruction.
+  virtual std::string location() = 0;
+  // Extra figures for `monitor time`: virtual time and instruction count.
+  virtual std::string timeText() const = 0;
+};
+
+}  // namespace gdb

@@ -1,0 +1,75 @@
+#include "RegisterSet.h"
+
+namespace gdb {
+namespace {
+
+std::string registerXml(const std::string& name, int number, int bits, const std::string& type,
+                        const std::string& group = {}) {
+  return "<reg name=\"" + name + "\" bitsize=\"" + std::to_string(bits) + "\" regnum=\"" +
+         std::to_string(number) + "\" type=\"" + type + "\"" +
+         (group.empty() ? "" : " group=\"" + group + "\"") + "/>\n";
+}
+
+std::string buildTargetDescription() {
+  std::string xml =
+      "<?xml version=\"1.0\"?>\n<!DOCTYPE target SYSTEM \"gdb-target.dtd\">\n<target version=\"1.0\">\n"
+      "<architecture>arm</architecture>\n<feature name=\"org.gnu.gdb.arm.m-profile\">\n";
+  for (int r = 0; r <= 12; ++r) xml += registerXml("r" + std::to_string(r), r, 32, "uint32", "general");
+  xml += registerXml("sp", kSp, 32, "data_ptr", "general");
+  xml += registerXml("lr", kLr, 32, "int", "general");
+  xml += registerXml("pc", kPc, 32, "code_ptr", "general");
+  xml += registerXml("xpsr", kXpsr, 32, "int", "general");
+  xml += "</feature>\n<feature name=\"org.gnu.gdb.arm.m-system\">\n";
+  xml += registerXml("msp", kMsp, 32, "data_ptr", "system");
+  xml += registerXml("psp", kPsp, 32, "data_ptr", "system");
+  xml += registerXml("primask", kPrimask, 32, "int", "system");
+  xml += registerXml("basepri", kBasepri, 32, "int", "system");
+  xml += registerXml("faultmask", kFaultmask, 32, "int", "system");
+  xml += registerXml("control", kControl, 32, "int", "system");
+  xml += "</feature>\n<feature name=\"org.gnu.gdb.arm.vfp\">\n";
+  for (int d = 0; d < 16; ++d)
+    xml += registerXml("d" + std::to_string(d), kD0 + d, 64, "ieee_double", "float");
+  xml += registerXml("fpscr", kFpscr, 32, "int", "float");
+  xml += "</feature>\n</target>\n";
+  return xml;
+}
+
+// RM0383 2.3 (memory map) and 3.3 (flash sectors: four of 16 KiB, one of
+// 64 KiB, three of 128 KiB). The register regions are "ram" to GDB: it
+// reads and writes them as they are, with no caching.
+std::string buildMemoryMap() {
+  return "<?xml version=\"1.0\"?>\n"
+         "<!DOCTYPE memory-map PUBLIC \"+//IDN gnu.org//DTD GDB Memory Map V1.0//EN\" "
+         "\"http://sourceware.org/gdb/gdb-memory-map.dtd\">\n"
+         "<memory-map>\n"
+         "<memory type=\"rom\" start=\"0x00000000\" length=\"0x80000\"/>\n"
+         "<memory type=\"flash\" start=\"0x08000000\" length=\"0x10000\">"
+         "<property name=\"blocksize\">0x4000</property></memory>\n"
+         "<memory type=\"flash\" start=\"0x08010000\" length=\"0x10000\">"
+         "<property name=\"blocksize\">0x10000</property></memory>\n"
+         "<memory type=\"flash\" start=\"0x08020000\" length=\"0x60000\">"
+         "<property name=\"blocksize\">0x20000</property></memory>\n"
+         "<memory type=\"ram\" start=\"0x20000000\" length=\"0x20000\"/>\n"
+         "<memory type=\"ram\" start=\"0x40000000\" length=\"0x80000\"/>\n"
+         "<memory type=\"ram\" start=\"0xe0000000\" length=\"0x100000\"/>\n"
+         "</memory-map>\n";
+}
+
+}  // namespace
+
+std::size_t registerSize(int number) {
+  if (number < 0 || number >= kRegisterCount) return 0;
+  return number >= kD0 && number < kFpscr ? 8 : 4;
+}
+
+const std::string& targetDescription() {
+  static const std::string xml = buildTargetDescription();
+  return xml;
+}
+
+const std::string& memoryMap() {
+  static const std::string xml = buildMemoryMap();
+  return xml;
+}
+
+}  // namespace gdb
