@@ -12,7 +12,7 @@
 #include "ExceptionController.h"
 #include "FlashInterface.h"
 #include "Gpio.h"
-#include "MemoryImage.h"
+#include "MemoryPort.h"
 #include "PeripheralBus.h"
 #include "Pwr.h"
 #include "Rcc.h"
@@ -29,7 +29,7 @@ namespace emu {
 
 class Stm32f411 {
  public:
-  Stm32f411(VirtualClock& clock, board::Board& board, MemoryImage& memory, Diagnostics& diagnostics,
+  Stm32f411(VirtualClock& clock, board::Board& board, MemoryPort& memory, Diagnostics& diagnostics,
             bool lseFault);
   Stm32f411(const Stm32f411&) = delete;
   Stm32f411& operator=(const Stm32f411&) = delete;

@@ -9,7 +9,8 @@
 #include <functional>
 
 #include "ExceptionController.h"
-#include "MemoryImage.h"
+#include "MemoryMap.h"
+#include "MemoryPort.h"
 #include "Peripheral.h"
 
 namespace emu {
@@ -20,9 +21,8 @@ class Dma : public Peripheral {
 
   // `peripheralRead(address, size)` reads a peripheral register as the
   // stream's peripheral port does; `irq` is stream 0's NVIC line.
-  Dma(std::string blockName, std::uint32_t base, MemoryImage& memory, ExceptionController& exceptions,
-      int irq, Diagnostics& diagnostics,
-      std::function<std::uint32_t(std::uint32_t, unsigned)> peripheralRead);
+  Dma(std::string blockName, std::uint32_t base, MemoryPort& memory, ExceptionController& exceptions, int irq,
+      Diagnostics& diagnostics, std::function<std::uint32_t(std::uint32_t, unsigned)> peripheralRead);
 
   // A request from the peripheral on `channel` to stream 0: one item moves.
   Request request(unsigned channel);
@@ -47,7 +47,7 @@ class Dma : public Peripheral {
   void start();
   void updateLine();
 
-  MemoryImage& memory_;
+  MemoryPort& memory_;
   ExceptionController& exceptions_;
   int irq_;
   Diagnostics& diagnostics_;

@@ -20,7 +20,7 @@ constexpr unsigned kBuzzerPin = 8;       // PA8, TIM1_CH1 on AF1
 
 }  // namespace
 
-Stm32f411::Stm32f411(VirtualClock& clock, board::Board& board, MemoryImage& memory, Diagnostics& diagnostics,
+Stm32f411::Stm32f411(VirtualClock& clock, board::Board& board, MemoryPort& memory, Diagnostics& diagnostics,
                      bool lseFault)
     : clock_(clock),
       pwr_(diagnostics, [this] { return rcc_.pllOn(); }),

@@ -23,7 +23,7 @@ unsigned itemSize(std::uint32_t code) {
 
 }  // namespace
 
-Dma::Dma(std::string blockName, std::uint32_t base, MemoryImage& memory, ExceptionController& exceptions,
+Dma::Dma(std::string blockName, std::uint32_t base, MemoryPort& memory, ExceptionController& exceptions,
          int irq, Diagnostics& diagnostics,
          std::function<std::uint32_t(std::uint32_t, unsigned)> peripheralRead)
     : Peripheral(std::move(blockName), base, kPeripheralBlockSize),
