@@ -131,6 +131,36 @@ std::string ExceptionController::name(int exception) {
   return "exception " + std::to_string(exception);
 }
 
+std::string ExceptionController::handlerName(int exception) {
+  switch (exception) {
+    case kNmi:
+      return "NMI_Handler";
+    case kHardFault:
+      return "HardFault_Handler";
+    case kMemManage:
+      return "MemManage_Handler";
+    case kBusFault:
+      return "BusFault_Handler";
+    case kUsageFault:
+      return "UsageFault_Handler";
+    case kSvCall:
+      return "SVC_Handler";
+    case kDebugMonitor:
+      return "DebugMon_Handler";
+    case kPendSv:
+      return "PendSV_Handler";
+    case kSysTick:
+      return "SysTick_Handler";
+    default:
+      break;
+  }
+  if (exception >= 16 && exception < kExceptionCount) {
+    const char* irqName = kIrqNames[static_cast<std::size_t>(exception - 16)];
+    if (*irqName != '\0') return std::string(irqName) + "_IRQHandler";
+  }
+  return {};
+}
+
 ExceptionController::ExceptionController() {
   // The system exceptions that cannot be disabled.
   for (int exception : {kNmi, kHardFault, kSvCall, kDebugMonitor, kPendSv, kSysTick})
@@ -180,8 +210,11 @@ void ExceptionController::clearPending(int exception) {
 void ExceptionController::setLine(int irq, unsigned source, bool level) {
   std::uint32_t& sources = lineSources_[static_cast<std::size_t>(irq)];
   const std::uint32_t bit = 1U << source;
+  const bool rising = level && (sources & bit) == 0;
   sources = level ? sources | bit : sources & ~bit;
-  if (level) setPending(irqException(irq));
+  // A new request pends the line; one that stays asserted pends it again
+  // only when its handler returns (deactivate).
+  if (rising) setPending(irqException(irq));
 }
 
 void ExceptionController::setPriorityByte(int exception, std::uint8_t value) {

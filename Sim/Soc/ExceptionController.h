@@ -32,6 +32,9 @@ class ExceptionController {
   static constexpr int irqException(int irq) { return 16 + irq; }
   // "SysTick", "IRQ 26 (TIM1_TRG_COM_TIM11)".
   static std::string name(int exception);
+  // The handler's name in the vector table ("SysTick_Handler",
+  // "DMA2_Stream0_IRQHandler"); empty for a reserved position.
+  static std::string handlerName(int exception);
 
   ExceptionController();
 

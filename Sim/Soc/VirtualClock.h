@@ -20,6 +20,8 @@ class VirtualClock {
 
   // Every executed instruction, from the processor's code hook.
   void countInstruction() { ++instructions_; }
+  // Cycles that native code stands for (a register access, a NOP).
+  void countCycles(std::uint64_t cycles) { instructions_ += cycles; }
   std::uint64_t instructions() const { return instructions_; }
 
   std::uint32_t cpuHz() const { return cpuHz_; }

@@ -13,7 +13,7 @@
 #define VCHIP_ASAN 1
 #endif
 
-namespace vchip {
+namespace native {
 
 namespace {
 
@@ -95,4 +95,4 @@ bool Fiber::onStack(const void* p, std::size_t n) const {
   return at >= begin && n <= stackSize_ && at - begin <= stackSize_ - n;
 }
 
-}  // namespace vchip
+}  // namespace native

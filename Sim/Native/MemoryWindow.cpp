@@ -7,7 +7,7 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace vchip {
+namespace native {
 
 namespace {
 
@@ -19,10 +19,12 @@ std::string hex(std::uintptr_t value) {
 
 }  // namespace
 
-MemoryWindow::MemoryWindow(std::uintptr_t address, std::size_t size, const std::string& what) : size_(size) {
+MemoryWindow::MemoryWindow(std::uintptr_t address, std::size_t size, const std::string& what, Access access)
+    : size_(size) {
   void* const wanted = reinterpret_cast<void*>(address);
-  base_ =
-      mmap(wanted, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+  const int protection = access == Access::ReadWrite ? PROT_READ | PROT_WRITE : PROT_NONE;
+  base_ = mmap(wanted, size, protection, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE | MAP_NORESERVE,
+               -1, 0);
   if (base_ == MAP_FAILED || base_ != wanted) {
     const int error = errno;
     if (base_ != MAP_FAILED) munmap(base_, size);  // an old kernel placed it elsewhere
@@ -43,4 +45,4 @@ bool MemoryWindow::contains(const void* p, std::size_t n) const {
   return at >= begin && n <= size_ && at - begin <= size_ - n;
 }
 
-}  // namespace vchip
+}  // namespace native

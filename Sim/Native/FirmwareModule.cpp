@@ -15,7 +15,7 @@
 #include <memory>
 #include <stdexcept>
 
-namespace vchip {
+namespace native {
 
 namespace {
 
@@ -89,7 +89,7 @@ FirmwareModule::~FirmwareModule() {
 void* FirmwareModule::symbol(const char* name) const {
   void* const address = dlsym(handle_, name);
   if (address == nullptr) return nullptr;
-  // dlsym also searches the module's dependencies (the chip library itself);
+  // dlsym also searches the module's dependencies (the processor core itself);
   // only the module's own definitions count.
   Dl_info info{};
   link_map* map = nullptr;
@@ -166,4 +166,4 @@ void FirmwareModule::collectWritableRanges() {
   dl_iterate_phdr(&collectSegments, &query);
 }
 
-}  // namespace vchip
+}  // namespace native

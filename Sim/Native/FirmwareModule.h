@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-namespace vchip {
+namespace native {
 
 class FirmwareModule {
  public:
@@ -31,6 +31,8 @@ class FirmwareModule {
   std::string describe(const void* address) const;
   // True when [p, p + n) lies in the module's writable data.
   bool ownsWritable(const void* p, std::size_t n) const;
+  // The module's writable data, [begin, end) each.
+  const std::vector<std::pair<std::uintptr_t, std::uintptr_t>>& writableRanges() const { return writable_; }
 
  private:
   struct Function {
@@ -52,4 +54,4 @@ class FirmwareModule {
   mutable bool functionsRead_ = false;
 };
 
-}  // namespace vchip
+}  // namespace native

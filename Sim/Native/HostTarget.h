@@ -1,4 +1,4 @@
-// The host build of the firmware on the virtual chip, against the board
+// The host build of the firmware on the native core, against the board
 // model: the Target that the front ends drive. Construction is power-on
 // (the firmware is loaded afresh), destruction power-off.
 #pragma once
@@ -10,18 +10,17 @@
 #include "Board.h"
 #include "Target.h"
 
-namespace vchip {
-class Chip;
-class BoardLink;
-}  // namespace vchip
+namespace native {
+class NativeCore;
+}  // namespace native
 
 namespace sim {
 
 class HostTarget final : public Target {
  public:
-  // Throws std::runtime_error when the chip cannot be powered (the firmware
-  // image missing or unloadable, the address windows taken, another board
-  // running in this process).
+  // Throws std::runtime_error when the board cannot be powered (the
+  // firmware image missing or unloadable, the address windows taken,
+  // another board running in this process).
   HostTarget(const TargetOptions& options, const std::string& firmwarePath);
   ~HostTarget() override;
 
@@ -33,18 +32,19 @@ class HostTarget final : public Target {
   std::string haltReason() const override;
   std::string kind() const override { return "host"; }
 
-  // Refused library calls, faults and the halt, each with its time.
-  const std::vector<std::string>& diagnostics() const;
+  // The chip model's notes and the halt, each with its time and place.
+  std::vector<std::string> diagnostics() const;
   // A global or function of the loaded firmware (null if it has none).
   void* firmwareSymbol(const char* name) const;
+  // Simulated seconds per second of wall time spent in runUntil.
+  double speed() const;
 
   // The firmware image built with this program.
   static std::string defaultFirmwarePath();
 
  private:
   board::Board board_;
-  std::unique_ptr<vchip::BoardLink> wiring_;
-  std::unique_ptr<vchip::Chip> chip_;
+  std::unique_ptr<native::NativeCore> core_;
 };
 
 }  // namespace sim

@@ -7,7 +7,7 @@
 
 #include <cstddef>
 
-namespace vchip {
+namespace native {
 
 class Fiber {
  public:
@@ -30,6 +30,8 @@ class Fiber {
   bool running() const { return running_; }  // true while control is on the fiber
   bool left() const { return left_; }
   bool onStack(const void* p, std::size_t n) const;
+  const char* stackBase() const { return stack_; }
+  std::size_t stackSize() const { return stackSize_; }
 
  private:
   static void trampoline(unsigned int high, unsigned int low);
@@ -48,4 +50,4 @@ class Fiber {
   bool left_ = false;
 };
 
-}  // namespace vchip
+}  // namespace native
