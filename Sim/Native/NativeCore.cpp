@@ -195,17 +195,20 @@ void NativeCore::requireFiber(const char* what) const {
   }
 }
 
+// The next event changes only by the events themselves and by register
+// writes, which look it up again.
 void NativeCore::catchUp() {
   const emu::Ps now = clock_.now();
-  if (now >= nextEvent_) chip_.advanceTo(now);
+  if (now < nextEvent_) return;
+  chip_.advanceTo(now);
   nextEvent_ = chip_.nextEvent();
 }
 
 void NativeCore::spend(std::uint64_t cycles) {
   clock_.countCycles(cycles);
   catchUp();
-  takeInterrupts();
-  yieldAtDeadline();
+  if (exceptions_.attention()) takeInterrupts();
+  if (clock_.now() >= deadline_) yieldAtDeadline();
 }
 
 void NativeCore::yieldAtDeadline() {
@@ -224,7 +227,6 @@ std::uint32_t NativeCore::read(std::uintptr_t address, unsigned size, const void
     catchUp();
     if (address > 0xFFFFFFFFU) throw emu::AccessError("not an address of the chip");
     value = chip_.bus().read(static_cast<std::uint32_t>(address), size);
-    nextEvent_ = chip_.nextEvent();
     if (address == pollAddress_ && value == pollValue_) {
       if (++polls_ >= kIdlePolls) {
         polls_ = 0;
@@ -257,7 +259,7 @@ void NativeCore::write(std::uintptr_t address, unsigned size, std::uint32_t valu
     catchUp();
     if (address > 0xFFFFFFFFU) throw emu::AccessError("not an address of the chip");
     chip_.bus().write(static_cast<std::uint32_t>(address), size, value);
-    nextEvent_ = chip_.nextEvent();
+    if (emu::Stm32f411::writeMaySchedule(static_cast<std::uint32_t>(address))) nextEvent_ = chip_.nextEvent();
   } catch (const std::exception& error) {
     fault = error.what();
   }

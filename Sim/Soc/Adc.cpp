@@ -87,7 +87,7 @@ void Adc::reset() {
   converting_ = false;
   dmaArmed_ = false;
   unread_ = false;
-  scanDone_ = kNever;
+  conversionDone_ = kNever;
   updateLine();
 }
 
@@ -119,7 +119,7 @@ void Adc::writeCr2(std::uint32_t value, std::uint32_t mask) {
   }
   if ((cr2_ & kAdon) == 0) {
     converting_ = false;
-    scanDone_ = kNever;
+    conversionDone_ = kNever;
   }
   if ((value & mask & kSwstart) != 0 && (cr2_ & kAdon) != 0 && (before & kAdon) != 0 && !converting_) {
     startScan(wholeMicroseconds(now));
@@ -136,23 +136,24 @@ std::vector<unsigned> Adc::sequence() const {
   return channels;
 }
 
-Ps Adc::scanDuration() const {
+Ps Adc::conversionDuration(unsigned channel) const {
   const std::uint64_t adcHz = pclk2_() / (2 * (field(ccr_, 16, 2) + 1));
   const std::uint32_t resolutionCycles = 12 - 2 * field(cr1_, 24, 2);
-  std::uint64_t cycles = 0;
-  for (unsigned channel : sequence()) {
-    const std::uint32_t smp =
-        channel < 10 ? field(smpr2_, 3 * channel, 3) : field(smpr1_, 3 * (channel - 10), 3);
-    cycles += kSampleCycles[smp] + resolutionCycles;
-  }
-  const Ps ps = cycles * 1'000'000'000'000ULL / (adcHz == 0 ? 1 : adcHz);
-  return (ps + kPsPerUs - 1) / kPsPerUs * kPsPerUs;
+  const std::uint32_t smp =
+      channel < 10 ? field(smpr2_, 3 * channel, 3) : field(smpr1_, 3 * (channel - 10), 3);
+  const std::uint64_t cycles = kSampleCycles[smp] + resolutionCycles;
+  return cycles * 1'000'000'000'000ULL / (adcHz == 0 ? 1 : adcHz);
 }
 
+// The channels of the sequence convert one after the other, each taking its
+// sampling time and the resolution's cycles of the ADC clock (RM0383 11.5,
+// 11.3.8).
 void Adc::startScan(Ps time) {
   sr_ |= kStrt;
   converting_ = true;
-  scanDone_ = time + scanDuration();
+  channels_ = sequence();
+  rank_ = 0;
+  conversionDone_ = time + conversionDuration(channels_[0]);
 }
 
 std::uint32_t Adc::convert(unsigned channel) const {
@@ -169,39 +170,40 @@ std::uint32_t Adc::readDr() {
   return dr_;
 }
 
-void Adc::completeScan(Ps time) {
-  const std::vector<unsigned> channels = sequence();
-  for (std::size_t rank = 0; rank < channels.size(); ++rank) {
-    // Data not yet taken when the next result arrives is lost: overrun,
-    // and the ADC stops (RM0383 11.8.1).
-    const bool watched = (cr2_ & (kDmaBit | kEocs)) != 0;
-    if (watched && unread_) {
-      sr_ |= kOvr;
-      dmaArmed_ = false;
-      converting_ = false;
-      updateLine();
-      return;
-    }
-    dr_ = convert(channels[rank]);
-    unread_ = true;
-    const bool last = rank + 1 == channels.size();
-    if ((cr2_ & kEocs) != 0 || last) sr_ |= kEoc;
-    if ((cr2_ & kDmaBit) != 0 && dmaArmed_) {
-      const Dma::Request served = dmaRequest_();
-      if (served == Dma::Request::ServedLast && (cr2_ & kDds) == 0) dmaArmed_ = false;
-    }
+void Adc::completeConversion(Ps time) {
+  // Data not yet taken when the next result arrives is lost: overrun, and
+  // the ADC stops (RM0383 11.8.1).
+  const bool watched = (cr2_ & (kDmaBit | kEocs)) != 0;
+  if (watched && unread_) {
+    sr_ |= kOvr;
+    dmaArmed_ = false;
+    converting_ = false;
+    conversionDone_ = kNever;
+    updateLine();
+    return;
   }
-  if ((cr2_ & kCont) != 0 && (cr2_ & kAdon) != 0) {
+  dr_ = convert(channels_[rank_]);
+  unread_ = true;
+  const bool last = rank_ + 1 == channels_.size();
+  if ((cr2_ & kEocs) != 0 || last) sr_ |= kEoc;
+  if ((cr2_ & kDmaBit) != 0 && dmaArmed_) {
+    const Dma::Request served = dmaRequest_();
+    if (served == Dma::Request::ServedLast && (cr2_ & kDds) == 0) dmaArmed_ = false;
+  }
+  if (!last) {
+    ++rank_;
+    conversionDone_ = time + conversionDuration(channels_[rank_]);
+  } else if ((cr2_ & kCont) != 0 && (cr2_ & kAdon) != 0) {
     startScan(time);
   } else {
     converting_ = false;
-    scanDone_ = kNever;
+    conversionDone_ = kNever;
   }
   updateLine();
 }
 
 void Adc::advanceTo(Ps time) {
-  while (converting_ && scanDone_ <= time) completeScan(scanDone_);
+  while (converting_ && conversionDone_ <= time) completeConversion(conversionDone_);
 }
 
 void Adc::updateLine() {

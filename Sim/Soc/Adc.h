@@ -2,14 +2,16 @@
 // conversions of the regular sequence (one channel, or the SQR sequence in
 // scan mode), single or continuous, each channel converting the board's
 // reading at the configured resolution and alignment; EOC, STRT and OVR,
-// DMA requests with the DMA/DDS rules, and the ADC interrupt. A scan
-// completes after the sum of its conversion times (sampling + resolution
-// cycles at PCLK2 / prescaler), rounded up to whole microseconds.
+// DMA requests with the DMA/DDS rules, and the ADC interrupt. The channels
+// of a scan convert one after the other, each result (and its DMA request)
+// landing after its own conversion time (sampling + resolution cycles at
+// PCLK2 / prescaler).
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "Board.h"
 #include "Dma.h"
@@ -26,19 +28,19 @@ class Adc : public Peripheral, public TimedDevice {
   Adc(const VirtualClock& clock, ExceptionController& exceptions, const board::Board& board,
       std::function<std::uint32_t()> pclk2, std::function<Dma::Request()> dmaRequest);
 
-  Ps nextEvent() const override { return converting_ ? scanDone_ : kNever; }
+  Ps nextEvent() const override { return converting_ ? conversionDone_ : kNever; }
   void advanceTo(Ps time) override;
   void reset() override;
 
   // The channels of the regular sequence in order.
   std::vector<unsigned> sequence() const;
-  Ps scanDuration() const;
+  Ps conversionDuration(unsigned channel) const;
 
  private:
   void writeCr2(std::uint32_t value, std::uint32_t mask);
   void writeCr1(std::uint32_t value, std::uint32_t mask);
   void startScan(Ps time);
-  void completeScan(Ps time);
+  void completeConversion(Ps time);
   std::uint32_t convert(unsigned channel) const;
   std::uint32_t readDr();
   void updateLine();
@@ -57,7 +59,9 @@ class Adc : public Peripheral, public TimedDevice {
   bool unread_ = false;    // DR holds a result nobody has taken
   bool converting_ = false;
   bool dmaArmed_ = false;
-  Ps scanDone_ = kNever;
+  std::vector<unsigned> channels_;  // the sequence of the scan under way
+  std::size_t rank_ = 0;            // the conversion under way
+  Ps conversionDone_ = kNever;
 };
 
 }  // namespace emu

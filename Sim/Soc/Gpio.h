@@ -38,7 +38,12 @@ class Gpio : public Peripheral {
   void resetState();
   std::uint32_t readIdr() const;
   board::Level boardLevel(unsigned pin) const;
-  void changed();
+  // The pins' configuration changed (MODER, OTYPER, AFR): the pins that the
+  // port drives are recomputed, and the listener always runs.
+  void configurationChanged();
+  // The output levels or the pins driven may have changed: the board hears
+  // of the pins that did change only.
+  void outputsChanged(bool notify);
 
   board::Port port_;
   const VirtualClock& clock_;
@@ -49,9 +54,12 @@ class Gpio : public Peripheral {
   std::uint32_t pupdr_ = 0;
   std::uint32_t odr_ = 0;
   std::array<std::uint32_t, 2> afr_{};
-  // What the board was last told about each pin: driven and its level.
-  std::array<bool, 16> driven_{};
-  std::array<bool, 16> drivenHigh_{};
+  std::uint32_t pushPullOutputs_ = 0;  // the pins the port drives, by mask
+  std::uint32_t outputs_ = 0;          // the pins in output mode
+  std::uint32_t analog_ = 0;           // the pins in analog mode
+  // What the board was last told: the pins driven, and which of them high.
+  std::uint32_t driven_ = 0;
+  std::uint32_t drivenHigh_ = 0;
   std::uint64_t& inputEpoch_;
   mutable std::array<board::Level, 16> boardLevels_{};
   mutable std::array<std::uint64_t, 16> boardEpochs_{};

@@ -52,6 +52,9 @@ class Stm32f411 {
     return (sysTick_.ctrl() & (SysTick::kEnable | SysTick::kTickInt)) ==
            (SysTick::kEnable | SysTick::kTickInt);
   }
+  // A write at `address` may move the next timed event: false for the GPIO
+  // ports, whose registers start nothing timed.
+  static bool writeMaySchedule(std::uint32_t address) { return address - kGpioA >= kGpioPortsSize; }
   // The board's inputs may have changed: edges for the EXTI.
   void inputsChanged() {
     ++inputEpoch_;
@@ -59,6 +62,10 @@ class Stm32f411 {
   }
 
  private:
+  // GPIOA .. GPIOH (RM0383 table 1).
+  static constexpr std::uint32_t kGpioA = 0x40020000U;
+  static constexpr std::uint32_t kGpioPortsSize = 0x2000U;
+
   Gpio* port(unsigned code);
   void clocksChanged();
   // A read by the DMA's peripheral port; errors name the stream.

@@ -157,7 +157,7 @@ TEST_F(ChipBench, SysTickKeepsItsReloadAcrossTheClockSwitchUntilReprogrammed) {
   EXPECT_LE(read(STK_VAL), 100'000U - 1);
 }
 
-TEST_F(ChipBench, AdcScansTheSequenceInOrderIntoTheDmaBuffer) {
+TEST_F(ChipBench, AdcConvertsTheSequenceOneChannelAfterTheOtherIntoTheDmaBuffer) {
   runAt100MHz();
   board_.setKnobRaw(0, Knob::RES1, 1234);
   board_.setKnobRaw(0, Knob::RES2, 3210);
@@ -184,9 +184,16 @@ TEST_F(ChipBench, AdcScansTheSequenceInOrderIntoTheDmaBuffer) {
   write(ADC_CR2, read(ADC_CR2) & ~(1U << 8));
   write(ADC_CR2, read(ADC_CR2) | (1U << 8) | (1U << 30));  // DMA on, SWSTART
   const std::uint64_t start = nowUs();
+  // Each conversion takes 112 + 12 cycles at 25 MHz, 4.96 us, and lands on
+  // its own: the first with the half transfer, the second with the end.
+  at(start + 4);
+  EXPECT_EQ(*memory_.read32(buffer), 0xA5A5A5A5U);
+  at(start + 5);
+  EXPECT_EQ(*memory_.read32(buffer), 0xA5A50000U | 3210U);
+  EXPECT_EQ(read(DMA_LISR) & ((1U << 4) | (1U << 5)), 1U << 4);  // HTIF0, not yet TCIF0
   at(start + 9);
-  EXPECT_EQ(*memory_.read32(buffer), 0xA5A5A5A5U);  // not yet: 2 x (112 + 12) cycles take 9.92 us
-  EXPECT_FALSE(pending(kIrq56));
+  EXPECT_EQ(*memory_.read32(buffer), 0xA5A50000U | 3210U);
+  EXPECT_FALSE(pending(kIrq56)) << "the half transfer does not interrupt without HTIE";
   at(start + 10);
   EXPECT_EQ(*memory_.read32(buffer), (1234U << 16) | 3210U);
   EXPECT_EQ(read(DMA_LISR) & (1U << 5), 1U << 5);  // TCIF0
