@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Cpu.h"
-#include "ExceptionController.h"
+#include "Soc/ExceptionController.h"
 
 namespace emu {
 

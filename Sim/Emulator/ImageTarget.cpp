@@ -9,8 +9,8 @@
 #include "ElfImage.h"
 #include "ImageStatistics.h"
 #include "MemoryImage.h"
-#include "Stm32f411.h"
-#include "VirtualClock.h"
+#include "Soc/Stm32f411.h"
+#include "Soc/VirtualClock.h"
 
 namespace sim {
 namespace {

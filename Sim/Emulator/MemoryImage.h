@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "ElfImage.h"
-#include "MemoryMap.h"
-#include "MemoryPort.h"
+#include "Soc/MemoryMap.h"
+#include "Soc/MemoryPort.h"
 
 namespace emu {
 

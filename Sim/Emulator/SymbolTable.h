@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "MemoryPort.h"
+#include "Soc/MemoryPort.h"
 
 namespace emu {
 

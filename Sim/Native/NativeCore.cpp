@@ -10,8 +10,8 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "MemoryMap.h"
-#include "Rcc.h"
+#include "Soc/MemoryMap.h"
+#include "Soc/Rcc.h"
 
 namespace native {
 

@@ -18,10 +18,10 @@
 #include "Fiber.h"
 #include "FirmwareModule.h"
 #include "MemoryWindow.h"
-#include "Registers.h"
-#include "Stm32f411.h"
+#include "Soc/Registers.h"
+#include "Soc/Stm32f411.h"
+#include "Soc/VirtualClock.h"
 #include "Target.h"
-#include "VirtualClock.h"
 
 namespace native {
 

@@ -1,5 +1,7 @@
 #include "Rtc.h"
 
+#include <algorithm>
+
 namespace emu {
 namespace {
 
@@ -125,6 +127,9 @@ void Rtc::reset() {
   keyStep_ = 0;
   init_ = false;
   isrFlags_ = 0;
+  initfFrom_ = kNever;
+  rsfFrom_ = kNever;
+  flagDue_ = kNever;
   cr_ = 0;
   prer_ = 0x007F00FFU;
   wutr_ = 0xFFFF;
@@ -154,8 +159,10 @@ bool Rtc::writable(const char* registerName, bool needsKey, bool needsInitMode) 
 std::uint32_t Rtc::readIsr() const {
   const bool clockRuns = rtcClockHz_() != 0;
   std::uint32_t value = isrFlags_ | kAlrawf | kAlrbwf | kWutwf;
+  const Ps now = clock_.now();
   if (init_) value |= kInit;
-  if (init_ && clockRuns) value |= kInitf;
+  if (init_ && clockRuns && now >= initfFrom_) value |= kInitf;
+  if (!init_ && clockRuns && now >= rsfFrom_) value |= kRsf;
   if (calendar().year != 0) value |= kInits;
   return value;
 }
@@ -176,7 +183,11 @@ void Rtc::writeIsr(std::uint32_t value, std::uint32_t mask) {
     }
     return;
   }
-  clearOnZero(isrFlags_, value, mask, kRsf);
+  if ((mask & kRsf) != 0 && (value & kRsf) == 0) {
+    // Cleared, RSF is set again at the next update of the shadow registers.
+    rsfFrom_ = twoRtcPeriods();
+    flagDue_ = std::min(flagDue_, rsfFrom_);
+  }
   if ((mask & kInit) == 0) return;
   const bool enter = (value & kInit) != 0;
   if (enter && !init_) {
@@ -185,14 +196,23 @@ void Rtc::writeIsr(std::uint32_t value, std::uint32_t mask) {
     setDate((toBcd(now.year) << 16) | (now.weekday << 13) | (toBcd(now.month) << 8) | toBcd(now.day));
     secondOfDay_ = now.hours * 3600 + now.minutes * 60 + now.seconds;
     init_ = true;
+    initfFrom_ = twoRtcPeriods();
+    flagDue_ = std::min(flagDue_, initfFrom_);
   } else if (!enter && init_) {
     init_ = false;
     startTime_ = clock_.now();
+    initfFrom_ = kNever;
     // The shadow registers resynchronise after the next RTCCLK edges.
-    isrFlags_ &= ~kRsf;
-    if (rtcClockHz_() != 0) isrFlags_ |= kRsf;
+    rsfFrom_ = twoRtcPeriods();
+    flagDue_ = std::min(flagDue_, rsfFrom_);
   }
-  if (!init_ && (isrFlags_ & kRsf) == 0 && rtcClockHz_() != 0) isrFlags_ |= kRsf;
+}
+
+Ps Rtc::twoRtcPeriods() const {
+  const std::uint32_t hz = rtcClockHz_();
+  if (hz == 0) return kNever;
+  const Ps period = (1'000'000'000'000ULL + hz - 1) / hz;
+  return clock_.now() + 2 * period;
 }
 
 void Rtc::writeCr(std::uint32_t value, std::uint32_t mask) {

@@ -12,6 +12,7 @@
 
 #include "Peripheral.h"
 #include "Pwr.h"
+#include "TimedDevice.h"
 #include "VirtualClock.h"
 
 namespace emu {
@@ -22,7 +23,7 @@ struct CalendarTime {
   unsigned hours = 0, minutes = 0, seconds = 0;
 };
 
-class Rtc : public Peripheral {
+class Rtc : public Peripheral, public TimedDevice {
  public:
   // `rtcClockHz` is the RTC's clock now (0 when none runs).
   Rtc(const VirtualClock& clock, const Pwr& pwr, Diagnostics& diagnostics,
@@ -32,9 +33,19 @@ class Rtc : public Peripheral {
   // Backup domain reset (RCC BDCR.BDRST): everything back to reset values.
   void reset() override;
 
+  // INITF and RSF come a few RTC clock periods after they are asked for:
+  // their time is an event, so that a wait on them ends then.
+  Ps nextEvent() const override { return flagDue_; }
+  void advanceTo(Ps time) override {
+    if (flagDue_ <= time) flagDue_ = kNever;
+  }
+
  private:
   bool writable(const char* registerName, bool needsKey, bool needsInitMode);
   std::uint32_t readIsr() const;
+  // Two periods of the RTC clock from now (RM0383 17.3.5, 17.3.6): the
+  // clock synchronisation before INITF, the shadow update before RSF.
+  Ps twoRtcPeriods() const;
   void writeIsr(std::uint32_t value, std::uint32_t mask);
   void writeCr(std::uint32_t value, std::uint32_t mask);
   // Seconds since the calendar was set, and the ticks of the current second.
@@ -50,7 +61,10 @@ class Rtc : public Peripheral {
   std::function<std::uint32_t()> rtcClockHz_;
   unsigned keyStep_ = 0;  // 2: unlocked
   bool init_ = false;
-  std::uint32_t isrFlags_ = 0;  // RSF and the event flags
+  std::uint32_t isrFlags_ = 0;  // the event flags
+  Ps initfFrom_ = kNever;       // INITF reads 1 from then on, in initialisation mode
+  Ps rsfFrom_ = kNever;         // RSF reads 1 from then on, out of it
+  Ps flagDue_ = kNever;
   std::uint32_t cr_ = 0;
   std::uint32_t prer_ = 0x007F00FFU;
   std::uint32_t wutr_ = 0xFFFF, calibr_ = 0, alrmar_ = 0, alrmbr_ = 0, calr_ = 0, tafcr_ = 0;

@@ -85,7 +85,7 @@ Stm32f411::Stm32f411(VirtualClock& clock, board::Board& board, MemoryPort& memor
     bus_.attach(*peripheral);
   }
   bus_.attachSystemControl(scs_);
-  timed_ = {&sysTick_, &tim1_, &tim11_, &adc_};
+  timed_ = {&sysTick_, &tim1_, &tim11_, &adc_, &rtc_};
   clock_.setCpuHz(rcc_.clocks().hclk);
 }
 

@@ -5,8 +5,8 @@
 
 #include "Board.h"
 #include "MemoryImage.h"
-#include "Stm32f411.h"
-#include "VirtualClock.h"
+#include "Soc/Stm32f411.h"
+#include "Soc/VirtualClock.h"
 
 namespace {
 
@@ -310,11 +310,18 @@ TEST_F(ChipBench, RtcCountsItsCalendarAcrossDaysAndTheLeapDay) {
   write(RTC_WPR, 0xCA);
   write(RTC_WPR, 0x53);
   write(RTC_ISR, 1U << 7);
+  // INITF and RSF follow two periods of the 32.768 kHz clock later, 61 us.
+  const std::uint64_t init = nowUs();
+  EXPECT_EQ(read(RTC_ISR) & (1U << 6), 0U);
+  at(init + 62);
   ASSERT_EQ(read(RTC_ISR) & (1U << 6), 1U << 6);  // INITF
   write(RTC_TR, 0x00235950);                      // 23:59:50
   write(RTC_DR, 0x00002228);                      // 2000-02-28, Monday
   write(RTC_ISR, 0);
   const std::uint64_t start = nowUs();
+  EXPECT_EQ(read(RTC_ISR) & ((1U << 6) | (1U << 5)), 0U);  // neither INITF nor yet RSF
+  at(start + 62);
+  EXPECT_EQ(read(RTC_ISR) & (1U << 5), 1U << 5);  // RSF
   at(start + 9'999'999);
   EXPECT_EQ(read(RTC_TR), 0x00235959U);
   at(start + 10'000'000);
