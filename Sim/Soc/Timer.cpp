@@ -131,8 +131,12 @@ void Timer::reset() {
 void Timer::writeCr1(std::uint32_t value, std::uint32_t mask) {
   const Ps now = clock_.now();
   std::uint32_t next = cr1_;
-  writeBits(next, value, mask, kind_ == Kind::Advanced ? 0x03FFU : 0x0387U);
-  if ((next & (0x7U << 4)) != 0) {
+  // TIM1 has every field; TIM10 and TIM11 count up only (RM0383 12.4.1, 14.5.1).
+  using namespace TIMx_CR1;
+  constexpr std::uint32_t kOneChannelFields = CEN | UDIS | URS | OPM | ARPE | CKD_Msk;
+  constexpr std::uint32_t kAdvancedFields = kOneChannelFields | DIR | CMS_Msk;
+  writeBits(next, value, mask, kind_ == Kind::Advanced ? kAdvancedFields : kOneChannelFields);
+  if ((next & (DIR | CMS_Msk)) != 0) {
     throw AccessError(name() + ": down and centre-aligned counting (CR1.DIR, CR1.CMS) are not modelled");
   }
   const bool wasRunning = running();

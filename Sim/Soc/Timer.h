@@ -15,6 +15,7 @@
 #include "Peripheral.h"
 #include "TimedDevice.h"
 #include "VirtualClock.h"
+#include "f411_tim.h"
 
 namespace emu {
 
@@ -48,13 +49,13 @@ class Timer : public Peripheral, public TimedDevice {
   Ps nextEvent() const override { return running() ? nextUpdate_ : kNever; }
   void advanceTo(Ps time) override;
 
-  static constexpr std::uint32_t kCen = 1U << 0;
+  static constexpr std::uint32_t kCen = TIMx_CR1::CEN;
 
  private:
-  static constexpr std::uint32_t kUdis = 1U << 1;
-  static constexpr std::uint32_t kUrs = 1U << 2;
-  static constexpr std::uint32_t kOpm = 1U << 3;
-  static constexpr std::uint32_t kArpe = 1U << 7;
+  static constexpr std::uint32_t kUdis = TIMx_CR1::UDIS;
+  static constexpr std::uint32_t kUrs = TIMx_CR1::URS;
+  static constexpr std::uint32_t kOpm = TIMx_CR1::OPM;
+  static constexpr std::uint32_t kArpe = TIMx_CR1::ARPE;
   static constexpr std::uint32_t kUif = 1U << 0;
 
   void defineRegisters();

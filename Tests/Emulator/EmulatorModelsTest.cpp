@@ -128,6 +128,22 @@ TEST_F(ChipBench, TimerStartedWithItsUpdateFlagInterruptsAtOnce) {
   EXPECT_TRUE(pending(kIrq26));
 }
 
+TEST_F(ChipBench, TimerInOnePulseModeStopsAtItsFirstUpdate) {
+  set(RCC_APB2ENR, 1U << 18);
+  write(TIM11 + TIM_PSC, 15);  // 1 MHz at the 16 MHz reset clock
+  write(TIM11 + TIM_ARR, 999);
+  write(TIM11 + TIM_EGR, 1);
+  write(TIM11 + TIM_SR, ~1U);
+  write(TIM11 + TIM_CR1, (1U << 3) | 1U);  // OPM, CEN
+  EXPECT_EQ(read(TIM11 + TIM_CR1), (1U << 3) | 1U) << "TIM11 keeps OPM";
+  at(1000);
+  EXPECT_EQ(read(TIM11 + TIM_SR) & 1U, 1U);
+  EXPECT_EQ(read(TIM11 + TIM_CR1), 1U << 3) << "the update cleared CEN";
+  write(TIM11 + TIM_SR, ~1U);
+  at(3000);
+  EXPECT_EQ(read(TIM11 + TIM_SR) & 1U, 0U) << "no second pulse";
+}
+
 TEST_F(ChipBench, SysTickKeepsItsReloadAcrossTheClockSwitchUntilReprogrammed) {
   write(STK_LOAD, 16'000 - 1);  // 1 ms at 16 MHz
   write(STK_VAL, 0);
