@@ -87,6 +87,11 @@ std::vector<std::string> scenarioFiles() {
 class TargetsAgree : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(TargetsAgree, TheScenarioShowsTheSameDisplaysAndBeepsOnBothTargets) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizers watch the host firmware (scenario.host.*); the image's
+  // runs belong to the plain build, where the emulator runs ten times faster.
+  GTEST_SKIP() << "the flash image runs in the build without sanitizers";
+#endif
   if (!std::filesystem::exists(CALC_FIRMWARE_ELF)) GTEST_SKIP() << "no flash image at " << CALC_FIRMWARE_ELF;
   const scenario::TargetFactory host = [](const sim::TargetOptions& options) {
     return sim::makeHostTarget(options);
