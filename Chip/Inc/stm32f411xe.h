@@ -3,19 +3,15 @@
 // register maps at the end of each peripheral's chapter).
 //
 // Only the peripheral region (0x4000_0000 upwards) is described here. The
-// core's system control space (NVIC, SysTick, SCB at 0xE000_xxxx) is reached
-// through chip-library calls only, so that the same firmware objects run on
-// the virtual chip, where that region cannot be mapped.
+// core's system control space (NVIC, SysTick, SCB at 0xE000_xxxx) is
+// private to the chip library (f411_core.h): firmware code reaches it
+// through chip-library calls only.
 #ifndef STM32F411XE_H
 #define STM32F411XE_H
 
 #include <stdint.h>
 
-#ifdef __cplusplus
-#define CHIP_IO volatile
-#else
-#define CHIP_IO volatile
-#endif
+#include "chip_register.h"
 
 // Exception and interrupt numbers (RM0383 table 37, "Vector table").
 typedef enum {
@@ -92,194 +88,194 @@ typedef enum {
 // ---- Register blocks (field order and offsets as in the register maps) ----
 
 typedef struct {
-  CHIP_IO uint32_t MODER;    // 0x00
-  CHIP_IO uint32_t OTYPER;   // 0x04
-  CHIP_IO uint32_t OSPEEDR;  // 0x08
-  CHIP_IO uint32_t PUPDR;    // 0x0C
-  CHIP_IO uint32_t IDR;      // 0x10
-  CHIP_IO uint32_t ODR;      // 0x14
-  CHIP_IO uint32_t BSRR;     // 0x18
-  CHIP_IO uint32_t LCKR;     // 0x1C
-  CHIP_IO uint32_t AFR[2];   // 0x20, 0x24
+  chip_reg32_t MODER;    // 0x00
+  chip_reg32_t OTYPER;   // 0x04
+  chip_reg32_t OSPEEDR;  // 0x08
+  chip_reg32_t PUPDR;    // 0x0C
+  chip_reg32_t IDR;      // 0x10
+  chip_reg32_t ODR;      // 0x14
+  chip_reg32_t BSRR;     // 0x18
+  chip_reg32_t LCKR;     // 0x1C
+  chip_reg32_t AFR[2];   // 0x20, 0x24
 } GPIO_TypeDef;
 
 typedef struct {
-  CHIP_IO uint32_t CR;          // 0x00
-  CHIP_IO uint32_t PLLCFGR;     // 0x04
-  CHIP_IO uint32_t CFGR;        // 0x08
-  CHIP_IO uint32_t CIR;         // 0x0C
-  CHIP_IO uint32_t AHB1RSTR;    // 0x10
-  CHIP_IO uint32_t AHB2RSTR;    // 0x14
-  uint32_t RESERVED0[2];        // 0x18
-  CHIP_IO uint32_t APB1RSTR;    // 0x20
-  CHIP_IO uint32_t APB2RSTR;    // 0x24
-  uint32_t RESERVED1[2];        // 0x28
-  CHIP_IO uint32_t AHB1ENR;     // 0x30
-  CHIP_IO uint32_t AHB2ENR;     // 0x34
-  uint32_t RESERVED2[2];        // 0x38
-  CHIP_IO uint32_t APB1ENR;     // 0x40
-  CHIP_IO uint32_t APB2ENR;     // 0x44
-  uint32_t RESERVED3[2];        // 0x48
-  CHIP_IO uint32_t AHB1LPENR;   // 0x50
-  CHIP_IO uint32_t AHB2LPENR;   // 0x54
-  uint32_t RESERVED4[2];        // 0x58
-  CHIP_IO uint32_t APB1LPENR;   // 0x60
-  CHIP_IO uint32_t APB2LPENR;   // 0x64
-  uint32_t RESERVED5[2];        // 0x68
-  CHIP_IO uint32_t BDCR;        // 0x70
-  CHIP_IO uint32_t CSR;         // 0x74
-  uint32_t RESERVED6[2];        // 0x78
-  CHIP_IO uint32_t SSCGR;       // 0x80
-  CHIP_IO uint32_t PLLI2SCFGR;  // 0x84
-  uint32_t RESERVED7;           // 0x88
-  CHIP_IO uint32_t DCKCFGR;     // 0x8C
+  chip_reg32_t CR;          // 0x00
+  chip_reg32_t PLLCFGR;     // 0x04
+  chip_reg32_t CFGR;        // 0x08
+  chip_reg32_t CIR;         // 0x0C
+  chip_reg32_t AHB1RSTR;    // 0x10
+  chip_reg32_t AHB2RSTR;    // 0x14
+  uint32_t RESERVED0[2];    // 0x18
+  chip_reg32_t APB1RSTR;    // 0x20
+  chip_reg32_t APB2RSTR;    // 0x24
+  uint32_t RESERVED1[2];    // 0x28
+  chip_reg32_t AHB1ENR;     // 0x30
+  chip_reg32_t AHB2ENR;     // 0x34
+  uint32_t RESERVED2[2];    // 0x38
+  chip_reg32_t APB1ENR;     // 0x40
+  chip_reg32_t APB2ENR;     // 0x44
+  uint32_t RESERVED3[2];    // 0x48
+  chip_reg32_t AHB1LPENR;   // 0x50
+  chip_reg32_t AHB2LPENR;   // 0x54
+  uint32_t RESERVED4[2];    // 0x58
+  chip_reg32_t APB1LPENR;   // 0x60
+  chip_reg32_t APB2LPENR;   // 0x64
+  uint32_t RESERVED5[2];    // 0x68
+  chip_reg32_t BDCR;        // 0x70
+  chip_reg32_t CSR;         // 0x74
+  uint32_t RESERVED6[2];    // 0x78
+  chip_reg32_t SSCGR;       // 0x80
+  chip_reg32_t PLLI2SCFGR;  // 0x84
+  uint32_t RESERVED7;       // 0x88
+  chip_reg32_t DCKCFGR;     // 0x8C
 } RCC_TypeDef;
 
 typedef struct {
-  CHIP_IO uint32_t ACR;      // 0x00
-  CHIP_IO uint32_t KEYR;     // 0x04
-  CHIP_IO uint32_t OPTKEYR;  // 0x08
-  CHIP_IO uint32_t SR;       // 0x0C
-  CHIP_IO uint32_t CR;       // 0x10
-  CHIP_IO uint32_t OPTCR;    // 0x14
+  chip_reg32_t ACR;      // 0x00
+  chip_reg32_t KEYR;     // 0x04
+  chip_reg32_t OPTKEYR;  // 0x08
+  chip_reg32_t SR;       // 0x0C
+  chip_reg32_t CR;       // 0x10
+  chip_reg32_t OPTCR;    // 0x14
 } FLASH_TypeDef;
 
 typedef struct {
-  CHIP_IO uint32_t CR;   // 0x00
-  CHIP_IO uint32_t CSR;  // 0x04
+  chip_reg32_t CR;   // 0x00
+  chip_reg32_t CSR;  // 0x04
 } PWR_TypeDef;
 
 typedef struct {
-  CHIP_IO uint32_t MEMRMP;     // 0x00
-  CHIP_IO uint32_t PMC;        // 0x04
-  CHIP_IO uint32_t EXTICR[4];  // 0x08
-  uint32_t RESERVED[2];        // 0x18
-  CHIP_IO uint32_t CMPCR;      // 0x20
+  chip_reg32_t MEMRMP;     // 0x00
+  chip_reg32_t PMC;        // 0x04
+  chip_reg32_t EXTICR[4];  // 0x08
+  uint32_t RESERVED[2];    // 0x18
+  chip_reg32_t CMPCR;      // 0x20
 } SYSCFG_TypeDef;
 
 typedef struct {
-  CHIP_IO uint32_t IMR;    // 0x00
-  CHIP_IO uint32_t EMR;    // 0x04
-  CHIP_IO uint32_t RTSR;   // 0x08
-  CHIP_IO uint32_t FTSR;   // 0x0C
-  CHIP_IO uint32_t SWIER;  // 0x10
-  CHIP_IO uint32_t PR;     // 0x14
+  chip_reg32_t IMR;    // 0x00
+  chip_reg32_t EMR;    // 0x04
+  chip_reg32_t RTSR;   // 0x08
+  chip_reg32_t FTSR;   // 0x0C
+  chip_reg32_t SWIER;  // 0x10
+  chip_reg32_t PR;     // 0x14
 } EXTI_TypeDef;
 
 typedef struct {
-  CHIP_IO uint32_t CR1;    // 0x00
-  CHIP_IO uint32_t CR2;    // 0x04
-  CHIP_IO uint32_t SMCR;   // 0x08
-  CHIP_IO uint32_t DIER;   // 0x0C
-  CHIP_IO uint32_t SR;     // 0x10
-  CHIP_IO uint32_t EGR;    // 0x14
-  CHIP_IO uint32_t CCMR1;  // 0x18
-  CHIP_IO uint32_t CCMR2;  // 0x1C
-  CHIP_IO uint32_t CCER;   // 0x20
-  CHIP_IO uint32_t CNT;    // 0x24
-  CHIP_IO uint32_t PSC;    // 0x28
-  CHIP_IO uint32_t ARR;    // 0x2C
-  CHIP_IO uint32_t RCR;    // 0x30
-  CHIP_IO uint32_t CCR1;   // 0x34
-  CHIP_IO uint32_t CCR2;   // 0x38
-  CHIP_IO uint32_t CCR3;   // 0x3C
-  CHIP_IO uint32_t CCR4;   // 0x40
-  CHIP_IO uint32_t BDTR;   // 0x44
-  CHIP_IO uint32_t DCR;    // 0x48
-  CHIP_IO uint32_t DMAR;   // 0x4C
-  CHIP_IO uint32_t OR;     // 0x50
+  chip_reg32_t CR1;    // 0x00
+  chip_reg32_t CR2;    // 0x04
+  chip_reg32_t SMCR;   // 0x08
+  chip_reg32_t DIER;   // 0x0C
+  chip_reg32_t SR;     // 0x10
+  chip_reg32_t EGR;    // 0x14
+  chip_reg32_t CCMR1;  // 0x18
+  chip_reg32_t CCMR2;  // 0x1C
+  chip_reg32_t CCER;   // 0x20
+  chip_reg32_t CNT;    // 0x24
+  chip_reg32_t PSC;    // 0x28
+  chip_reg32_t ARR;    // 0x2C
+  chip_reg32_t RCR;    // 0x30
+  chip_reg32_t CCR1;   // 0x34
+  chip_reg32_t CCR2;   // 0x38
+  chip_reg32_t CCR3;   // 0x3C
+  chip_reg32_t CCR4;   // 0x40
+  chip_reg32_t BDTR;   // 0x44
+  chip_reg32_t DCR;    // 0x48
+  chip_reg32_t DMAR;   // 0x4C
+  chip_reg32_t OR;     // 0x50
 } TIM_TypeDef;
 
 typedef struct {
-  CHIP_IO uint32_t SR;     // 0x00
-  CHIP_IO uint32_t CR1;    // 0x04
-  CHIP_IO uint32_t CR2;    // 0x08
-  CHIP_IO uint32_t SMPR1;  // 0x0C
-  CHIP_IO uint32_t SMPR2;  // 0x10
-  CHIP_IO uint32_t JOFR1;  // 0x14
-  CHIP_IO uint32_t JOFR2;  // 0x18
-  CHIP_IO uint32_t JOFR3;  // 0x1C
-  CHIP_IO uint32_t JOFR4;  // 0x20
-  CHIP_IO uint32_t HTR;    // 0x24
-  CHIP_IO uint32_t LTR;    // 0x28
-  CHIP_IO uint32_t SQR1;   // 0x2C
-  CHIP_IO uint32_t SQR2;   // 0x30
-  CHIP_IO uint32_t SQR3;   // 0x34
-  CHIP_IO uint32_t JSQR;   // 0x38
-  CHIP_IO uint32_t JDR1;   // 0x3C
-  CHIP_IO uint32_t JDR2;   // 0x40
-  CHIP_IO uint32_t JDR3;   // 0x44
-  CHIP_IO uint32_t JDR4;   // 0x48
-  CHIP_IO uint32_t DR;     // 0x4C
+  chip_reg32_t SR;     // 0x00
+  chip_reg32_t CR1;    // 0x04
+  chip_reg32_t CR2;    // 0x08
+  chip_reg32_t SMPR1;  // 0x0C
+  chip_reg32_t SMPR2;  // 0x10
+  chip_reg32_t JOFR1;  // 0x14
+  chip_reg32_t JOFR2;  // 0x18
+  chip_reg32_t JOFR3;  // 0x1C
+  chip_reg32_t JOFR4;  // 0x20
+  chip_reg32_t HTR;    // 0x24
+  chip_reg32_t LTR;    // 0x28
+  chip_reg32_t SQR1;   // 0x2C
+  chip_reg32_t SQR2;   // 0x30
+  chip_reg32_t SQR3;   // 0x34
+  chip_reg32_t JSQR;   // 0x38
+  chip_reg32_t JDR1;   // 0x3C
+  chip_reg32_t JDR2;   // 0x40
+  chip_reg32_t JDR3;   // 0x44
+  chip_reg32_t JDR4;   // 0x48
+  chip_reg32_t DR;     // 0x4C
 } ADC_TypeDef;
 
 typedef struct {
-  CHIP_IO uint32_t CSR;  // 0x00 (ADC common base + 0x00)
-  CHIP_IO uint32_t CCR;  // 0x04
-  CHIP_IO uint32_t CDR;  // 0x08
+  chip_reg32_t CSR;  // 0x00 (ADC common base + 0x00)
+  chip_reg32_t CCR;  // 0x04
+  chip_reg32_t CDR;  // 0x08
 } ADC_Common_TypeDef;
 
 typedef struct {
-  CHIP_IO uint32_t CR;    // 0x00
-  CHIP_IO uint32_t NDTR;  // 0x04
-  CHIP_IO uint32_t PAR;   // 0x08
-  CHIP_IO uint32_t M0AR;  // 0x0C
-  CHIP_IO uint32_t M1AR;  // 0x10
-  CHIP_IO uint32_t FCR;   // 0x14
+  chip_reg32_t CR;    // 0x00
+  chip_reg32_t NDTR;  // 0x04
+  chip_reg32_t PAR;   // 0x08
+  chip_reg32_t M0AR;  // 0x0C
+  chip_reg32_t M1AR;  // 0x10
+  chip_reg32_t FCR;   // 0x14
 } DMA_Stream_TypeDef;
 
 typedef struct {
-  CHIP_IO uint32_t LISR;   // 0x00
-  CHIP_IO uint32_t HISR;   // 0x04
-  CHIP_IO uint32_t LIFCR;  // 0x08
-  CHIP_IO uint32_t HIFCR;  // 0x0C
+  chip_reg32_t LISR;   // 0x00
+  chip_reg32_t HISR;   // 0x04
+  chip_reg32_t LIFCR;  // 0x08
+  chip_reg32_t HIFCR;  // 0x0C
 } DMA_TypeDef;
 
 typedef struct {
-  CHIP_IO uint32_t SR;    // 0x00
-  CHIP_IO uint32_t DR;    // 0x04
-  CHIP_IO uint32_t BRR;   // 0x08
-  CHIP_IO uint32_t CR1;   // 0x0C
-  CHIP_IO uint32_t CR2;   // 0x10
-  CHIP_IO uint32_t CR3;   // 0x14
-  CHIP_IO uint32_t GTPR;  // 0x18
+  chip_reg32_t SR;    // 0x00
+  chip_reg32_t DR;    // 0x04
+  chip_reg32_t BRR;   // 0x08
+  chip_reg32_t CR1;   // 0x0C
+  chip_reg32_t CR2;   // 0x10
+  chip_reg32_t CR3;   // 0x14
+  chip_reg32_t GTPR;  // 0x18
 } USART_TypeDef;
 
 typedef struct {
-  CHIP_IO uint32_t CR1;    // 0x00
-  CHIP_IO uint32_t CR2;    // 0x04
-  CHIP_IO uint32_t OAR1;   // 0x08
-  CHIP_IO uint32_t OAR2;   // 0x0C
-  CHIP_IO uint32_t DR;     // 0x10
-  CHIP_IO uint32_t SR1;    // 0x14
-  CHIP_IO uint32_t SR2;    // 0x18
-  CHIP_IO uint32_t CCR;    // 0x1C
-  CHIP_IO uint32_t TRISE;  // 0x20
-  CHIP_IO uint32_t FLTR;   // 0x24
+  chip_reg32_t CR1;    // 0x00
+  chip_reg32_t CR2;    // 0x04
+  chip_reg32_t OAR1;   // 0x08
+  chip_reg32_t OAR2;   // 0x0C
+  chip_reg32_t DR;     // 0x10
+  chip_reg32_t SR1;    // 0x14
+  chip_reg32_t SR2;    // 0x18
+  chip_reg32_t CCR;    // 0x1C
+  chip_reg32_t TRISE;  // 0x20
+  chip_reg32_t FLTR;   // 0x24
 } I2C_TypeDef;
 
 typedef struct {
-  CHIP_IO uint32_t TR;        // 0x00
-  CHIP_IO uint32_t DR;        // 0x04
-  CHIP_IO uint32_t CR;        // 0x08
-  CHIP_IO uint32_t ISR;       // 0x0C
-  CHIP_IO uint32_t PRER;      // 0x10
-  CHIP_IO uint32_t WUTR;      // 0x14
-  CHIP_IO uint32_t CALIBR;    // 0x18
-  CHIP_IO uint32_t ALRMAR;    // 0x1C
-  CHIP_IO uint32_t ALRMBR;    // 0x20
-  CHIP_IO uint32_t WPR;       // 0x24
-  CHIP_IO uint32_t SSR;       // 0x28
-  CHIP_IO uint32_t SHIFTR;    // 0x2C
-  CHIP_IO uint32_t TSTR;      // 0x30
-  CHIP_IO uint32_t TSDR;      // 0x34
-  CHIP_IO uint32_t TSSSR;     // 0x38
-  CHIP_IO uint32_t CALR;      // 0x3C
-  CHIP_IO uint32_t TAFCR;     // 0x40
-  CHIP_IO uint32_t ALRMASSR;  // 0x44
-  CHIP_IO uint32_t ALRMBSSR;  // 0x48
-  uint32_t RESERVED7;         // 0x4C
-  CHIP_IO uint32_t BKPR[20];  // 0x50 .. 0x9C (BKP0R .. BKP19R)
+  chip_reg32_t TR;        // 0x00
+  chip_reg32_t DR;        // 0x04
+  chip_reg32_t CR;        // 0x08
+  chip_reg32_t ISR;       // 0x0C
+  chip_reg32_t PRER;      // 0x10
+  chip_reg32_t WUTR;      // 0x14
+  chip_reg32_t CALIBR;    // 0x18
+  chip_reg32_t ALRMAR;    // 0x1C
+  chip_reg32_t ALRMBR;    // 0x20
+  chip_reg32_t WPR;       // 0x24
+  chip_reg32_t SSR;       // 0x28
+  chip_reg32_t SHIFTR;    // 0x2C
+  chip_reg32_t TSTR;      // 0x30
+  chip_reg32_t TSDR;      // 0x34
+  chip_reg32_t TSSSR;     // 0x38
+  chip_reg32_t CALR;      // 0x3C
+  chip_reg32_t TAFCR;     // 0x40
+  chip_reg32_t ALRMASSR;  // 0x44
+  chip_reg32_t ALRMBSSR;  // 0x48
+  uint32_t RESERVED7;     // 0x4C
+  chip_reg32_t BKPR[20];  // 0x50 .. 0x9C (BKP0R .. BKP19R)
 } RTC_TypeDef;
 
 // ---- Memory map (RM0383 table 1) ----

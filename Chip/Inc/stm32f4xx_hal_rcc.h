@@ -120,7 +120,7 @@ uint32_t HAL_RCC_GetPCLK2Freq(void);
 
 // Peripheral clock gates: set the enable bit, then read the register back so
 // that the clock is running before the next access (RM0383 6.3.9 ff.).
-static inline void RCC_EnableClockBit(CHIP_IO uint32_t* enableRegister, uint32_t bit) {
+static inline void RCC_EnableClockBit(chip_reg32_t* enableRegister, uint32_t bit) {
   *enableRegister |= bit;
   (void)*enableRegister;
 }

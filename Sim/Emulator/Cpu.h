@@ -19,9 +19,9 @@
 #include "CycleModel.h"
 #include "LoopDetector.h"
 #include "MemoryImage.h"
-#include "Stm32f411.h"
+#include "Soc/Stm32f411.h"
+#include "Soc/VirtualClock.h"
 #include "SymbolTable.h"
-#include "VirtualClock.h"
 
 namespace emu {
 

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <memory>
 
-#include "MemoryMap.h"
+#include "Soc/MemoryMap.h"
 
 namespace emu {
 namespace {

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "Cpu.h"
-#include "ExceptionController.h"
+#include "Soc/ExceptionController.h"
 
 namespace emu {
 

@@ -13,8 +13,8 @@
 #include "MemoryImage.h"
 #include "RegisterSet.h"
 #include "SourceLines.h"
-#include "Stm32f411.h"
-#include "VirtualClock.h"
+#include "Soc/Stm32f411.h"
+#include "Soc/VirtualClock.h"
 
 namespace sim {
 namespace {

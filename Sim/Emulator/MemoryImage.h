@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "ElfImage.h"
-#include "MemoryMap.h"
+#include "Soc/MemoryMap.h"
+#include "Soc/MemoryPort.h"
 
 namespace emu {
 
-class MemoryImage {
+class MemoryImage final : public MemoryPort {
  public:
   // SRAM content at power-on: not zero on a real chip; a fixed pattern
   // keeps runs repeatable and shows reads of memory nobody initialised.
@@ -29,7 +30,7 @@ class MemoryImage {
   std::optional<std::uint32_t> read32(std::uint32_t address) const;
   std::optional<std::uint16_t> read16(std::uint32_t address) const;
   // Writes to SRAM (the flash is read-only); false outside it.
-  bool write(std::uint32_t address, const void* data, std::uint32_t size);
+  bool write(std::uint32_t address, const void* data, std::uint32_t size) override;
 
   // Direct access to SRAM words, for exception frames.
   bool sramHolds(std::uint32_t address, std::uint32_t size) const { return kSram.contains(address, size); }

@@ -21,12 +21,6 @@ std::string demangle(const std::string& name) {
 
 }  // namespace
 
-std::string hex32(std::uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08x", value);
-  return text;
-}
-
 void SymbolTable::add(Symbol symbol) {
   symbol.name = demangle(symbol.name);
   symbols_.push_back(std::move(symbol));

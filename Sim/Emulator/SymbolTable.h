@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Soc/MemoryPort.h"
+
 namespace emu {
 
 struct Symbol {
@@ -39,7 +41,5 @@ class SymbolTable {
  private:
   std::vector<Symbol> symbols_;  // sorted by address once finished
 };
-
-std::string hex32(std::uint32_t value);
 
 }  // namespace emu

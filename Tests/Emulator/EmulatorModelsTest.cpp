@@ -5,8 +5,8 @@
 
 #include "Board.h"
 #include "MemoryImage.h"
-#include "Stm32f411.h"
-#include "VirtualClock.h"
+#include "Soc/Stm32f411.h"
+#include "Soc/VirtualClock.h"
 
 namespace {
 
@@ -128,6 +128,22 @@ TEST_F(ChipBench, TimerStartedWithItsUpdateFlagInterruptsAtOnce) {
   EXPECT_TRUE(pending(kIrq26));
 }
 
+TEST_F(ChipBench, TimerInOnePulseModeStopsAtItsFirstUpdate) {
+  set(RCC_APB2ENR, 1U << 18);
+  write(TIM11 + TIM_PSC, 15);  // 1 MHz at the 16 MHz reset clock
+  write(TIM11 + TIM_ARR, 999);
+  write(TIM11 + TIM_EGR, 1);
+  write(TIM11 + TIM_SR, ~1U);
+  write(TIM11 + TIM_CR1, (1U << 3) | 1U);  // OPM, CEN
+  EXPECT_EQ(read(TIM11 + TIM_CR1), (1U << 3) | 1U) << "TIM11 keeps OPM";
+  at(1000);
+  EXPECT_EQ(read(TIM11 + TIM_SR) & 1U, 1U);
+  EXPECT_EQ(read(TIM11 + TIM_CR1), 1U << 3) << "the update cleared CEN";
+  write(TIM11 + TIM_SR, ~1U);
+  at(3000);
+  EXPECT_EQ(read(TIM11 + TIM_SR) & 1U, 0U) << "no second pulse";
+}
+
 TEST_F(ChipBench, SysTickKeepsItsReloadAcrossTheClockSwitchUntilReprogrammed) {
   write(STK_LOAD, 16'000 - 1);  // 1 ms at 16 MHz
   write(STK_VAL, 0);
@@ -157,7 +173,7 @@ TEST_F(ChipBench, SysTickKeepsItsReloadAcrossTheClockSwitchUntilReprogrammed) {
   EXPECT_LE(read(STK_VAL), 100'000U - 1);
 }
 
-TEST_F(ChipBench, AdcScansTheSequenceInOrderIntoTheDmaBuffer) {
+TEST_F(ChipBench, AdcConvertsTheSequenceOneChannelAfterTheOtherIntoTheDmaBuffer) {
   runAt100MHz();
   board_.setKnobRaw(0, Knob::RES1, 1234);
   board_.setKnobRaw(0, Knob::RES2, 3210);
@@ -184,9 +200,16 @@ TEST_F(ChipBench, AdcScansTheSequenceInOrderIntoTheDmaBuffer) {
   write(ADC_CR2, read(ADC_CR2) & ~(1U << 8));
   write(ADC_CR2, read(ADC_CR2) | (1U << 8) | (1U << 30));  // DMA on, SWSTART
   const std::uint64_t start = nowUs();
+  // Each conversion takes 112 + 12 cycles at 25 MHz, 4.96 us, and lands on
+  // its own: the first with the half transfer, the second with the end.
+  at(start + 4);
+  EXPECT_EQ(*memory_.read32(buffer), 0xA5A5A5A5U);
+  at(start + 5);
+  EXPECT_EQ(*memory_.read32(buffer), 0xA5A50000U | 3210U);
+  EXPECT_EQ(read(DMA_LISR) & ((1U << 4) | (1U << 5)), 1U << 4);  // HTIF0, not yet TCIF0
   at(start + 9);
-  EXPECT_EQ(*memory_.read32(buffer), 0xA5A5A5A5U);  // not yet: 2 x (112 + 12) cycles take 9.92 us
-  EXPECT_FALSE(pending(kIrq56));
+  EXPECT_EQ(*memory_.read32(buffer), 0xA5A50000U | 3210U);
+  EXPECT_FALSE(pending(kIrq56)) << "the half transfer does not interrupt without HTIE";
   at(start + 10);
   EXPECT_EQ(*memory_.read32(buffer), (1234U << 16) | 3210U);
   EXPECT_EQ(read(DMA_LISR) & (1U << 5), 1U << 5);  // TCIF0
@@ -303,11 +326,18 @@ TEST_F(ChipBench, RtcCountsItsCalendarAcrossDaysAndTheLeapDay) {
   write(RTC_WPR, 0xCA);
   write(RTC_WPR, 0x53);
   write(RTC_ISR, 1U << 7);
+  // INITF and RSF follow two periods of the 32.768 kHz clock later, 61 us.
+  const std::uint64_t init = nowUs();
+  EXPECT_EQ(read(RTC_ISR) & (1U << 6), 0U);
+  at(init + 62);
   ASSERT_EQ(read(RTC_ISR) & (1U << 6), 1U << 6);  // INITF
   write(RTC_TR, 0x00235950);                      // 23:59:50
   write(RTC_DR, 0x00002228);                      // 2000-02-28, Monday
   write(RTC_ISR, 0);
   const std::uint64_t start = nowUs();
+  EXPECT_EQ(read(RTC_ISR) & ((1U << 6) | (1U << 5)), 0U);  // neither INITF nor yet RSF
+  at(start + 62);
+  EXPECT_EQ(read(RTC_ISR) & (1U << 5), 1U << 5);  // RSF
   at(start + 9'999'999);
   EXPECT_EQ(read(RTC_TR), 0x00235959U);
   at(start + 10'000'000);

@@ -1,7 +1,5 @@
 #include "FakeChip.h"
 
-#include <sys/mman.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,27 +19,12 @@ struct State {
   int toneStarts = 0;
   int toneStops = 0;
   std::vector<AdcStart> adcStarts;
+  std::map<uintptr_t, uint32_t> registers;  // by address, as last written
 };
 
 State& state() {
   static State instance;
   return instance;
-}
-
-// The drivers store to TIM1->ARR at its real address; give that address
-// memory, as the virtual chip does.
-void mapPeripheralWindow() {
-  static bool mapped = false;
-  if (mapped) return;
-  void* want = reinterpret_cast<void*>(CHIP_PERIPH_WINDOW_BASE);
-  void* got = mmap(want, CHIP_PERIPH_WINDOW_SIZE, PROT_READ | PROT_WRITE,
-                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
-  if (got != want) {
-    std::fprintf(stderr, "fake chip: cannot map the peripheral window at 0x%08lx\n",
-                 static_cast<unsigned long>(CHIP_PERIPH_WINDOW_BASE));
-    std::abort();
-  }
-  mapped = true;
 }
 
 int pinIndex(uint16_t mask) {
@@ -54,8 +37,6 @@ int pinIndex(uint16_t mask) {
 }  // namespace
 
 void reset() {
-  mapPeripheralWindow();
-  std::memset(reinterpret_cast<void*>(CHIP_PERIPH_WINDOW_BASE), 0, CHIP_PERIPH_WINDOW_SIZE);
   state() = State{};
 }
 
@@ -156,3 +137,15 @@ HAL_StatusTypeDef HAL_ADC_Start_DMA(ADC_HandleTypeDef* hadc, uint32_t* pData, ui
 }
 
 }  // extern "C"
+
+// The drivers store to registers such as TIM1->ARR; each register reads
+// what was last written to it (0 at first).
+extern "C" uint32_t CHIP_BusRead(uintptr_t address, uint32_t) {
+  const auto& registers = fakechip::state().registers;
+  const auto found = registers.find(address);
+  return found == registers.end() ? 0U : found->second;
+}
+
+extern "C" void CHIP_BusWrite(uintptr_t address, uint32_t, uint32_t value) {
+  fakechip::state().registers[address] = value;
+}

@@ -1,8 +1,7 @@
 // A small stand-in for the chip library calls that the firmware's drivers
 // make: it records pin writes and reads, answers reads from a script, keeps a
 // settable millisecond counter, follows the buzzer channel's start and stop,
-// and maps the peripheral register window so that direct register stores
-// (TIM1->ARR) land in memory.
+// and keeps the registers that the drivers write directly (TIM1->ARR).
 #ifndef TESTS_FIRMWARE_FAKECHIP_H
 #define TESTS_FIRMWARE_FAKECHIP_H
 
@@ -36,7 +35,7 @@ struct AdcStart {
 using PinReader = std::function<GPIO_PinState(GPIO_TypeDef* port, uint16_t pin)>;
 
 // Everything back to power-up: no records, all outputs low, reads high,
-// tick 0, buzzer channel idle, TIM1 registers zero.
+// tick 0, buzzer channel idle, every register zero.
 void reset();
 
 const std::vector<PinWrite>& writes();

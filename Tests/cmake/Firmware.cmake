@@ -30,11 +30,11 @@ gtest_discover_tests(firmware_unit_tests NO_PRETTY_VALUES TEST_PREFIX "firmware.
 
 # The whole firmware on the virtual board, observed at its pins: the host
 # build on the virtual chip, and the flash image on the emulated chip.
-if(TARGET virtual_chip AND TARGET calc_firmware AND TARGET board_model)
+if(TARGET native_core AND TARGET calc_firmware AND TARGET board_model)
   add_executable(firmware_board_tests ${CMAKE_CURRENT_LIST_DIR}/../FirmwareBoard/FirmwareOnBoardTest.cpp)
   target_include_directories(firmware_board_tests PRIVATE ${CMAKE_SOURCE_DIR}/Sim/Target)
   target_compile_options(firmware_board_tests PRIVATE ${PROJECT_WARNINGS})
-  target_link_libraries(firmware_board_tests PRIVATE virtual_chip board_model GTest::gtest_main)
+  target_link_libraries(firmware_board_tests PRIVATE native_core board_model GTest::gtest_main)
   add_dependencies(firmware_board_tests calc_firmware)
   # The same tests on the flash image, when this build can emulate it.
   if(TARGET emulator)

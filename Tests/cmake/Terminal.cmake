@@ -23,7 +23,7 @@ if(TARGET terminal_ui AND TARGET board_model)
 endif()
 
 # The same on the firmware itself, running on the virtual chip.
-if(TARGET terminal_ui AND TARGET trace_writers AND TARGET virtual_chip AND TARGET calc_firmware)
+if(TARGET terminal_ui AND TARGET trace_writers AND TARGET native_core AND TARGET calc_firmware)
   add_executable(terminal_firmware_tests
       ${CMAKE_CURRENT_LIST_DIR}/../Terminal/ScreenEmulator.cpp
       ${CMAKE_CURRENT_LIST_DIR}/../Terminal/PtySession.cpp
@@ -32,7 +32,7 @@ if(TARGET terminal_ui AND TARGET trace_writers AND TARGET virtual_chip AND TARGE
   target_include_directories(terminal_firmware_tests PRIVATE
       ${CMAKE_CURRENT_LIST_DIR}/../Terminal ${CMAKE_CURRENT_LIST_DIR}/../Trace)
   target_link_libraries(terminal_firmware_tests PRIVATE
-      terminal_ui trace_writers virtual_chip board_model GTest::gtest_main util)
+      terminal_ui trace_writers native_core board_model GTest::gtest_main util)
   target_compile_options(terminal_firmware_tests PRIVATE ${PROJECT_WARNINGS})
   add_dependencies(terminal_firmware_tests calc_firmware)
   if(TARGET calcsim)
@@ -53,9 +53,9 @@ endif()
 
 # Figures, not a test: build/<preset>/Tests/trace_benchmark
 find_package(benchmark QUIET)
-if(TARGET trace_writers AND TARGET virtual_chip AND TARGET calc_firmware AND TARGET benchmark::benchmark)
+if(TARGET trace_writers AND TARGET native_core AND TARGET calc_firmware AND TARGET benchmark::benchmark)
   add_executable(trace_benchmark ${CMAKE_CURRENT_LIST_DIR}/../Trace/TraceBenchmark.cpp)
-  target_link_libraries(trace_benchmark PRIVATE trace_writers virtual_chip board_model benchmark::benchmark)
+  target_link_libraries(trace_benchmark PRIVATE trace_writers native_core board_model benchmark::benchmark)
   target_compile_options(trace_benchmark PRIVATE ${PROJECT_WARNINGS})
   add_dependencies(trace_benchmark calc_firmware)
 endif()

@@ -30,7 +30,7 @@ constexpr uint32_t kDmaTimeoutMs = 5;           // a stream's EN to read 0
 // millisecond tick; true when the bits arrived. Only for thread mode: inside
 // an interrupt at SysTick's priority the tick stands still (use
 // waitForBitsPolls there).
-inline bool waitForBits(CHIP_IO const uint32_t& reg, uint32_t mask, uint32_t expected, uint32_t timeoutMs) {
+inline bool waitForBits(const chip_reg32_t& reg, uint32_t mask, uint32_t expected, uint32_t timeoutMs) {
   const uint32_t start = HAL_GetTick();
   while ((reg & mask) != expected) {
     // One more look after the time-out, in case this loop was interrupted
@@ -43,7 +43,7 @@ inline bool waitForBits(CHIP_IO const uint32_t& reg, uint32_t mask, uint32_t exp
 
 // Polls until (reg & mask) == expected, at most `polls` times; for waits in
 // interrupt handlers, where the tick does not advance.
-inline bool waitForBitsPolls(CHIP_IO const uint32_t& reg, uint32_t mask, uint32_t expected, uint32_t polls) {
+inline bool waitForBitsPolls(const chip_reg32_t& reg, uint32_t mask, uint32_t expected, uint32_t polls) {
   for (uint32_t i = 0; i < polls; ++i) {
     if ((reg & mask) == expected) return true;
     __NOP();
@@ -71,7 +71,7 @@ inline void unlock(HAL_LockTypeDef& lock) {
 
 // One read-modify-write of a register: the bits of `clear` cleared, those of
 // `set` set.
-inline void modify(CHIP_IO uint32_t& reg, uint32_t clear, uint32_t set) {
+inline void modify(chip_reg32_t& reg, uint32_t clear, uint32_t set) {
   reg = (reg & ~clear) | set;
 }
 

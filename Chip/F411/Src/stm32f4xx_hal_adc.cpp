@@ -113,12 +113,12 @@ HAL_StatusTypeDef HAL_ADC_ConfigChannel(ADC_HandleTypeDef* hadc, ADC_ChannelConf
   ADC_TypeDef* const adc = hadc->Instance;
 
   // SMPR2 holds channels 0..9, SMPR1 channels 10..18.
-  CHIP_IO uint32_t& smpr = channel < 10U ? adc->SMPR2 : adc->SMPR1;
+  chip_reg32_t& smpr = channel < 10U ? adc->SMPR2 : adc->SMPR1;
   const uint32_t smpShift = ADC_SMPR::SMP_Width * (channel < 10U ? channel : channel - 10U);
   modify(smpr, ADC_SMPR::SMP_Msk << smpShift, sConfig->SamplingTime << smpShift);
 
   // SQR3 holds ranks 1..6, SQR2 ranks 7..12, SQR1 ranks 13..16.
-  CHIP_IO uint32_t& sqr = rank <= 6U ? adc->SQR3 : (rank <= 12U ? adc->SQR2 : adc->SQR1);
+  chip_reg32_t& sqr = rank <= 6U ? adc->SQR3 : (rank <= 12U ? adc->SQR2 : adc->SQR1);
   const uint32_t sqShift = ADC_SQR::SQ_Width * ((rank - 1U) % 6U);
   modify(sqr, ADC_SQR::SQ_Msk << sqShift, channel << sqShift);
 

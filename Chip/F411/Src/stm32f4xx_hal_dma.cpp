@@ -50,7 +50,7 @@ uint32_t streamFlags(const Stream& stream) {
 
 // The clear registers take a 1 per flag and ignore zeros.
 void clearFlags(const Stream& stream, uint32_t flags) {
-  CHIP_IO uint32_t& ifcr = stream.index < 4U ? stream.controller->LIFCR : stream.controller->HIFCR;
+  chip_reg32_t& ifcr = stream.index < 4U ? stream.controller->LIFCR : stream.controller->HIFCR;
   ifcr = (flags & DMA_xISR::ALL) << kFlagShift[stream.index % 4U];
 }
 

@@ -34,7 +34,7 @@ struct Field {
     mask |= fieldMask << shift;
     value |= (fieldValue & fieldMask) << shift;
   }
-  void writeTo(CHIP_IO uint32_t& reg) const {
+  void writeTo(chip_reg32_t& reg) const {
     if (mask != 0U) reg = (reg & ~mask) | value;
   }
 };

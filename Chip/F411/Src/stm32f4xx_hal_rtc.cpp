@@ -72,8 +72,8 @@ bool waitForSynchro(RTC_TypeDef* rtc) {
 
 // Loads one calendar register in initialisation mode, and changes the CR
 // bits crClear / crSet there too (a time's daylight-saving and store bits).
-HAL_StatusTypeDef writeCalendar(RTC_HandleTypeDef* hrtc, CHIP_IO uint32_t& reg, uint32_t value,
-                                uint32_t crClear, uint32_t crSet) {
+HAL_StatusTypeDef writeCalendar(RTC_HandleTypeDef* hrtc, chip_reg32_t& reg, uint32_t value, uint32_t crClear,
+                                uint32_t crSet) {
   if (!f411::tryLock(hrtc->Lock)) return HAL_BUSY;
   hrtc->State = HAL_RTC_STATE_BUSY;
   RTC_TypeDef* const rtc = hrtc->Instance;

@@ -131,7 +131,7 @@ bool validOcMode(uint32_t mode) {
 
 void serveChannel(TIM_HandleTypeDef* htim, int index) {
   htim->Channel = static_cast<HAL_TIM_ActiveChannel>(1U << index);
-  const CHIP_IO uint32_t& ccmr = index < 2 ? htim->Instance->CCMR1 : htim->Instance->CCMR2;
+  const chip_reg32_t& ccmr = index < 2 ? htim->Instance->CCMR1 : htim->Instance->CCMR2;
   const uint32_t shift = 8U * static_cast<uint32_t>(index % 2);
   if ((ccmr & (TIMx_CCMR1::CC1S_Msk << shift)) != 0U) {
     HAL_TIM_IC_CaptureCallback(htim);
@@ -236,7 +236,7 @@ HAL_StatusTypeDef HAL_TIM_OC_ConfigChannel(TIM_HandleTypeDef* htim, TIM_OC_InitT
          (cfg.OCPolarity | (complementary ? cfg.OCNPolarity : 0U)) << ccerShift);
 
   const uint32_t ccmrShift = 8U * (i % 2U);
-  CHIP_IO uint32_t& ccmr = i < 2U ? tim->CCMR1 : tim->CCMR2;
+  chip_reg32_t& ccmr = i < 2U ? tim->CCMR1 : tim->CCMR2;
   modify(ccmr, (TIMx_CCMR1::CC1S_Msk | TIMx_CCMR1::OC1M_Msk | TIMx_CCMR1::OC1FE) << ccmrShift,
          (cfg.OCMode | cfg.OCFastMode) << ccmrShift);
 

@@ -1,0 +1,169 @@
+#include "FirmwareModule.h"
+
+#include <cxxabi.h>
+#include <dlfcn.h>
+#include <elf.h>
+#include <link.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <stdexcept>
+
+namespace native {
+
+namespace {
+
+// The function's name as its source spells it, without "(anonymous namespace)::".
+std::string demangled(const char* name) {
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> text(abi::__cxa_demangle(name, nullptr, nullptr, &status),
+                                              std::free);
+  std::string readable = status == 0 && text ? std::string(text.get()) : std::string(name);
+  static const std::string kAnonymous = "(anonymous namespace)::";
+  for (std::size_t at; (at = readable.find(kAnonymous)) != std::string::npos;)
+    readable.erase(at, kAnonymous.size());
+  return readable;
+}
+
+struct SegmentQuery {
+  std::uintptr_t base;
+  std::vector<std::pair<std::uintptr_t, std::uintptr_t>>* ranges;
+};
+
+// Writable load segments of the module whose load address is `base`, less
+// the part that becomes read-only after relocation.
+int collectSegments(dl_phdr_info* info, std::size_t, void* data) {
+  auto* query = static_cast<SegmentQuery*>(data);
+  if (info->dlpi_addr != query->base) return 0;
+  std::pair<std::uintptr_t, std::uintptr_t> relro{0, 0};
+  for (int i = 0; i < info->dlpi_phnum; ++i) {
+    const ElfW(Phdr)& header = info->dlpi_phdr[i];
+    if (header.p_type == PT_GNU_RELRO)
+      relro = {info->dlpi_addr + header.p_vaddr, info->dlpi_addr + header.p_vaddr + header.p_memsz};
+  }
+  for (int i = 0; i < info->dlpi_phnum; ++i) {
+    const ElfW(Phdr)& header = info->dlpi_phdr[i];
+    if (header.p_type != PT_LOAD || (header.p_flags & PF_W) == 0) continue;
+    std::uintptr_t begin = info->dlpi_addr + header.p_vaddr;
+    const std::uintptr_t end = begin + header.p_memsz;
+    if (relro.first <= begin && relro.second > begin) begin = relro.second;
+    if (begin < end) query->ranges->emplace_back(begin, end);
+  }
+  return 1;
+}
+
+}  // namespace
+
+FirmwareModule::FirmwareModule(const std::string& path) : path_(path) {
+  struct stat info {};
+  if (path.empty() || stat(path.c_str(), &info) != 0) {
+    throw std::runtime_error("host firmware image not found: '" + path +
+                             "' (build the calc_firmware target)");
+  }
+  // The image defines _end, _estack and _Min_Stack_Size at the chip's RAM
+  // addresses; a program that exports its own _end would capture the
+  // image's references to it.
+  if (dlsym(RTLD_DEFAULT, "_end") != nullptr) {
+    throw std::runtime_error(
+        "this program exports the symbol _end (is it linked with -rdynamic?): the host "
+        "firmware image's RAM symbols would bind to it");
+  }
+  // A path without a slash would be searched for; this one is meant as given.
+  const std::string loadPath = path.find('/') == std::string::npos ? "./" + path : path;
+  handle_ = dlopen(loadPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle_ == nullptr)
+    throw std::runtime_error("cannot load the host firmware image: " + std::string(dlerror()));
+  collectWritableRanges();
+}
+
+FirmwareModule::~FirmwareModule() {
+  dlclose(handle_);
+}
+
+void* FirmwareModule::symbol(const char* name) const {
+  void* const address = dlsym(handle_, name);
+  if (address == nullptr) return nullptr;
+  // dlsym also searches the module's dependencies (the processor core itself);
+  // only the module's own definitions count.
+  Dl_info info{};
+  link_map* map = nullptr;
+  if (dladdr(address, &info) == 0 || dlinfo(handle_, RTLD_DI_LINKMAP, &map) != 0) return nullptr;
+  return reinterpret_cast<std::uintptr_t>(info.dli_fbase) == map->l_addr ? address : nullptr;
+}
+
+std::string FirmwareModule::describe(const void* address) const {
+  const auto at = reinterpret_cast<std::uintptr_t>(address);
+  char text[48];
+  if (at >= base_) {
+    const std::uintptr_t offset = at - base_;
+    for (const Function& function : functions()) {
+      if (offset >= function.start && offset - function.start < function.size) {
+        std::snprintf(text, sizeof text, "+0x%lx", static_cast<unsigned long>(offset - function.start));
+        return demangled(function.name.c_str()) + text;
+      }
+    }
+  }
+  Dl_info info{};
+  if (dladdr(address, &info) != 0 && info.dli_sname != nullptr) {
+    const auto offset = at - reinterpret_cast<std::uintptr_t>(info.dli_saddr);
+    std::snprintf(text, sizeof text, "+0x%lx", static_cast<unsigned long>(offset));
+    return demangled(info.dli_sname) + text;
+  }
+  std::snprintf(text, sizeof text, "%p", address);
+  return text;
+}
+
+const std::vector<FirmwareModule::Function>& FirmwareModule::functions() const {
+  if (functionsRead_) return functions_;
+  functionsRead_ = true;
+  std::ifstream file(path_, std::ios::binary);
+  const std::string image((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  if (image.size() < sizeof(Elf64_Ehdr) || std::memcmp(image.data(), ELFMAG, SELFMAG) != 0) return functions_;
+  Elf64_Ehdr header;
+  std::memcpy(&header, image.data(), sizeof header);
+  const auto section = [&](std::size_t i) {
+    Elf64_Shdr s{};
+    const std::size_t at = header.e_shoff + i * sizeof(Elf64_Shdr);
+    if (at + sizeof s <= image.size()) std::memcpy(&s, image.data() + at, sizeof s);
+    return s;
+  };
+  for (std::size_t i = 0; i < header.e_shnum; ++i) {
+    const Elf64_Shdr symbols = section(i);
+    if (symbols.sh_type != SHT_SYMTAB || symbols.sh_offset + symbols.sh_size > image.size()) continue;
+    const Elf64_Shdr names = section(symbols.sh_link);
+    for (std::size_t at = symbols.sh_offset; at + sizeof(Elf64_Sym) <= symbols.sh_offset + symbols.sh_size;
+         at += sizeof(Elf64_Sym)) {
+      Elf64_Sym symbol;
+      std::memcpy(&symbol, image.data() + at, sizeof symbol);
+      if (ELF64_ST_TYPE(symbol.st_info) != STT_FUNC || symbol.st_size == 0 || symbol.st_value == 0) continue;
+      if (names.sh_offset + symbol.st_name >= image.size()) continue;
+      functions_.push_back(
+          {symbol.st_value, symbol.st_size, image.data() + names.sh_offset + symbol.st_name});
+    }
+  }
+  return functions_;
+}
+
+bool FirmwareModule::ownsWritable(const void* p, std::size_t n) const {
+  const auto begin = reinterpret_cast<std::uintptr_t>(p);
+  for (const auto& [low, high] : writable_) {
+    if (begin >= low && n <= high - low && begin - low <= high - low - n) return true;
+  }
+  return false;
+}
+
+void FirmwareModule::collectWritableRanges() {
+  link_map* map = nullptr;
+  if (dlinfo(handle_, RTLD_DI_LINKMAP, &map) != 0) return;
+  base_ = map->l_addr;
+  SegmentQuery query{map->l_addr, &writable_};
+  dl_iterate_phdr(&collectSegments, &query);
+}
+
+}  // namespace native

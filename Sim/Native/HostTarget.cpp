@@ -1,0 +1,43 @@
+#include "HostTarget.h"
+
+#include "NativeCore.h"
+
+namespace sim {
+
+HostTarget::HostTarget(const TargetOptions& options, const std::string& firmwarePath)
+    : core_(std::make_unique<native::NativeCore>(
+          options, board_, firmwarePath.empty() ? defaultFirmwarePath() : firmwarePath)) {}
+
+HostTarget::~HostTarget() = default;
+
+TimeUs HostTarget::now() const {
+  return core_->now();
+}
+void HostTarget::runUntil(TimeUs time) {
+  core_->runUntil(time);
+}
+bool HostTarget::halted() const {
+  return core_->halted();
+}
+std::string HostTarget::haltReason() const {
+  return core_->haltReason();
+}
+std::vector<std::string> HostTarget::diagnostics() const {
+  return core_->diagnostics();
+}
+void* HostTarget::firmwareSymbol(const char* name) const {
+  return core_->firmwareSymbol(name);
+}
+double HostTarget::speed() const {
+  return core_->speed();
+}
+
+std::string HostTarget::defaultFirmwarePath() {
+  return CALC_HOST_FIRMWARE;
+}
+
+std::unique_ptr<Target> makeHostTarget(const TargetOptions& options, const std::string& firmwarePath) {
+  return std::make_unique<HostTarget>(options, firmwarePath);
+}
+
+}  // namespace sim

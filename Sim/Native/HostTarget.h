@@ -1,0 +1,50 @@
+// The host build of the firmware on the native core, against the board
+// model: the Target that the front ends drive. Construction is power-on
+// (the firmware is loaded afresh), destruction power-off.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Board.h"
+#include "Target.h"
+
+namespace native {
+class NativeCore;
+}  // namespace native
+
+namespace sim {
+
+class HostTarget final : public Target {
+ public:
+  // Throws std::runtime_error when the board cannot be powered (the
+  // firmware image missing or unloadable, the address windows taken,
+  // another board running in this process).
+  HostTarget(const TargetOptions& options, const std::string& firmwarePath);
+  ~HostTarget() override;
+
+  board::Board& board() override { return board_; }
+  const board::Board& board() const override { return board_; }
+  TimeUs now() const override;
+  void runUntil(TimeUs time) override;
+  bool halted() const override;
+  std::string haltReason() const override;
+  std::string kind() const override { return "host"; }
+
+  // The chip model's notes and the halt, each with its time and place.
+  std::vector<std::string> diagnostics() const;
+  // A global or function of the loaded firmware (null if it has none).
+  void* firmwareSymbol(const char* name) const;
+  // Simulated seconds per second of wall time spent in runUntil.
+  double speed() const;
+
+  // The firmware image built with this program.
+  static std::string defaultFirmwarePath();
+
+ private:
+  board::Board board_;
+  std::unique_ptr<native::NativeCore> core_;
+};
+
+}  // namespace sim

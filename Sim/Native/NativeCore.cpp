@@ -1,0 +1,415 @@
+#include "NativeCore.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+#include "Soc/MemoryMap.h"
+#include "Soc/Rcc.h"
+
+namespace native {
+
+namespace {
+
+NativeCore* currentCore = nullptr;
+
+// The chip's 128 KiB of SRAM (RM0383 2.3): on the host only the heap of the
+// firmware's C library uses it, between the link symbols _end and
+// _estack - _Min_Stack_Size that the host image defines there.
+constexpr std::uintptr_t kRamBase = 0x20000000U;
+constexpr std::size_t kRamSize = std::size_t{128} * 1024U;
+
+// Host frames are larger than the chip's: the firmware's stack is generous.
+constexpr std::size_t kFirmwareStackSize = std::size_t{1024} * 1024U;
+
+// A loop of this many NOPs with interrupts masked and no register access
+// can end only by a counter; longer than any wait the chip library makes
+// (10 ms at 100 MHz), it is a processor stopped for good (Error_Handler).
+constexpr std::uint64_t kStoppedNops = std::uint64_t{1} << 20;
+
+// A register read this many times in a row with the same value and no write
+// between is a polling loop: only an event of the chip can change what it
+// reads, and the time until the next one passes at once (as for a loop
+// without effect on the flash image).
+constexpr std::uint32_t kIdlePolls = 8;
+
+// More interrupts than this at one instant: a handler that never clears its
+// source.
+constexpr std::uint32_t kStormLimit = 100000;
+
+// ---- A raw access to the peripheral window: the report, then the crash.
+
+struct sigaction previousSegv {};
+
+void rawAccessHandler(int signal, siginfo_t* info, void* context) {
+  const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
+  if (emu::kPeripherals.contains(static_cast<std::uint32_t>(address)) && address <= 0xFFFFFFFFU) {
+    char text[200];
+    const int length =
+        std::snprintf(text, sizeof text,
+                      "native core: the firmware accessed the peripheral register at 0x%08" PRIxPTR
+                      " directly, bypassing the register type (chip_register.h)\n",
+                      address);
+    if (length > 0) (void)!::write(STDERR_FILENO, text, static_cast<std::size_t>(length));
+  }
+  sigaction(SIGSEGV, &previousSegv, nullptr);
+  if ((previousSegv.sa_flags & SA_SIGINFO) != 0 && previousSegv.sa_sigaction != nullptr) {
+    previousSegv.sa_sigaction(signal, info, context);
+  }
+}
+
+}  // namespace
+
+// ---- DMA's memory port
+
+bool FirmwareMemory::write(std::uint32_t address, const void* data, std::uint32_t size) {
+  // The host address in [begin, end) whose low 32 bits are `address`.
+  const auto widen = [address, size](std::uintptr_t begin, std::uintptr_t end) -> void* {
+    const std::uintptr_t high = begin & ~std::uintptr_t{0xFFFFFFFFU};
+    for (std::uintptr_t candidate : {high | address, (high + 0x100000000U) | address}) {
+      if (candidate >= begin && candidate <= end && end - candidate >= size) {
+        return reinterpret_cast<void*>(candidate);
+      }
+    }
+    return nullptr;
+  };
+  void* target = nullptr;
+  for (const auto& [begin, end] : firmware_.writableRanges()) {
+    if ((target = widen(begin, end)) != nullptr) break;
+  }
+  if (target == nullptr) {
+    const auto stack = reinterpret_cast<std::uintptr_t>(fiber_.stackBase());
+    target = widen(stack, stack + fiber_.stackSize());
+  }
+  if (target == nullptr) target = widen(ram_.base(), ram_.base() + ram_.size());
+  if (target == nullptr) return false;
+  std::memcpy(target, data, size);
+  return true;
+}
+
+// ---- power
+
+NativeCore::Registration::Registration(NativeCore* core) {
+  if (currentCore != nullptr) {
+    throw std::runtime_error(
+        "a board with the host firmware is already powered in this process: "
+        "only one runs at a time");
+  }
+  currentCore = core;
+  struct sigaction action {};
+  action.sa_sigaction = &rawAccessHandler;
+  action.sa_flags = SA_SIGINFO | SA_NODEFER;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGSEGV, &action, &previousSegv);
+}
+
+NativeCore::Registration::~Registration() {
+  sigaction(SIGSEGV, &previousSegv, nullptr);
+  currentCore = nullptr;
+}
+
+NativeCore& NativeCore::current() {
+  if (currentCore == nullptr) {
+    std::fputs("native core: the firmware touched the chip with no board powered\n", stderr);
+    std::abort();
+  }
+  return *currentCore;
+}
+
+NativeCore::NativeCore(const sim::TargetOptions& options, board::Board& board,
+                       const std::string& firmwarePath)
+    : options_(options),
+      board_(board),
+      registration_(this),
+      peripherals_(emu::kPeripherals.base, emu::kPeripherals.size, "peripheral window of the chip",
+                   MemoryWindow::Access::None),
+      ram_(kRamBase, kRamSize, "RAM window of the chip"),
+      firmware_(firmwarePath),
+      fiber_(kFirmwareStackSize, &NativeCore::fiberEntry, this),
+      memory_(firmware_, fiber_, ram_),
+      clock_(emu::Rcc::kHsiHz),
+      chip_(clock_, board_, memory_, notes_, options.lseFault),
+      exceptions_(chip_.exceptions()),
+      handlers_(emu::ExceptionController::kExceptionCount, nullptr),
+      handlerLooked_(emu::ExceptionController::kExceptionCount, false) {
+  if (firmware_.symbol("main") == nullptr) {
+    throw std::runtime_error("the host firmware image '" + firmwarePath + "' defines no main()");
+  }
+  if (options.tickStartMs != 0 && firmware_.symbol("uwTick") == nullptr) {
+    throw std::runtime_error("the host firmware image '" + firmwarePath +
+                             "' has no uwTick: cannot start the millisecond counter at " +
+                             std::to_string(options.tickStartMs) + " ms");
+  }
+  notes_.setContext([this] { return timeText() + ", " + where(caller_); });
+  nextEvent_ = chip_.nextEvent();
+}
+
+NativeCore::~NativeCore() = default;
+
+// ---- running
+
+void NativeCore::runUntil(board::TimeUs time) {
+  const emu::Ps target = time * emu::kPsPerUs;
+  if (target < clock_.now() || (started_ && target == clock_.now())) return;
+  const auto start = std::chrono::steady_clock::now();
+  deadline_ = target;
+  chip_.inputsChanged();  // the person may have pressed keys since
+  if (!halted_) {
+    started_ = true;
+    fiber_.resume();
+  }
+  clock_.skipTo(target);  // a halted processor lets time pass
+  catchUp();
+  wallSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double NativeCore::speed() const {
+  return wallSeconds_ > 0 ? static_cast<double>(clock_.now()) / 1e12 / wallSeconds_ : 0.0;
+}
+
+void NativeCore::fiberEntry(void* self) {
+  static_cast<NativeCore*>(self)->resetPath();
+}
+
+// The reset handler's work that matters on the host: SystemInit, then main.
+// The data and bss are the module's own, fresh from the load.
+void NativeCore::resetPath() {
+  if (auto systemInit = firmware_.function<void (*)()>("SystemInit")) systemInit();
+  if (options_.tickStartMs != 0) {
+    *static_cast<volatile std::uint32_t*>(firmware_.symbol("uwTick")) = options_.tickStartMs;
+  }
+  firmware_.function<int (*)()>("main")();
+  halt("main() returned; on the chip the reset handler would loop for ever after it");
+}
+
+void NativeCore::requireFiber(const char* what) const {
+  if (!fiber_.running()) {
+    std::fprintf(stderr, "native core: %s outside the firmware's own flow of control\n", what);
+    std::abort();
+  }
+}
+
+// The next event changes only by the events themselves and by register
+// writes, which look it up again.
+void NativeCore::catchUp() {
+  const emu::Ps now = clock_.now();
+  if (now < nextEvent_) return;
+  chip_.advanceTo(now);
+  nextEvent_ = chip_.nextEvent();
+}
+
+void NativeCore::spend(std::uint64_t cycles) {
+  clock_.addCycles(cycles);
+  catchUp();
+  if (exceptions_.attention()) takeInterrupts();
+  if (clock_.now() >= deadline_) yieldAtDeadline();
+}
+
+void NativeCore::yieldAtDeadline() {
+  while (clock_.now() >= deadline_) fiber_.suspend();
+}
+
+// ---- the firmware's entry points
+
+std::uint32_t NativeCore::read(std::uintptr_t address, unsigned size, const void* caller) {
+  requireFiber("a register read");
+  caller_ = caller;
+  maskedNops_ = 0;
+  std::uint32_t value = 0;
+  std::string fault;
+  try {
+    catchUp();
+    if (address > 0xFFFFFFFFU) throw emu::AccessError("not an address of the chip");
+    value = chip_.bus().read(static_cast<std::uint32_t>(address), size);
+    if (address == pollAddress_ && value == pollValue_) {
+      if (++polls_ >= kIdlePolls) {
+        polls_ = 0;
+        clock_.skipTo(std::min(nextEvent_, deadline_));
+      }
+    } else {
+      pollAddress_ = address;
+      pollValue_ = value;
+      polls_ = 0;
+    }
+  } catch (const std::exception& error) {
+    fault = error.what();
+  }
+  if (!fault.empty()) {
+    halt(fault + ": " + std::to_string(size) + "-byte read of " +
+         emu::hex32(static_cast<std::uint32_t>(address)) + " (" +
+         chip_.bus().describe(static_cast<std::uint32_t>(address)) + ") by " + where(caller));
+  }
+  spend(kAccessCycles);
+  return value;
+}
+
+void NativeCore::write(std::uintptr_t address, unsigned size, std::uint32_t value, const void* caller) {
+  requireFiber("a register write");
+  caller_ = caller;
+  maskedNops_ = 0;
+  pollAddress_ = 0;
+  std::string fault;
+  try {
+    catchUp();
+    if (address > 0xFFFFFFFFU) throw emu::AccessError("not an address of the chip");
+    chip_.bus().write(static_cast<std::uint32_t>(address), size, value);
+    if (emu::Stm32f411::writeMaySchedule(static_cast<std::uint32_t>(address))) nextEvent_ = chip_.nextEvent();
+  } catch (const std::exception& error) {
+    fault = error.what();
+  }
+  if (!fault.empty()) {
+    halt(fault + ": " + std::to_string(size) + "-byte write to " +
+         emu::hex32(static_cast<std::uint32_t>(address)) + " (" +
+         chip_.bus().describe(static_cast<std::uint32_t>(address)) + ") by " + where(caller));
+  }
+  spend(kAccessCycles);
+}
+
+void NativeCore::nop(const void* caller) {
+  requireFiber("__NOP");
+  caller_ = caller;
+  if (primask_ && ++maskedNops_ >= kStoppedNops) {
+    halt("the processor stopped in " + where(caller) +
+         ": interrupts are masked and it loops on __NOP() reading no register, so nothing can end the "
+         "loop");
+  }
+  spend(kNopCycles);
+}
+
+// WFI sleeps until an interrupt is pending that could preempt the current
+// priority, even one that PRIMASK keeps from being taken (PM0214 2.5.2).
+void NativeCore::waitForInterrupt(const void* caller) {
+  requireFiber("__WFI");
+  caller_ = caller;
+  for (;;) {
+    catchUp();
+    if (wakeable()) break;
+    const emu::Ps next = std::min(nextEvent_, deadline_);
+    if (next > clock_.now()) clock_.skipTo(next);
+    catchUp();
+    if (wakeable()) break;
+    yieldAtDeadline();
+  }
+  takeInterrupts();
+  yieldAtDeadline();
+}
+
+void NativeCore::setInterruptsMasked(bool masked, const void* caller) {
+  requireFiber(masked ? "__disable_irq" : "__enable_irq");
+  caller_ = caller;
+  primask_ = masked;
+  maskedNops_ = 0;
+  if (!masked) takeInterrupts();
+}
+
+// ---- interrupts
+
+bool NativeCore::wakeable() const {
+  const auto next = exceptions_.next();
+  return next && exceptions_.preempts(*next, exceptions_.executionPriority(false, 0, false));
+}
+
+void NativeCore::takeInterrupts() {
+  while (exceptions_.attention()) {
+    const auto next = exceptions_.next();
+    if (!next || !exceptions_.preempts(*next, exceptions_.executionPriority(primask_, 0, false))) return;
+    if (stormTime_ != clock_.now()) {
+      stormTime_ = clock_.now();
+      stormCount_ = 0;
+    }
+    if (++stormCount_ > kStormLimit) {
+      halt(emu::ExceptionController::handlerName(*next) +
+           " is entered again and again at one instant: its interrupt source stays raised (the handler "
+           "does not clear it)");
+    }
+    runHandler(*next);
+  }
+}
+
+void NativeCore::runHandler(int exception) {
+  const auto index = static_cast<std::size_t>(exception);
+  if (!handlerLooked_[index]) {
+    const std::string name = emu::ExceptionController::handlerName(exception);
+    handlers_[index] = name.empty() ? nullptr : firmware_.function<void (*)()>(name.c_str());
+    handlerLooked_[index] = true;
+  }
+  void (*const handler)() = handlers_[index];
+  if (handler == nullptr) {
+    halt(emu::ExceptionController::name(exception) + " is enabled and pending, but the firmware defines no " +
+         emu::ExceptionController::handlerName(exception) +
+         ": on the chip it would run Default_Handler and loop for ever");
+  }
+  const void* const interrupted = caller_;
+  exceptions_.activate(exception);
+  handler();
+  exceptions_.deactivate(exception);
+  caller_ = interrupted;
+}
+
+// ---- reports
+
+void NativeCore::halt(std::string why) {
+  halted_ = true;
+  haltReason_ = std::move(why) + " (at " + timeText() + ")";
+  fiber_.leave();
+}
+
+std::vector<std::string> NativeCore::diagnostics() const {
+  std::vector<std::string> all = notes_.notes();
+  if (halted_) all.push_back("halted: " + haltReason_);
+  return all;
+}
+
+std::string NativeCore::where(const void* caller) const {
+  return caller == nullptr ? std::string("the firmware") : firmware_.describe(caller);
+}
+
+std::string NativeCore::timeText() const {
+  const std::uint64_t us = clock_.nowUs();
+  char text[48];
+  std::snprintf(text, sizeof text, "t=%" PRIu64 ".%03" PRIu64 " ms", us / 1000U, us % 1000U);
+  return text;
+}
+
+}  // namespace native
+
+// ---- C entry points of the firmware module
+
+extern "C" {
+
+std::uint32_t CHIP_BusRead(std::uintptr_t address, std::uint32_t size) {
+  return native::NativeCore::current().read(address, size, __builtin_return_address(0));
+}
+
+void CHIP_BusWrite(std::uintptr_t address, std::uint32_t size, std::uint32_t value) {
+  native::NativeCore::current().write(address, size, value, __builtin_return_address(0));
+}
+
+void __WFI(void) {
+  native::NativeCore::current().waitForInterrupt(__builtin_return_address(0));
+}
+
+void __NOP(void) {
+  native::NativeCore::current().nop(__builtin_return_address(0));
+}
+
+void __disable_irq(void) {
+  native::NativeCore::current().setInterruptsMasked(true, __builtin_return_address(0));
+}
+
+void __enable_irq(void) {
+  native::NativeCore::current().setInterruptsMasked(false, __builtin_return_address(0));
+}
+
+// Register accesses reach the model in program order: the barriers have
+// nothing left to order.
+void CHIP_DSB(void) {}
+void CHIP_ISB(void) {}
+
+}  // extern "C"

@@ -1,0 +1,216 @@
+#include "Adc.h"
+
+namespace emu {
+namespace {
+
+// ADC_SR (RM0383 11.12.1).
+constexpr std::uint32_t kAwd = 1U << 0;
+constexpr std::uint32_t kEoc = 1U << 1;
+constexpr std::uint32_t kJeoc = 1U << 2;
+constexpr std::uint32_t kStrt = 1U << 4;
+constexpr std::uint32_t kOvr = 1U << 5;
+// ADC_CR1.
+constexpr std::uint32_t kEocie = 1U << 5;
+constexpr std::uint32_t kAwdie = 1U << 6;
+constexpr std::uint32_t kJeocie = 1U << 7;
+constexpr std::uint32_t kScan = 1U << 8;
+constexpr std::uint32_t kDiscen = 1U << 11;
+constexpr std::uint32_t kJauto = 1U << 10;
+constexpr std::uint32_t kJawden = 1U << 22;
+constexpr std::uint32_t kAwden = 1U << 23;
+constexpr std::uint32_t kOvrie = 1U << 26;
+// ADC_CR2.
+constexpr std::uint32_t kAdon = 1U << 0;
+constexpr std::uint32_t kCont = 1U << 1;
+constexpr std::uint32_t kDmaBit = 1U << 8;
+constexpr std::uint32_t kDds = 1U << 9;
+constexpr std::uint32_t kEocs = 1U << 10;
+constexpr std::uint32_t kAlign = 1U << 11;
+constexpr std::uint32_t kJswstart = 1U << 22;
+constexpr std::uint32_t kSwstart = 1U << 30;
+constexpr std::uint32_t kJexten = 3U << 20;
+constexpr std::uint32_t kExten = 3U << 28;
+
+constexpr std::array<std::uint32_t, 8> kSampleCycles = {3, 15, 28, 56, 84, 112, 144, 480};
+
+}  // namespace
+
+Adc::Adc(const VirtualClock& clock, ExceptionController& exceptions, const board::Board& board,
+         std::function<std::uint32_t()> pclk2, std::function<Dma::Request()> dmaRequest)
+    : Peripheral("ADC1", 0x40012000U, kPeripheralBlockSize),
+      clock_(clock),
+      exceptions_(exceptions),
+      board_(board),
+      pclk2_(std::move(pclk2)),
+      dmaRequest_(std::move(dmaRequest)) {
+  // "The peripheral registers must be written at word level; read accesses
+  // can be done by bytes, half-words or words" (RM0383 11.12).
+  setWidths(kAnyWidth, kWords, "ADC1 registers take word writes only");
+  auto& r = registers();
+  r.define(0x00, Register{"SR", [this] { return sr_; },
+                          [this](std::uint32_t value, std::uint32_t mask) {
+                            clearOnZero(sr_, value, mask, kAwd | kEoc | kJeoc | (1U << 3) | kStrt | kOvr);
+                            // Clearing EOC by hand counts as taking the result.
+                            if ((sr_ & kEoc) == 0) unread_ = false;
+                            updateLine();
+                          },
+                          true});
+  r.define(0x04, Register{"CR1", [this] { return cr1_; },
+                          [this](std::uint32_t value, std::uint32_t mask) { writeCr1(value, mask); }});
+  r.define(0x08, Register{"CR2", [this] { return cr2_; },
+                          [this](std::uint32_t value, std::uint32_t mask) { writeCr2(value, mask); }});
+  r.storage(0x0C, "SMPR1", smpr1_, 0x07FFFFFFU);
+  r.storage(0x10, "SMPR2", smpr2_, 0x3FFFFFFFU);
+  for (std::uint32_t i = 0; i < 4; ++i)
+    r.storage(0x14 + 4 * i, "JOFR" + std::to_string(i + 1), jofr_[i], 0xFFFU);
+  r.storage(0x24, "HTR", htr_, 0xFFFU);
+  r.storage(0x28, "LTR", ltr_, 0xFFFU);
+  r.storage(0x2C, "SQR1", sqr1_, 0x00FFFFFFU);
+  r.storage(0x30, "SQR2", sqr2_, 0x3FFFFFFFU);
+  r.storage(0x34, "SQR3", sqr3_, 0x3FFFFFFFU);
+  r.storage(0x38, "JSQR", jsqr_, 0x003FFFFFU);
+  for (std::uint32_t i = 0; i < 4; ++i)
+    r.readOnly(0x3C + 4 * i, "JDR" + std::to_string(i + 1), [] { return 0U; });
+  r.readOnly(
+      0x4C, "DR", [this] { return readDr(); }, true);
+  // Common registers (RM0383 11.12.16): CSR mirrors ADC1's flags.
+  r.readOnly(
+      0x300, "CSR", [this] { return sr_ & 0x3FU; }, true);
+  r.storage(0x304, "CCR", ccr_, 0x00C30000U);
+}
+
+void Adc::reset() {
+  sr_ = cr1_ = cr2_ = smpr1_ = smpr2_ = 0;
+  jofr_ = {};
+  htr_ = 0x0FFF;
+  ltr_ = sqr1_ = sqr2_ = sqr3_ = jsqr_ = dr_ = ccr_ = 0;
+  converting_ = false;
+  dmaArmed_ = false;
+  unread_ = false;
+  conversionDone_ = kNever;
+  updateLine();
+}
+
+void Adc::writeCr1(std::uint32_t value, std::uint32_t mask) {
+  std::uint32_t next = cr1_;
+  writeBits(next, value, mask, 0x07C0FFFFU);
+  if ((next & (kDiscen | (1U << 12) | kJauto)) != 0) {
+    throw AccessError("ADC1: discontinuous and injected conversions are not modelled");
+  }
+  if ((next & (kAwden | kJawden)) != 0) throw AccessError("ADC1: the analog watchdog is not modelled");
+  cr1_ = next;
+  updateLine();
+}
+
+void Adc::writeCr2(std::uint32_t value, std::uint32_t mask) {
+  const Ps now = clock_.now();
+  const std::uint32_t before = cr2_;
+  writeBits(cr2_, value, mask, 0x7F7F0F03U & ~kSwstart & ~kJswstart);
+  if ((cr2_ & (kExten | kJexten)) != 0) {
+    throw AccessError("ADC1: conversions started by an external trigger are not modelled");
+  }
+  if ((value & mask & kJswstart) != 0) throw AccessError("ADC1: injected conversions are not modelled");
+  // After the last transfer (DDS = 0) only the DMA bit cleared and set
+  // again re-arms the requests (RM0383 11.8.1).
+  if ((cr2_ & kDmaBit) == 0) {
+    dmaArmed_ = false;
+  } else if ((before & kDmaBit) == 0) {
+    dmaArmed_ = true;
+  }
+  if ((cr2_ & kAdon) == 0) {
+    converting_ = false;
+    conversionDone_ = kNever;
+  }
+  if ((value & mask & kSwstart) != 0 && (cr2_ & kAdon) != 0 && (before & kAdon) != 0 && !converting_) {
+    startScan(wholeMicroseconds(now));
+  }
+}
+
+std::vector<unsigned> Adc::sequence() const {
+  const unsigned length = (cr1_ & kScan) != 0 ? field(sqr1_, 20, 4) + 1 : 1;
+  std::vector<unsigned> channels;
+  for (unsigned rank = 0; rank < length; ++rank) {
+    const std::uint32_t reg = rank < 6 ? sqr3_ : rank < 12 ? sqr2_ : sqr1_;
+    channels.push_back(field(reg, 5 * (rank % 6), 5));
+  }
+  return channels;
+}
+
+Ps Adc::conversionDuration(unsigned channel) const {
+  const std::uint64_t adcHz = pclk2_() / (2 * (field(ccr_, 16, 2) + 1));
+  const std::uint32_t resolutionCycles = 12 - 2 * field(cr1_, 24, 2);
+  const std::uint32_t smp =
+      channel < 10 ? field(smpr2_, 3 * channel, 3) : field(smpr1_, 3 * (channel - 10), 3);
+  const std::uint64_t cycles = kSampleCycles[smp] + resolutionCycles;
+  return cycles * 1'000'000'000'000ULL / (adcHz == 0 ? 1 : adcHz);
+}
+
+// The channels of the sequence convert one after the other, each taking its
+// sampling time and the resolution's cycles of the ADC clock (RM0383 11.5,
+// 11.3.8).
+void Adc::startScan(Ps time) {
+  sr_ |= kStrt;
+  converting_ = true;
+  channels_ = sequence();
+  rank_ = 0;
+  conversionDone_ = time + conversionDuration(channels_[0]);
+}
+
+std::uint32_t Adc::convert(unsigned channel) const {
+  const unsigned bits = 12 - 2 * field(cr1_, 24, 2);
+  std::uint32_t value = std::uint32_t{board_.analogReading(static_cast<int>(channel))} >> (12 - bits);
+  if ((cr2_ & kAlign) != 0) value <<= 16 - bits;  // left aligned
+  return value & 0xFFFFU;
+}
+
+std::uint32_t Adc::readDr() {
+  sr_ &= ~kEoc;
+  unread_ = false;
+  updateLine();
+  return dr_;
+}
+
+void Adc::completeConversion(Ps time) {
+  // Data not yet taken when the next result arrives is lost: overrun, and
+  // the ADC stops (RM0383 11.8.1).
+  const bool watched = (cr2_ & (kDmaBit | kEocs)) != 0;
+  if (watched && unread_) {
+    sr_ |= kOvr;
+    dmaArmed_ = false;
+    converting_ = false;
+    conversionDone_ = kNever;
+    updateLine();
+    return;
+  }
+  dr_ = convert(channels_[rank_]);
+  unread_ = true;
+  const bool last = rank_ + 1 == channels_.size();
+  if ((cr2_ & kEocs) != 0 || last) sr_ |= kEoc;
+  if ((cr2_ & kDmaBit) != 0 && dmaArmed_) {
+    const Dma::Request served = dmaRequest_();
+    if (served == Dma::Request::ServedLast && (cr2_ & kDds) == 0) dmaArmed_ = false;
+  }
+  if (!last) {
+    ++rank_;
+    conversionDone_ = time + conversionDuration(channels_[rank_]);
+  } else if ((cr2_ & kCont) != 0 && (cr2_ & kAdon) != 0) {
+    startScan(time);
+  } else {
+    converting_ = false;
+    conversionDone_ = kNever;
+  }
+  updateLine();
+}
+
+void Adc::advanceTo(Ps time) {
+  while (converting_ && conversionDone_ <= time) completeConversion(conversionDone_);
+}
+
+void Adc::updateLine() {
+  const bool level =
+      ((sr_ & kEoc) != 0 && (cr1_ & kEocie) != 0) || ((sr_ & kOvr) != 0 && (cr1_ & kOvrie) != 0) ||
+      ((sr_ & kJeoc) != 0 && (cr1_ & kJeocie) != 0) || ((sr_ & kAwd) != 0 && (cr1_ & kAwdie) != 0);
+  exceptions_.setLine(18, 0, level);
+}
+
+}  // namespace emu

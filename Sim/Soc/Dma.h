@@ -1,0 +1,61 @@
+// A DMA controller (RM0383 chapter 9) with stream 0 modelled: peripheral-to-
+// memory transfers on a peripheral's request, item by item from PAR to
+// M0AR, NDTR counting down, half-transfer and transfer-complete flags, the
+// stream's interrupt, normal and circular mode. Accesses to the other
+// streams' registers are reported as unmodelled.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "ExceptionController.h"
+#include "MemoryMap.h"
+#include "MemoryPort.h"
+#include "Peripheral.h"
+
+namespace emu {
+
+class Dma : public Peripheral {
+ public:
+  enum class Request { NotServed, Served, ServedLast };
+
+  // `peripheralRead(address, size)` reads a peripheral register as the
+  // stream's peripheral port does; `irq` is stream 0's NVIC line.
+  Dma(std::string blockName, std::uint32_t base, MemoryPort& memory, ExceptionController& exceptions, int irq,
+      Diagnostics& diagnostics, std::function<std::uint32_t(std::uint32_t, unsigned)> peripheralRead);
+
+  // A request from the peripheral on `channel` to stream 0: one item moves.
+  Request request(unsigned channel);
+  bool enabled() const { return (cr_ & kEn) != 0; }
+
+  void reset() override;
+
+ private:
+  static constexpr std::uint32_t kEn = 1U << 0;
+  // LISR flags of stream 0.
+  static constexpr std::uint32_t kFeif = 1U << 0;
+  static constexpr std::uint32_t kDmeif = 1U << 2;
+  static constexpr std::uint32_t kTeif = 1U << 3;
+  static constexpr std::uint32_t kHtif = 1U << 4;
+  static constexpr std::uint32_t kTcif = 1U << 5;
+  static constexpr std::uint32_t kStreamFlags = kFeif | kDmeif | kTeif | kHtif | kTcif;
+
+  void writeCr(std::uint32_t value, std::uint32_t mask);
+  // Writes to a stream register that the chip takes only while EN is 0.
+  std::function<void(std::uint32_t, std::uint32_t)> whileDisabled(std::uint32_t& cell, std::uint32_t writable,
+                                                                  const char* name);
+  void start();
+  void updateLine();
+
+  MemoryPort& memory_;
+  ExceptionController& exceptions_;
+  int irq_;
+  Diagnostics& diagnostics_;
+  std::function<std::uint32_t(std::uint32_t, unsigned)> peripheralRead_;
+  std::uint32_t lisr_ = 0;
+  std::uint32_t cr_ = 0, ndtr_ = 0, par_ = 0, m0ar_ = 0, m1ar_ = 0, fcr_ = 0x21;
+  std::uint32_t total_ = 0;  // NDTR at the start
+  std::uint32_t done_ = 0;   // items moved since the start
+};
+
+}  // namespace emu

@@ -1,0 +1,300 @@
+#include "ExceptionController.h"
+
+#include <algorithm>
+
+namespace emu {
+namespace {
+
+// Vector-table names of the STM32F411's interrupts (RM0383 table 37), for
+// reports; reserved positions are empty.
+constexpr std::array<const char*, ExceptionController::kIrqCount> kIrqNames = {"WWDG",
+                                                                               "PVD",
+                                                                               "TAMP_STAMP",
+                                                                               "RTC_WKUP",
+                                                                               "FLASH",
+                                                                               "RCC",
+                                                                               "EXTI0",
+                                                                               "EXTI1",
+                                                                               "EXTI2",
+                                                                               "EXTI3",
+                                                                               "EXTI4",
+                                                                               "DMA1_Stream0",
+                                                                               "DMA1_Stream1",
+                                                                               "DMA1_Stream2",
+                                                                               "DMA1_Stream3",
+                                                                               "DMA1_Stream4",
+                                                                               "DMA1_Stream5",
+                                                                               "DMA1_Stream6",
+                                                                               "ADC",
+                                                                               "",
+                                                                               "",
+                                                                               "",
+                                                                               "",
+                                                                               "EXTI9_5",
+                                                                               "TIM1_BRK_TIM9",
+                                                                               "TIM1_UP_TIM10",
+                                                                               "TIM1_TRG_COM_TIM11",
+                                                                               "TIM1_CC",
+                                                                               "TIM2",
+                                                                               "TIM3",
+                                                                               "TIM4",
+                                                                               "I2C1_EV",
+                                                                               "I2C1_ER",
+                                                                               "I2C2_EV",
+                                                                               "I2C2_ER",
+                                                                               "SPI1",
+                                                                               "SPI2",
+                                                                               "USART1",
+                                                                               "USART2",
+                                                                               "",
+                                                                               "EXTI15_10",
+                                                                               "RTC_Alarm",
+                                                                               "OTG_FS_WKUP",
+                                                                               "",
+                                                                               "",
+                                                                               "",
+                                                                               "",
+                                                                               "DMA1_Stream7",
+                                                                               "",
+                                                                               "SDIO",
+                                                                               "TIM5",
+                                                                               "SPI3",
+                                                                               "",
+                                                                               "",
+                                                                               "",
+                                                                               "",
+                                                                               "DMA2_Stream0",
+                                                                               "DMA2_Stream1",
+                                                                               "DMA2_Stream2",
+                                                                               "DMA2_Stream3",
+                                                                               "DMA2_Stream4",
+                                                                               "",
+                                                                               "",
+                                                                               "",
+                                                                               "",
+                                                                               "",
+                                                                               "",
+                                                                               "OTG_FS",
+                                                                               "DMA2_Stream5",
+                                                                               "DMA2_Stream6",
+                                                                               "DMA2_Stream7",
+                                                                               "USART6",
+                                                                               "I2C3_EV",
+                                                                               "I2C3_ER",
+                                                                               "",
+                                                                               "",
+                                                                               "",
+                                                                               "",
+                                                                               "",
+                                                                               "",
+                                                                               "",
+                                                                               "FPU",
+                                                                               "",
+                                                                               "",
+                                                                               "SPI4",
+                                                                               "SPI5"};
+
+}  // namespace
+
+std::string ExceptionController::name(int exception) {
+  switch (exception) {
+    case 1:
+      return "Reset";
+    case kNmi:
+      return "NMI";
+    case kHardFault:
+      return "HardFault";
+    case kMemManage:
+      return "MemManage";
+    case kBusFault:
+      return "BusFault";
+    case kUsageFault:
+      return "UsageFault";
+    case kSvCall:
+      return "SVCall";
+    case kDebugMonitor:
+      return "DebugMonitor";
+    case kPendSv:
+      return "PendSV";
+    case kSysTick:
+      return "SysTick";
+    default:
+      break;
+  }
+  if (exception >= 16 && exception < kExceptionCount) {
+    const int irq = exception - 16;
+    const char* irqName = kIrqNames[static_cast<std::size_t>(irq)];
+    std::string text = "IRQ " + std::to_string(irq);
+    if (*irqName != '\0') text += std::string(" (") + irqName + ")";
+    return text;
+  }
+  return "exception " + std::to_string(exception);
+}
+
+std::string ExceptionController::handlerName(int exception) {
+  switch (exception) {
+    case kNmi:
+      return "NMI_Handler";
+    case kHardFault:
+      return "HardFault_Handler";
+    case kMemManage:
+      return "MemManage_Handler";
+    case kBusFault:
+      return "BusFault_Handler";
+    case kUsageFault:
+      return "UsageFault_Handler";
+    case kSvCall:
+      return "SVC_Handler";
+    case kDebugMonitor:
+      return "DebugMon_Handler";
+    case kPendSv:
+      return "PendSV_Handler";
+    case kSysTick:
+      return "SysTick_Handler";
+    default:
+      break;
+  }
+  if (exception >= 16 && exception < kExceptionCount) {
+    const char* irqName = kIrqNames[static_cast<std::size_t>(exception - 16)];
+    if (*irqName != '\0') return std::string(irqName) + "_IRQHandler";
+  }
+  return {};
+}
+
+ExceptionController::ExceptionController() {
+  // The system exceptions that cannot be disabled.
+  for (int exception : {kNmi, kHardFault, kSvCall, kDebugMonitor, kPendSv, kSysTick})
+    set(enabled_, exception, true);
+}
+
+void ExceptionController::update() {
+  attention_ = ((pending_[0] & enabled_[0]) | (pending_[1] & enabled_[1])) != 0;
+}
+
+void ExceptionController::setIrqEnabled(int irq, bool enabled) {
+  set(enabled_, irqException(irq), enabled);
+  update();
+}
+
+std::uint32_t ExceptionController::irqWord(const Bits& bits, int index) {
+  std::uint32_t value = 0;
+  for (int bit = 0; bit < 32; ++bit) {
+    const int irq = index * 32 + bit;
+    if (irq < kIrqCount && test(bits, irqException(irq))) value |= 1U << bit;
+  }
+  return value;
+}
+
+std::uint32_t ExceptionController::enabledWord(int index) const {
+  return irqWord(enabled_, index);
+}
+std::uint32_t ExceptionController::pendingWord(int index) const {
+  return irqWord(pending_, index);
+}
+std::uint32_t ExceptionController::activeWord(int index) const {
+  return irqWord(active_, index);
+}
+
+void ExceptionController::setPending(int exception) {
+  set(pending_, exception, true);
+  update();
+}
+
+void ExceptionController::clearPending(int exception) {
+  // A level-sensitive request still asserted pends again at once.
+  if (exception >= 16 && lineSources_[static_cast<std::size_t>(exception - 16)] != 0) return;
+  set(pending_, exception, false);
+  update();
+}
+
+void ExceptionController::setLine(int irq, unsigned source, bool level) {
+  std::uint32_t& sources = lineSources_[static_cast<std::size_t>(irq)];
+  const std::uint32_t bit = 1U << source;
+  const bool rising = level && (sources & bit) == 0;
+  sources = level ? sources | bit : sources & ~bit;
+  // A new request pends the line; one that stays asserted pends it again
+  // only when its handler returns (deactivate).
+  if (rising) setPending(irqException(irq));
+}
+
+void ExceptionController::setPriorityByte(int exception, std::uint8_t value) {
+  priority_[exception] = static_cast<std::uint8_t>(value & 0xF0U);
+}
+
+void ExceptionController::setFaultHandlerEnabled(int exception, bool enabled) {
+  set(enabled_, exception, enabled);
+  update();
+}
+
+int ExceptionController::priority(int exception) const {
+  if (exception == kNmi) return -2;
+  if (exception == kHardFault) return -1;
+  return priority_[exception];
+}
+
+int ExceptionController::groupPriority(int exception) const {
+  const int value = priority(exception);
+  if (value < 0) return value;
+  // PRIGROUP n: bits [n:0] are the sub-priority (PM0214 4.4.5).
+  const int subMask = (2 << priGroup_) - 1;
+  return value & ~subMask & 0xFF;
+}
+
+int ExceptionController::executionPriority(bool primask, std::uint32_t basepri, bool faultmask) const {
+  int level = kThreadPriority;
+  for (int exception : nesting_) level = std::min(level, groupPriority(exception));
+  const int subMask = (2 << priGroup_) - 1;
+  if ((basepri & 0xF0U) != 0) level = std::min(level, static_cast<int>(basepri & 0xF0U) & ~subMask);
+  if (primask) level = std::min(level, 0);
+  if (faultmask) level = std::min(level, -1);
+  return level;
+}
+
+std::optional<int> ExceptionController::next() const {
+  if (!attention_) return std::nullopt;
+  std::optional<int> best;
+  for (int word = 0; word < 2; ++word) {
+    std::uint64_t candidates =
+        pending_[static_cast<std::size_t>(word)] & enabled_[static_cast<std::size_t>(word)];
+    while (candidates != 0) {
+      const int exception = word * 64 + __builtin_ctzll(candidates);
+      candidates &= candidates - 1;
+      if (!best || priority(exception) < priority(*best)) best = exception;
+    }
+  }
+  return best;
+}
+
+void ExceptionController::activate(int exception) {
+  set(pending_, exception, false);
+  set(active_, exception, true);
+  nesting_.push_back(exception);
+  update();
+}
+
+void ExceptionController::deactivate(int exception) {
+  set(active_, exception, false);
+  auto it = std::find(nesting_.rbegin(), nesting_.rend(), exception);
+  if (it != nesting_.rend()) nesting_.erase(std::next(it).base());
+  // A level-sensitive request still asserted at the return pends again.
+  if (exception >= 16 && lineSources_[static_cast<std::size_t>(exception - 16)] != 0)
+    set(pending_, exception, true);
+  update();
+}
+
+bool ExceptionController::anyIrqPending() const {
+  for (int exception = 16; exception < kExceptionCount; ++exception) {
+    if (test(pending_, exception)) return true;
+  }
+  return false;
+}
+
+int ExceptionController::bestEnabledIrqPriority() const {
+  int best = kThreadPriority;
+  for (int exception = 16; exception < kExceptionCount; ++exception) {
+    if (test(enabled_, exception)) best = std::min(best, groupPriority(exception));
+  }
+  return best;
+}
+
+}  // namespace emu

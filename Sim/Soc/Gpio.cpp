@@ -1,0 +1,120 @@
+#include "Gpio.h"
+
+#include "MemoryMap.h"
+
+namespace emu {
+
+Gpio::Gpio(board::Port port, std::uint32_t base, const VirtualClock& clock, board::Board& board,
+           std::uint64_t& inputEpoch)
+    : Peripheral(std::string("GPIO") + "ABCH"[static_cast<int>(port)], base, kPeripheralBlockSize),
+      port_(port),
+      clock_(clock),
+      board_(board),
+      inputEpoch_(inputEpoch) {
+  boardEpochs_.fill(~std::uint64_t{0});
+  resetState();
+  auto& r = registers();
+  auto configured = [this] { configurationChanged(); };
+  r.storage(0x00, "MODER", moder_, 0xFFFFFFFFU, configured);
+  r.storage(0x04, "OTYPER", otyper_, 0x0000FFFFU, configured);
+  r.storage(0x08, "OSPEEDR", ospeedr_, 0xFFFFFFFFU);
+  r.storage(0x0C, "PUPDR", pupdr_, 0xFFFFFFFFU);
+  r.readOnly(0x10, "IDR", [this] { return readIdr(); });
+  r.storage(0x14, "ODR", odr_, 0x0000FFFFU, [this] { outputsChanged(false); });
+  // Set bits win over reset bits written together (RM0383 8.4.7).
+  r.define(0x18, Register{"BSRR", {}, [this](std::uint32_t value, std::uint32_t mask) {
+                            const std::uint32_t bits = value & mask;
+                            odr_ = (odr_ & ~(bits >> 16)) | (bits & 0xFFFFU);
+                            outputsChanged(false);
+                          }});
+  r.storage(0x20, "AFRL", afr_[0], 0xFFFFFFFFU, configured);
+  r.storage(0x24, "AFRH", afr_[1], 0xFFFFFFFFU, configured);
+}
+
+void Gpio::reset() {
+  resetState();
+}
+
+void Gpio::resetState() {
+  // Reset values (RM0383 8.4): the debug pins PA13..15 and PB3, PB4 start
+  // in their alternate function.
+  moder_ = port_ == board::Port::A ? 0xA8000000U : port_ == board::Port::B ? 0x00000280U : 0U;
+  otyper_ = 0;
+  ospeedr_ = port_ == board::Port::A ? 0x0C000000U : port_ == board::Port::B ? 0x000000C0U : 0U;
+  pupdr_ = port_ == board::Port::A ? 0x64000000U : port_ == board::Port::B ? 0x00000100U : 0U;
+  odr_ = 0;
+  afr_ = {};
+  configurationChanged();
+}
+
+bool Gpio::level(unsigned pin) const {
+  const bool pushPull = (otyper_ & (1U << pin)) == 0;
+  if (mode(pin) == kOutput && (pushPull || (odr_ & (1U << pin)) == 0)) return (odr_ & (1U << pin)) != 0;
+  switch (boardLevel(pin)) {
+    case board::Level::Low:
+      return false;
+    case board::Level::High:
+      return true;
+    case board::Level::Floating:
+      break;
+  }
+  // Pull-down reads low; pull-up and no pull read high.
+  return ((pupdr_ >> (2 * pin)) & 3U) != 2U;
+}
+
+board::Level Gpio::boardLevel(unsigned pin) const {
+  if (boardEpochs_[pin] != inputEpoch_) {
+    boardLevels_[pin] = board_.inputLevel(board::PinId{port_, static_cast<std::uint8_t>(pin)});
+    boardEpochs_[pin] = inputEpoch_;
+  }
+  return boardLevels_[pin];
+}
+
+std::uint32_t Gpio::readIdr() const {
+  // Outputs read their own level where they drive it (push-pull, or open
+  // drain driving low); the Schmitt trigger is off in analog mode: the bit
+  // reads 0 (RM0383 8.3.12). The other pins read what the board presents.
+  const std::uint32_t drivingLevel = pushPullOutputs_ | (outputs_ & ~odr_);
+  std::uint32_t value = odr_ & drivingLevel;
+  for (std::uint32_t pins = ~(drivingLevel | analog_) & 0xFFFFU; pins != 0; pins &= pins - 1) {
+    const auto pin = static_cast<unsigned>(__builtin_ctz(pins));
+    if (level(pin)) value |= 1U << pin;
+  }
+  return value;
+}
+
+void Gpio::configurationChanged() {
+  outputs_ = 0;
+  analog_ = 0;
+  for (unsigned pin = 0; pin < 16; ++pin) {
+    if (mode(pin) == kOutput) outputs_ |= 1U << pin;
+    if (mode(pin) == kAnalog) analog_ |= 1U << pin;
+  }
+  pushPullOutputs_ = outputs_ & ~otyper_;
+  outputsChanged(true);
+}
+
+void Gpio::outputsChanged(bool notify) {
+  const std::uint32_t drive = pushPullOutputs_;
+  const std::uint32_t high = odr_ & drive;
+  std::uint32_t pins = (drive ^ driven_) | (high ^ drivenHigh_);
+  if (pins != 0) {
+    const board::TimeUs now = clock_.nowUs();
+    for (; pins != 0; pins &= pins - 1) {
+      const auto pin = static_cast<unsigned>(__builtin_ctz(pins));
+      const board::PinId id{port_, static_cast<std::uint8_t>(pin)};
+      if ((drive & (1U << pin)) != 0) {
+        board_.driveOutput(now, id, (high & (1U << pin)) != 0);
+      } else {
+        board_.releaseOutput(now, id);
+      }
+    }
+    ++inputEpoch_;
+    driven_ = drive;
+    drivenHigh_ = high;
+    notify = true;
+  }
+  if (notify && listener_) listener_();
+}
+
+}  // namespace emu

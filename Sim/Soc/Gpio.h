@@ -1,0 +1,69 @@
+// A GPIO port (RM0383 chapter 8): mode, output type, speed, pull, input and
+// output data, bit set/reset and alternate functions. Push-pull outputs
+// drive the board; inputs read what the board presents, resolved with the
+// pull (no pull reads high, like the virtual chip).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include "Board.h"
+#include "Peripheral.h"
+#include "VirtualClock.h"
+
+namespace emu {
+
+class Gpio : public Peripheral {
+ public:
+  enum Mode : std::uint32_t { kInput = 0, kOutput = 1, kAlternate = 2, kAnalog = 3 };
+
+  // `inputEpoch` counts the changes of anything the board's inputs may
+  // depend on (outputs of any port, the person's actions): levels read from
+  // the board are kept until it moves.
+  Gpio(board::Port port, std::uint32_t base, const VirtualClock& clock, board::Board& board,
+       std::uint64_t& inputEpoch);
+
+  board::Port port() const { return port_; }
+  Mode mode(unsigned pin) const { return static_cast<Mode>((moder_ >> (2 * pin)) & 3U); }
+  unsigned alternateFunction(unsigned pin) const { return (afr_[pin / 8] >> (4 * (pin % 8))) & 0xFU; }
+  // The level the pin has now: driven by the port or presented by the board.
+  bool level(unsigned pin) const;
+  // Runs after every change of the pins' configuration or output levels.
+  void onChange(std::function<void()> listener) { listener_ = std::move(listener); }
+
+  void reset() override;
+
+ private:
+  void resetState();
+  std::uint32_t readIdr() const;
+  board::Level boardLevel(unsigned pin) const;
+  // The pins' configuration changed (MODER, OTYPER, AFR): the pins that the
+  // port drives are recomputed, and the listener always runs.
+  void configurationChanged();
+  // The output levels or the pins driven may have changed: the board hears
+  // of the pins that did change only.
+  void outputsChanged(bool notify);
+
+  board::Port port_;
+  const VirtualClock& clock_;
+  board::Board& board_;
+  std::uint32_t moder_ = 0;
+  std::uint32_t otyper_ = 0;
+  std::uint32_t ospeedr_ = 0;
+  std::uint32_t pupdr_ = 0;
+  std::uint32_t odr_ = 0;
+  std::array<std::uint32_t, 2> afr_{};
+  std::uint32_t pushPullOutputs_ = 0;  // the pins the port drives, by mask
+  std::uint32_t outputs_ = 0;          // the pins in output mode
+  std::uint32_t analog_ = 0;           // the pins in analog mode
+  // What the board was last told: the pins driven, and which of them high.
+  std::uint32_t driven_ = 0;
+  std::uint32_t drivenHigh_ = 0;
+  std::uint64_t& inputEpoch_;
+  mutable std::array<board::Level, 16> boardLevels_{};
+  mutable std::array<std::uint64_t, 16> boardEpochs_{};
+  std::function<void()> listener_;
+};
+
+}  // namespace emu

@@ -1,0 +1,297 @@
+#include "Rtc.h"
+
+#include <algorithm>
+
+namespace emu {
+namespace {
+
+// RTC_ISR (RM0383 17.6.4).
+constexpr std::uint32_t kAlrawf = 1U << 0;
+constexpr std::uint32_t kAlrbwf = 1U << 1;
+constexpr std::uint32_t kWutwf = 1U << 2;
+constexpr std::uint32_t kInits = 1U << 4;
+constexpr std::uint32_t kRsf = 1U << 5;
+constexpr std::uint32_t kInitf = 1U << 6;
+constexpr std::uint32_t kInit = 1U << 7;
+constexpr std::uint32_t kEventFlags = 0x7F00U;  // ALRAF .. TAMP2F, rc_w0
+// RTC_CR.
+constexpr std::uint32_t kFmt = 1U << 6;
+constexpr std::uint32_t kCrUnmodelled =
+    (1U << 8) | (1U << 9) | (1U << 10) | (1U << 11) | (1U << 16) | (1U << 17) | (1U << 23);
+constexpr std::uint32_t kPm = 1U << 22;
+
+unsigned bcd(std::uint32_t value, unsigned position, unsigned tensWidth) {
+  return field(value, position + 4, tensWidth) * 10 + field(value, position, 4);
+}
+std::uint32_t toBcd(unsigned value) {
+  return ((value / 10) << 4) | (value % 10);
+}
+
+bool leap(unsigned year) {
+  return year % 4 == 0;
+}  // 2000..2099
+unsigned daysInMonth(unsigned year, unsigned month) {
+  static constexpr unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && leap(year) ? 29 : kDays[month - 1];
+}
+
+}  // namespace
+
+Rtc::Rtc(const VirtualClock& clock, const Pwr& pwr, Diagnostics& diagnostics,
+         std::function<std::uint32_t()> rtcClockHz)
+    : Peripheral("RTC", 0x40002800U, kPeripheralBlockSize),
+      clock_(clock),
+      pwr_(pwr),
+      diagnostics_(diagnostics),
+      rtcClockHz_(std::move(rtcClockHz)) {
+  auto& r = registers();
+  r.define(0x00, Register{"TR", [this] { return readTr(); },
+                          [this](std::uint32_t value, std::uint32_t mask) {
+                            if (writable("TR", true, true)) setTime((readTr() & ~mask) | (value & mask));
+                          },
+                          true});
+  r.define(0x04, Register{"DR", [this] { return readDr(); },
+                          [this](std::uint32_t value, std::uint32_t mask) {
+                            if (writable("DR", true, true)) setDate((readDr() & ~mask) | (value & mask));
+                          },
+                          true});
+  r.define(0x08, Register{"CR", [this] { return cr_; },
+                          [this](std::uint32_t value, std::uint32_t mask) { writeCr(value, mask); }});
+  r.define(0x0C, Register{"ISR", [this] { return readIsr(); },
+                          [this](std::uint32_t value, std::uint32_t mask) { writeIsr(value, mask); }, true});
+  r.define(0x10, Register{"PRER", [this] { return prer_; },
+                          [this](std::uint32_t value, std::uint32_t mask) {
+                            if (writable("PRER", true, true)) writeBits(prer_, value, mask, 0x007F7FFFU);
+                          }});
+  auto keyed = [this](std::uint32_t& cell, std::uint32_t writableBits, const char* name) {
+    return [this, &cell, writableBits, name](std::uint32_t value, std::uint32_t mask) {
+      if (writable(name, true, false)) writeBits(cell, value, mask, writableBits);
+    };
+  };
+  r.define(0x14, Register{"WUTR", [this] { return wutr_; }, keyed(wutr_, 0xFFFFU, "WUTR")});
+  r.define(0x18, Register{"CALIBR", [this] { return calibr_; }, keyed(calibr_, 0x9FU, "CALIBR")});
+  r.define(0x1C, Register{"ALRMAR", [this] { return alrmar_; }, keyed(alrmar_, 0xFFFFFFFFU, "ALRMAR")});
+  r.define(0x20, Register{"ALRMBR", [this] { return alrmbr_; }, keyed(alrmbr_, 0xFFFFFFFFU, "ALRMBR")});
+  r.define(0x24, Register{"WPR", {}, [this](std::uint32_t value, std::uint32_t mask) {
+                            if (!writable("WPR", false, false)) return;
+                            const std::uint32_t key = value & mask & 0xFFU;
+                            // 0xCA then 0x53 unlocks; anything else locks (RM0383 17.3.5).
+                            keyStep_ = key == 0xCAU ? 1U : (key == 0x53U && keyStep_ == 1U ? 2U : 0U);
+                          }});
+  r.define(0x28, Register{"SSR",
+                          [this] {
+                            const std::uint32_t predivS = field(prer_, 0, 15);
+                            return predivS - static_cast<std::uint32_t>(elapsedSyncTicks() % (predivS + 1));
+                          },
+                          {},
+                          true});
+  r.define(0x2C, Register{"SHIFTR", {}, [](std::uint32_t value, std::uint32_t mask) {
+                            if ((value & mask) != 0)
+                              throw AccessError("RTC: shifting the clock (SHIFTR) is not modelled");
+                          }});
+  r.readOnly(0x30, "TSTR", [] { return 0U; });
+  r.readOnly(0x34, "TSDR", [] { return 0U; });
+  r.readOnly(0x38, "TSSSR", [] { return 0U; });
+  r.define(0x3C, Register{"CALR", [this] { return calr_; },
+                          [this](std::uint32_t value, std::uint32_t mask) {
+                            if (!writable("CALR", true, false)) return;
+                            writeBits(calr_, value, mask, 0x0000E1FFU);
+                            if (calr_ != 0)
+                              throw AccessError("RTC: smooth calibration (CALR) is not modelled");
+                          }});
+  // TAFCR needs no key; the tamper inputs are not modelled.
+  r.define(0x40,
+           Register{"TAFCR", [this] { return tafcr_; },
+                    [this](std::uint32_t value, std::uint32_t mask) {
+                      if (!writable("TAFCR", false, false)) return;
+                      writeBits(tafcr_, value, mask, 0x0007FF9FU);
+                      if ((tafcr_ & 0x0000009DU) != 0) {
+                        throw AccessError("RTC: tamper detection and time stamps (TAFCR) are not modelled");
+                      }
+                    }});
+  r.define(0x44,
+           Register{"ALRMASSR", [this] { return alrmassr_; }, keyed(alrmassr_, 0x0F007FFFU, "ALRMASSR")});
+  r.define(0x48,
+           Register{"ALRMBSSR", [this] { return alrmbssr_; }, keyed(alrmbssr_, 0x0F007FFFU, "ALRMBSSR")});
+  for (std::uint32_t i = 0; i < 20; ++i) {
+    const std::string name = "BKP" + std::to_string(i) + "R";
+    r.define(0x50 + 4 * i, Register{name, [this, i] { return backup_[i]; },
+                                    [this, i](std::uint32_t value, std::uint32_t mask) {
+                                      if (writable("BKPxR", false, false))
+                                        writeBits(backup_[i], value, mask, 0xFFFFFFFFU);
+                                    }});
+  }
+}
+
+void Rtc::reset() {
+  keyStep_ = 0;
+  init_ = false;
+  isrFlags_ = 0;
+  initfFrom_ = kNever;
+  rsfFrom_ = kNever;
+  flagDue_ = kNever;
+  cr_ = 0;
+  prer_ = 0x007F00FFU;
+  wutr_ = 0xFFFF;
+  calibr_ = alrmar_ = alrmbr_ = calr_ = tafcr_ = alrmassr_ = alrmbssr_ = 0;
+  backup_ = {};
+  days_ = 0;
+  secondOfDay_ = 0;
+  weekday_ = 1;
+  startTime_ = clock_.now();
+}
+
+bool Rtc::writable(const char* registerName, bool needsKey, bool needsInitMode) {
+  // The chip ignores these writes; the note tells why.
+  std::string reason;
+  if (!pwr_.backupWritable()) {
+    reason = "the backup domain is write-protected (PWR CR.DBP = 0)";
+  } else if (needsKey && keyStep_ != 2) {
+    reason = "RTC registers are locked (write 0xCA, 0x53 to RTC WPR first)";
+  } else if (needsInitMode && !(init_ && rtcClockHz_() != 0)) {
+    reason = "it takes writes in initialisation mode only (RTC ISR.INITF = 0)";
+  }
+  if (reason.empty()) return true;
+  diagnostics_.note(std::string("a write to RTC ") + registerName + " was ignored: " + reason);
+  return false;
+}
+
+std::uint32_t Rtc::readIsr() const {
+  const bool clockRuns = rtcClockHz_() != 0;
+  std::uint32_t value = isrFlags_ | kAlrawf | kAlrbwf | kWutwf;
+  const Ps now = clock_.now();
+  if (init_) value |= kInit;
+  if (init_ && clockRuns && now >= initfFrom_) value |= kInitf;
+  if (!init_ && clockRuns && now >= rsfFrom_) value |= kRsf;
+  if (calendar().year != 0) value |= kInits;
+  return value;
+}
+
+void Rtc::writeIsr(std::uint32_t value, std::uint32_t mask) {
+  if (!pwr_.backupWritable()) {
+    diagnostics_.note(
+        "a write to RTC ISR was ignored: the backup domain is write-protected (PWR CR.DBP = 0)");
+    return;
+  }
+  // The event flags (bits 13:8) need no key; INIT and RSF do.
+  clearOnZero(isrFlags_, value, mask, kEventFlags);
+  if (keyStep_ != 2) {
+    if (((value ^ (init_ ? kInit : 0U)) & mask & kInit) != 0) {
+      diagnostics_.note(
+          "a write to RTC ISR.INIT was ignored: RTC registers are locked (write 0xCA, 0x53 to RTC WPR "
+          "first)");
+    }
+    return;
+  }
+  if ((mask & kRsf) != 0 && (value & kRsf) == 0) {
+    // Cleared, RSF is set again at the next update of the shadow registers.
+    rsfFrom_ = twoRtcPeriods();
+    flagDue_ = std::min(flagDue_, rsfFrom_);
+  }
+  if ((mask & kInit) == 0) return;
+  const bool enter = (value & kInit) != 0;
+  if (enter && !init_) {
+    // The calendar stops where it is.
+    const CalendarTime now = calendar();
+    setDate((toBcd(now.year) << 16) | (now.weekday << 13) | (toBcd(now.month) << 8) | toBcd(now.day));
+    secondOfDay_ = now.hours * 3600 + now.minutes * 60 + now.seconds;
+    init_ = true;
+    initfFrom_ = twoRtcPeriods();
+    flagDue_ = std::min(flagDue_, initfFrom_);
+  } else if (!enter && init_) {
+    init_ = false;
+    startTime_ = clock_.now();
+    initfFrom_ = kNever;
+    // The shadow registers resynchronise after the next RTCCLK edges.
+    rsfFrom_ = twoRtcPeriods();
+    flagDue_ = std::min(flagDue_, rsfFrom_);
+  }
+}
+
+Ps Rtc::twoRtcPeriods() const {
+  const std::uint32_t hz = rtcClockHz_();
+  if (hz == 0) return kNever;
+  const Ps period = (1'000'000'000'000ULL + hz - 1) / hz;
+  return clock_.now() + 2 * period;
+}
+
+void Rtc::writeCr(std::uint32_t value, std::uint32_t mask) {
+  if (!writable("CR", true, false)) return;
+  std::uint32_t next = cr_;
+  writeBits(next, value, mask, 0x00FFFFFFU);
+  if ((next & kCrUnmodelled) != 0) {
+    throw AccessError(
+        "RTC: alarms, the wake-up timer, time stamps, daylight-saving steps and the calibration "
+        "output are not modelled");
+  }
+  cr_ = next & ~((1U << 16) | (1U << 17));
+}
+
+std::uint64_t Rtc::elapsedSyncTicks() const {
+  const std::uint64_t hz = rtcClockHz_();
+  if (init_ || hz == 0) return 0;
+  const Ps now = clock_.now();
+  const Ps elapsed = now > startTime_ ? now - startTime_ : 0;
+  // ck_apre = RTCCLK / (PREDIV_A + 1) drives the synchronous counter.
+  const std::uint64_t tickPs = (field(prer_, 16, 7) + 1ULL) * (1'000'000'000'000ULL / hz);
+  return elapsed / tickPs;
+}
+
+CalendarTime Rtc::calendar() const {
+  const std::uint64_t perSecond = field(prer_, 0, 15) + 1ULL;
+  const std::uint64_t seconds = secondOfDay_ + elapsedSyncTicks() / perSecond;
+  std::uint64_t days = days_ + seconds / 86400;
+  const std::uint64_t second = seconds % 86400;
+  CalendarTime t;
+  t.weekday = static_cast<unsigned>((weekday_ - 1 + seconds / 86400) % 7 + 1);
+  t.hours = static_cast<unsigned>(second / 3600);
+  t.minutes = static_cast<unsigned>(second / 60 % 60);
+  t.seconds = static_cast<unsigned>(second % 60);
+  days %= 36525;  // the year field wraps after 2099
+  unsigned year = 0;
+  while (days >= (leap(year) ? 366U : 365U)) days -= leap(year++) ? 366U : 365U;
+  unsigned month = 1;
+  while (days >= daysInMonth(year, month)) days -= daysInMonth(year, month++);
+  t.year = year;
+  t.month = month;
+  t.day = static_cast<unsigned>(days) + 1;
+  return t;
+}
+
+std::uint32_t Rtc::readTr() const {
+  const CalendarTime t = calendar();
+  unsigned hours = t.hours;
+  std::uint32_t pm = 0;
+  if ((cr_ & kFmt) != 0) {
+    pm = hours >= 12 ? kPm : 0U;
+    hours = hours % 12 == 0 ? 12 : hours % 12;
+  }
+  return pm | (toBcd(hours) << 16) | (toBcd(t.minutes) << 8) | toBcd(t.seconds);
+}
+
+std::uint32_t Rtc::readDr() const {
+  const CalendarTime t = calendar();
+  return (toBcd(t.year) << 16) | (t.weekday << 13) | (toBcd(t.month) << 8) | toBcd(t.day);
+}
+
+void Rtc::setTime(std::uint32_t tr) {
+  unsigned hours = bcd(tr, 16, 2);
+  if ((cr_ & kFmt) != 0) hours = hours % 12 + ((tr & kPm) != 0 ? 12 : 0);
+  secondOfDay_ = (hours % 24) * 3600 + bcd(tr, 8, 3) % 60 * 60 + bcd(tr, 0, 3) % 60;
+}
+
+void Rtc::setDate(std::uint32_t dr) {
+  const unsigned year = bcd(dr, 16, 4) % 100;
+  unsigned month = bcd(dr, 8, 1);
+  month = month < 1 || month > 12 ? 1 : month;
+  unsigned day = bcd(dr, 0, 2);
+  day = day < 1 || day > daysInMonth(year, month) ? 1 : day;
+  std::uint32_t days = 0;
+  for (unsigned y = 0; y < year; ++y) days += leap(y) ? 366 : 365;
+  for (unsigned m = 1; m < month; ++m) days += daysInMonth(year, m);
+  days_ = days + day - 1;
+  const unsigned weekday = field(dr, 13, 3);
+  weekday_ = weekday == 0 ? 1 : weekday;
+}
+
+}  // namespace emu

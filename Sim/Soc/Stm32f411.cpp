@@ -1,0 +1,140 @@
+#include "Stm32f411.h"
+
+namespace emu {
+namespace {
+
+// RCC enable and reset bits (RM0383 6.3.10 .. 6.3.14).
+constexpr std::uint32_t bit(unsigned n) {
+  return 1U << n;
+}
+// TIM1's and TIM11's SR flags by interrupt line (RM0383 table 37).
+constexpr std::uint32_t kUif = bit(0);
+constexpr std::uint32_t kCcFlags = bit(1) | bit(2) | bit(3) | bit(4);
+constexpr std::uint32_t kComif = bit(5);
+constexpr std::uint32_t kTif = bit(6);
+constexpr std::uint32_t kBif = bit(7);
+constexpr int kDma2Stream0Irq = 56;
+constexpr int kUsart2Irq = 38;
+constexpr unsigned kAdc1DmaChannel = 0;  // DMA2 stream 0, channel 0 (RM0383 table 28)
+constexpr unsigned kBuzzerPin = 8;       // PA8, TIM1_CH1 on AF1
+
+}  // namespace
+
+Stm32f411::Stm32f411(VirtualClock& clock, board::Board& board, MemoryPort& memory, Diagnostics& diagnostics,
+                     bool lseFault)
+    : clock_(clock),
+      pwr_(diagnostics, [this] { return rcc_.pllOn(); }),
+      flash_([this] { rcc_.checkFlashLatency(); }),
+      rcc_(pwr_, flash_, diagnostics, lseFault),
+      sysTick_(clock, exceptions_, [this] { return rcc_.clocks().hclk; }),
+      scs_(exceptions_, sysTick_, diagnostics),
+      gpioA_(board::Port::A, 0x40020000U, clock, board, inputEpoch_),
+      gpioB_(board::Port::B, 0x40020400U, clock, board, inputEpoch_),
+      gpioC_(board::Port::C, 0x40020800U, clock, board, inputEpoch_),
+      gpioH_(board::Port::H, 0x40021C00U, clock, board, inputEpoch_),
+      exti_(exceptions_,
+            [this](unsigned line) {
+              const Gpio* source = port(syscfg_.lineSource(line));
+              return source != nullptr && source->level(line);
+            }),
+      tim1_("TIM1", 0x40010000U, Timer::Kind::Advanced, clock, exceptions_,
+            [this] { return rcc_.clocks().apb2Timers; },
+            {{25, 0, kUif}, {24, 0, kBif}, {26, 0, kTif | kComif}, {27, 0, kCcFlags}}),
+      tim11_("TIM11", 0x40014800U, Timer::Kind::OneChannel, clock, exceptions_,
+             [this] { return rcc_.clocks().apb2Timers; }, {{26, 1, kUif | bit(1)}}),
+      tone_(
+          tim1_, gpioA_, kBuzzerPin, [this] { return rcc_.clocks().apb2Timers; }, clock, board),
+      dma2_("DMA2", 0x40026400U, memory, exceptions_, kDma2Stream0Irq, diagnostics,
+            [this](std::uint32_t address, unsigned size) { return dmaRead(address, size); }),
+      adc_(
+          clock, exceptions_, board, [this] { return rcc_.clocks().pclk2; },
+          [this] { return dma2_.request(kAdc1DmaChannel); }),
+      rtc_(clock, pwr_, diagnostics, [this] { return rcc_.rtcEnabled() ? rcc_.rtcClockHz() : 0U; }),
+      usart2_("USART2", 0x40004400U, exceptions_, kUsart2Irq),
+      i2c1_("I2C1", 0x40005400U) {
+  struct Wiring {
+    Peripheral& peripheral;
+    Bus bus;
+    unsigned bit;
+    const char* enable;
+  };
+  const Wiring wiring[] = {
+      {gpioA_, Bus::AHB1, 0, "RCC AHB1ENR.GPIOAEN"},    {gpioB_, Bus::AHB1, 1, "RCC AHB1ENR.GPIOBEN"},
+      {gpioC_, Bus::AHB1, 2, "RCC AHB1ENR.GPIOCEN"},    {gpioH_, Bus::AHB1, 7, "RCC AHB1ENR.GPIOHEN"},
+      {dma2_, Bus::AHB1, 22, "RCC AHB1ENR.DMA2EN"},     {usart2_, Bus::APB1, 17, "RCC APB1ENR.USART2EN"},
+      {i2c1_, Bus::APB1, 21, "RCC APB1ENR.I2C1EN"},     {pwr_, Bus::APB1, 28, "RCC APB1ENR.PWREN"},
+      {tim1_, Bus::APB2, 0, "RCC APB2ENR.TIM1EN"},      {adc_, Bus::APB2, 8, "RCC APB2ENR.ADC1EN"},
+      {syscfg_, Bus::APB2, 14, "RCC APB2ENR.SYSCFGEN"}, {tim11_, Bus::APB2, 18, "RCC APB2ENR.TIM11EN"},
+  };
+  for (const Wiring& w : wiring) {
+    w.peripheral.setClockGate(rcc_.enableRegister(w.bus), bit(w.bit), w.enable);
+    rcc_.addResetLine(w.bus, bit(w.bit), w.peripheral);
+  }
+  rcc_.onBackupDomainReset([this] { rtc_.reset(); });
+  rcc_.onClocksChanged([this] { clocksChanged(); });
+  gpioA_.onChange([this] {
+    tone_.update();
+    exti_.sample();
+  });
+  for (Gpio* gpio : {&gpioB_, &gpioC_, &gpioH_}) gpio->onChange([this] { exti_.sample(); });
+  tim1_.onChange([this] { tone_.update(); });
+
+  for (Peripheral* peripheral :
+       std::initializer_list<Peripheral*>{&pwr_, &flash_, &rcc_, &gpioA_, &gpioB_, &gpioC_, &gpioH_, &syscfg_,
+                                          &exti_, &tim1_, &tim11_, &dma2_, &adc_, &rtc_, &usart2_, &i2c1_}) {
+    bus_.attach(*peripheral);
+  }
+  bus_.attachSystemControl(scs_);
+  timed_ = {&sysTick_, &tim1_, &tim11_, &adc_, &rtc_};
+  clock_.setCpuHz(rcc_.clocks().hclk);
+}
+
+Gpio* Stm32f411::port(unsigned code) {
+  switch (code) {
+    case 0:
+      return &gpioA_;
+    case 1:
+      return &gpioB_;
+    case 2:
+      return &gpioC_;
+    case 7:
+      return &gpioH_;
+    default:
+      return nullptr;  // ports D and E have no model
+  }
+}
+
+std::uint32_t Stm32f411::dmaRead(std::uint32_t address, unsigned size) {
+  try {
+    return bus_.read(address, size);
+  } catch (const AccessError& error) {
+    throw AccessError(std::string(error.what()) + ": " + std::to_string(size) + "-byte read of " +
+                      hex32(address) + " (" + bus_.describe(address) + ") by DMA2 stream 0 (S0PAR)");
+  }
+}
+
+void Stm32f411::clocksChanged() {
+  clock_.setCpuHz(rcc_.clocks().hclk);
+  sysTick_.clockChanged();
+  tim1_.clockChanged();
+  tim11_.clockChanged();
+  tone_.update();
+}
+
+Ps Stm32f411::nextEvent() const {
+  Ps next = kNever;
+  for (const TimedDevice* device : timed_) next = std::min(next, device->nextEvent());
+  return next;
+}
+
+void Stm32f411::advanceTo(Ps time) {
+  // One event at a time, earliest first, so that an event may schedule or
+  // cancel later ones.
+  for (;;) {
+    const Ps next = nextEvent();
+    if (next > time) break;
+    for (TimedDevice* device : timed_) device->advanceTo(next);
+  }
+}
+
+}  // namespace emu

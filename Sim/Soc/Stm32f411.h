@@ -1,0 +1,101 @@
+// The emulated STM32F411RE around the processor: every register model the
+// image uses, wired together (clock tree, interrupt lines, DMA requests,
+// the buzzer tone) and to the board, and the schedule of their timed events.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "Adc.h"
+#include "Board.h"
+#include "Dma.h"
+#include "ExceptionController.h"
+#include "FlashInterface.h"
+#include "Gpio.h"
+#include "MemoryPort.h"
+#include "PeripheralBus.h"
+#include "Pwr.h"
+#include "Rcc.h"
+#include "Rtc.h"
+#include "SerialPorts.h"
+#include "SysTick.h"
+#include "SyscfgExti.h"
+#include "SystemControl.h"
+#include "Timer.h"
+#include "ToneOutput.h"
+#include "VirtualClock.h"
+
+namespace emu {
+
+class Stm32f411 {
+ public:
+  Stm32f411(VirtualClock& clock, board::Board& board, MemoryPort& memory, Diagnostics& diagnostics,
+            bool lseFault);
+  Stm32f411(const Stm32f411&) = delete;
+  Stm32f411& operator=(const Stm32f411&) = delete;
+
+  ExceptionController& exceptions() { return exceptions_; }
+  const ExceptionController& exceptions() const { return exceptions_; }
+  const SystemControl& systemControl() const { return scs_; }
+  PeripheralBus& bus() { return bus_; }
+  const Rcc& rcc() const { return rcc_; }
+  std::uint32_t flashAccessControl() const { return flash_.accessControl(); }
+  const Usart& usart2() const { return usart2_; }
+
+  // The earliest timed event of any part, or kNever.
+  Ps nextEvent() const;
+  // Brings every part up to `time`, events in time order.
+  void advanceTo(Ps time);
+  // A conversion is under way whose DMA transfer will write memory.
+  bool memoryWritePending() const { return adc_.nextEvent() != kNever; }
+  // SysTick is counting with its interrupt on.
+  bool sysTickInterrupts() const {
+    return (sysTick_.ctrl() & (SysTick::kEnable | SysTick::kTickInt)) ==
+           (SysTick::kEnable | SysTick::kTickInt);
+  }
+  // A write at `address` may move the next timed event: false for the GPIO
+  // ports, whose registers start nothing timed.
+  static bool writeMaySchedule(std::uint32_t address) { return address - kGpioA >= kGpioPortsSize; }
+  // The board's inputs may have changed: edges for the EXTI.
+  void inputsChanged() {
+    ++inputEpoch_;
+    exti_.sample();
+  }
+
+ private:
+  // GPIOA .. GPIOH (RM0383 table 1).
+  static constexpr std::uint32_t kGpioA = 0x40020000U;
+  static constexpr std::uint32_t kGpioPortsSize = 0x2000U;
+
+  Gpio* port(unsigned code);
+  void clocksChanged();
+  // A read by the DMA's peripheral port; errors name the stream.
+  std::uint32_t dmaRead(std::uint32_t address, unsigned size);
+
+  VirtualClock& clock_;
+  std::uint64_t inputEpoch_ = 0;
+  ExceptionController exceptions_;
+  Pwr pwr_;
+  FlashInterface flash_;
+  Rcc rcc_;
+  SysTick sysTick_;
+  SystemControl scs_;
+  Gpio gpioA_;
+  Gpio gpioB_;
+  Gpio gpioC_;
+  Gpio gpioH_;
+  Syscfg syscfg_;
+  Exti exti_;
+  Timer tim1_;
+  Timer tim11_;
+  ToneOutput tone_;
+  PeripheralBus bus_;
+  Dma dma2_;
+  Adc adc_;
+  Rtc rtc_;
+  Usart usart2_;
+  I2c i2c1_;
+  std::vector<TimedDevice*> timed_;
+};
+
+}  // namespace emu

@@ -1,0 +1,236 @@
+#include "Timer.h"
+
+namespace emu {
+
+Timer::Timer(std::string blockName, std::uint32_t base, Kind kind, const VirtualClock& clock,
+             ExceptionController& exceptions, std::function<std::uint32_t()> timerClock,
+             std::vector<IrqWiring> wiring)
+    : Peripheral(std::move(blockName), base, kPeripheralBlockSize),
+      kind_(kind),
+      clock_(clock),
+      exceptions_(exceptions),
+      timerClock_(std::move(timerClock)),
+      wiring_(std::move(wiring)) {
+  // "The peripheral registers can be accessed by half-words or words."
+  setWidths(kHalfWords | kWords, kHalfWords | kWords,
+            this->name() + " takes half-word and word accesses only");
+  defineRegisters();
+}
+
+void Timer::defineRegisters() {
+  auto& r = registers();
+  const bool advanced = kind_ == Kind::Advanced;
+  auto write = [this](std::uint32_t& cell, std::uint32_t writable) {
+    return [this, &cell, writable](std::uint32_t value, std::uint32_t mask) {
+      writeBits(cell, value, mask, writable);
+      changed();
+    };
+  };
+  r.define(0x00, Register{"CR1", [this] { return cr1_; },
+                          [this](std::uint32_t value, std::uint32_t mask) { writeCr1(value, mask); }});
+  r.define(0x0C,
+           Register{"DIER", [this] { return dier_; },
+                    [this, advanced](std::uint32_t value, std::uint32_t mask) {
+                      std::uint32_t next = dier_;
+                      writeBits(next, value, mask, advanced ? 0x7FFFU : 0x0003U);
+                      if ((next & ~kUif) != 0) {
+                        throw AccessError(name() + ": only the update interrupt (DIER.UIE) is modelled");
+                      }
+                      dier_ = next;
+                      updateLines();
+                      changed();
+                    }});
+  r.define(0x10, Register{"SR", [this] { return sr_; },
+                          [this, advanced](std::uint32_t value, std::uint32_t mask) {
+                            clearOnZero(sr_, value, mask, advanced ? 0x1EFFU : 0x0203U);
+                            updateLines();
+                          },
+                          true});
+  r.define(0x14, Register{"EGR", {}, [this, advanced](std::uint32_t value, std::uint32_t mask) {
+                            writeEgr(value & mask & (advanced ? 0xFFU : 0x03U));
+                          }});
+  r.define(0x18, Register{"CCMR1", [this] { return ccmr1_; }, write(ccmr1_, advanced ? 0xFFFFU : 0x00FFU)});
+  r.define(0x20, Register{"CCER", [this] { return ccer_; }, write(ccer_, advanced ? 0x3FFFU : 0x000BU)});
+  r.define(0x24, Register{"CNT", [this] { return counterAt(clock_.now()); },
+                          [this](std::uint32_t value, std::uint32_t mask) {
+                            std::uint32_t count = counterAt(clock_.now());
+                            writeBits(count, value, mask, 0xFFFFU);
+                            if (running()) {
+                              rebase(clock_.now(), count);
+                            } else {
+                              heldCount_ = count;
+                            }
+                          },
+                          true});
+  r.define(0x28, Register{"PSC", [this] { return psc_; }, write(psc_, 0xFFFFU)});
+  r.define(0x2C, Register{"ARR", [this] { return arr_; },
+                          [this](std::uint32_t value, std::uint32_t mask) {
+                            writeBits(arr_, value, mask, 0xFFFFU);
+                            // Without preload the new period counts at once.
+                            if ((cr1_ & kArpe) == 0) {
+                              arrActive_ = arr_;
+                              if (running()) rebase(clock_.now(), counterAt(clock_.now()));
+                            }
+                            changed();
+                          }});
+  r.define(0x34, Register{"CCR1", [this] { return ccr_[0]; }, write(ccr_[0], 0xFFFFU)});
+  if (advanced) {
+    r.define(0x04, Register{"CR2", [this] { return cr2_; }, write(cr2_, 0x7FFDU)});
+    r.define(0x08, Register{"SMCR", [this] { return smcr_; },
+                            [this](std::uint32_t value, std::uint32_t mask) {
+                              std::uint32_t next = smcr_;
+                              writeBits(next, value, mask, 0xFFF7U);
+                              if ((next & 0x7U) != 0 || (next & (1U << 14)) != 0) {
+                                throw AccessError(
+                                    name() + ": slave modes and the external clock (SMCR) are not modelled");
+                              }
+                              smcr_ = next;
+                            }});
+    r.define(0x1C, Register{"CCMR2", [this] { return ccmr2_; }, write(ccmr2_, 0xFFFFU)});
+    r.define(0x30, Register{"RCR", [this] { return rcr_; }, write(rcr_, 0xFFU)});
+    for (std::uint32_t i = 1; i < 4; ++i) {
+      r.define(0x34 + 4 * i, Register{"CCR" + std::to_string(i + 1), [this, i] { return ccr_[i]; },
+                                      write(ccr_[i], 0xFFFFU)});
+    }
+    r.define(0x44, Register{"BDTR", [this] { return bdtr_; }, write(bdtr_, 0xFFFFU)});
+    r.define(0x48, Register{"DCR", [this] { return dcr_; }, write(dcr_, 0x1F1FU)});
+  } else {
+    const std::string why = "a one-channel timer (RM0383 15.5)";
+    absent(0x04, "CR2", why);
+    absent(0x08, "SMCR", why);
+    absent(0x1C, "CCMR2", why);
+    absent(0x30, "RCR", why);
+    absent(0x38, "CCR2", why);
+    absent(0x3C, "CCR3", why);
+    absent(0x40, "CCR4", why);
+    absent(0x44, "BDTR", why);
+    absent(0x48, "DCR", why);
+    r.define(0x50, Register{"OR", [this] { return or_; }, write(or_, 0x3U)});
+  }
+}
+
+void Timer::reset() {
+  const Ps now = clock_.now();
+  advanceTo(now);
+  cr1_ = cr2_ = smcr_ = dier_ = sr_ = 0;
+  ccmr1_ = ccmr2_ = ccer_ = 0;
+  psc_ = 0;
+  arr_ = 0xFFFF;
+  rcr_ = 0;
+  for (auto& ccr : ccr_) ccr = 0;
+  bdtr_ = dcr_ = or_ = 0;
+  pscActive_ = 0;
+  arrActive_ = 0xFFFF;
+  repetition_ = 0;
+  heldCount_ = 0;
+  nextUpdate_ = kNever;
+  updateLines();
+  changed();
+}
+
+void Timer::writeCr1(std::uint32_t value, std::uint32_t mask) {
+  const Ps now = clock_.now();
+  std::uint32_t next = cr1_;
+  // TIM1 has every field; TIM10 and TIM11 count up only (RM0383 12.4.1, 14.5.1).
+  using namespace TIMx_CR1;
+  constexpr std::uint32_t kOneChannelFields = CEN | UDIS | URS | OPM | ARPE | CKD_Msk;
+  constexpr std::uint32_t kAdvancedFields = kOneChannelFields | DIR | CMS_Msk;
+  writeBits(next, value, mask, kind_ == Kind::Advanced ? kAdvancedFields : kOneChannelFields);
+  if ((next & (DIR | CMS_Msk)) != 0) {
+    throw AccessError(name() + ": down and centre-aligned counting (CR1.DIR, CR1.CMS) are not modelled");
+  }
+  const bool wasRunning = running();
+  const std::uint32_t count = counterAt(now);
+  cr1_ = next;
+  if (running() && !wasRunning) {
+    // Counting starts on the microsecond grid, like the virtual chip's timers.
+    rebase(wholeMicroseconds(now), count);
+  } else if (!running() && wasRunning) {
+    heldCount_ = count;
+  }
+  changed();
+}
+
+void Timer::writeEgr(std::uint32_t bits) {
+  if ((bits & 1U) != 0) updateEvent(clock_.now(), true);
+  // CC1G..CC4G, COMG, TG, BG set their flags as the event would.
+  sr_ |= bits & 0xFEU;
+  updateLines();
+  changed();
+}
+
+std::uint32_t Timer::counterAt(Ps time) const {
+  if (!running()) return heldCount_;
+  const std::uint64_t counts = time > baseTime_ ? (time - baseTime_) / countPs_ : 0;
+  return static_cast<std::uint32_t>((baseCount_ + counts) & 0xFFFFU);
+}
+
+void Timer::rebase(Ps time, std::uint32_t count) {
+  const std::uint64_t hz = timerClock_();
+  const Ps cyclePs = 1'000'000'000'000ULL / (hz == 0 ? 1 : hz);
+  countPs_ = (std::uint64_t{pscActive_} + 1) * cyclePs;
+  baseTime_ = time;
+  baseCount_ = count & 0xFFFFU;
+  // Up to ARR, or round the 16 bits when started above it.
+  const std::uint64_t remaining =
+      baseCount_ <= arrActive_ ? std::uint64_t{arrActive_} + 1 - baseCount_ : 0x10000ULL - baseCount_;
+  nextUpdate_ = running() ? time + remaining * countPs_ : kNever;
+}
+
+void Timer::updateEvent(Ps time, bool software) {
+  const bool enabled = (cr1_ & kUdis) == 0;
+  if (enabled) {
+    bool event = true;
+    if (!software && kind_ == Kind::Advanced) {
+      // The repetition counter lets RCR overflows pass before an update.
+      if (repetition_ > 0) {
+        --repetition_;
+        event = false;
+      }
+    }
+    if (event) {
+      pscActive_ = psc_;
+      arrActive_ = arr_;
+      repetition_ = rcr_;
+      if (!(software && (cr1_ & kUrs) != 0)) sr_ |= kUif;
+      if (!software && (cr1_ & kOpm) != 0) {
+        cr1_ &= ~kCen;
+        heldCount_ = 0;
+      }
+    }
+  }
+  if (running()) {
+    rebase(time, 0);
+  } else {
+    heldCount_ = 0;
+    nextUpdate_ = kNever;
+  }
+  updateLines();
+}
+
+void Timer::advanceTo(Ps time) {
+  bool stopped = false;
+  while (running() && nextUpdate_ <= time) {
+    updateEvent(nextUpdate_, false);
+    stopped = stopped || !running();
+  }
+  if (stopped) changed();
+}
+
+void Timer::clockChanged() {
+  if (!running()) return;
+  const Ps now = clock_.now();
+  advanceTo(now);
+  rebase(now, counterAt(now));
+}
+
+void Timer::updateLines() {
+  for (const IrqWiring& line : wiring_)
+    exceptions_.setLine(line.irq, line.source, (sr_ & dier_ & line.flags) != 0);
+}
+
+void Timer::changed() {
+  if (listener_) listener_();
+}
+
+}  // namespace emu

@@ -1,0 +1,92 @@
+// The up-counting timers the image uses (RM0383 chapters 12 and 15): the
+// advanced-control TIM1 and the one-channel TIM10/TIM11. The counter runs at
+// timer clock / (PSC + 1) and overflows after ARR + 1 counts into an update
+// event (prescaler and auto-reload preload, repetition counter, one-pulse
+// mode, update request source); UG and the other event-generation bits set
+// their flags. Output channels have no waveform here: the buzzer's tone is
+// worked out from the registers (see ToneOutput).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "ExceptionController.h"
+#include "Peripheral.h"
+#include "TimedDevice.h"
+#include "VirtualClock.h"
+#include "f411_tim.h"
+
+namespace emu {
+
+class Timer : public Peripheral, public TimedDevice {
+ public:
+  enum class Kind { Advanced, OneChannel };
+  // SR flags that raise an NVIC line while enabled in DIER.
+  struct IrqWiring {
+    int irq;
+    unsigned source;
+    std::uint32_t flags;
+  };
+
+  Timer(std::string blockName, std::uint32_t base, Kind kind, const VirtualClock& clock,
+        ExceptionController& exceptions, std::function<std::uint32_t()> timerClock,
+        std::vector<IrqWiring> wiring);
+
+  std::uint32_t cr1() const { return cr1_; }
+  std::uint32_t ccer() const { return ccer_; }
+  std::uint32_t bdtr() const { return bdtr_; }
+  std::uint32_t psc() const { return psc_; }
+  std::uint32_t arr() const { return arr_; }
+  bool running() const { return (cr1_ & kCen) != 0; }
+  // Runs after every register write and every stop of the counter.
+  void onChange(std::function<void()> listener) { listener_ = std::move(listener); }
+
+  // The timer clock changed: the count goes on at the new rate.
+  void clockChanged();
+  void reset() override;
+
+  Ps nextEvent() const override { return running() ? nextUpdate_ : kNever; }
+  void advanceTo(Ps time) override;
+
+  static constexpr std::uint32_t kCen = TIMx_CR1::CEN;
+
+ private:
+  static constexpr std::uint32_t kUdis = TIMx_CR1::UDIS;
+  static constexpr std::uint32_t kUrs = TIMx_CR1::URS;
+  static constexpr std::uint32_t kOpm = TIMx_CR1::OPM;
+  static constexpr std::uint32_t kArpe = TIMx_CR1::ARPE;
+  static constexpr std::uint32_t kUif = 1U << 0;
+
+  void defineRegisters();
+  void writeCr1(std::uint32_t value, std::uint32_t mask);
+  void writeEgr(std::uint32_t bits);
+  std::uint32_t counterAt(Ps time) const;
+  // The counter holds `count` at `time` and goes on from there.
+  void rebase(Ps time, std::uint32_t count);
+  void updateEvent(Ps time, bool software);
+  void updateLines();
+  void changed();
+
+  Kind kind_;
+  const VirtualClock& clock_;
+  ExceptionController& exceptions_;
+  std::function<std::uint32_t()> timerClock_;
+  std::vector<IrqWiring> wiring_;
+  std::function<void()> listener_;
+
+  std::uint32_t cr1_ = 0, cr2_ = 0, smcr_ = 0, dier_ = 0, sr_ = 0;
+  std::uint32_t ccmr1_ = 0, ccmr2_ = 0, ccer_ = 0;
+  std::uint32_t psc_ = 0, arr_ = 0xFFFF, rcr_ = 0;
+  std::uint32_t ccr_[4] = {};
+  std::uint32_t bdtr_ = 0, dcr_ = 0, or_ = 0;
+  // Shadow registers, loaded at update events.
+  std::uint32_t pscActive_ = 0, arrActive_ = 0xFFFF, repetition_ = 0;
+  std::uint32_t heldCount_ = 0;  // CNT while stopped
+  Ps baseTime_ = 0;              // while running: CNT was baseCount_ at baseTime_
+  std::uint32_t baseCount_ = 0;
+  Ps countPs_ = 1;
+  Ps nextUpdate_ = kNever;
+};
+
+}  // namespace emu
