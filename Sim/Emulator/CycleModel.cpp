@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "MemoryMap.h"
+#include "Soc/MemoryMap.h"
 
 namespace emu {
 namespace {
