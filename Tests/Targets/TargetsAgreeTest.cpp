@@ -69,7 +69,9 @@ Account readTrace(const std::string& trace, double endMs) {
 
 Account run(const std::string& file, const scenario::TargetFactory& factory, std::string& summary) {
   std::ostringstream out, err;
-  scenario::runScenarioFile(file, factory, scenario::RunSettings{true}, out, err);
+  scenario::RunSettings settings;
+  settings.trace = true;
+  scenario::runScenarioFile(file, factory, settings, out, err);
   const std::string text = out.str();
   summary = text.substr(text.rfind('\n', text.size() - 2) + 1) + err.str();
   return readTrace(text, 1e12);
