@@ -7,7 +7,7 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFI
 if(NOT code EQUAL 0)
   message(FATAL_ERROR "cmake --install failed (${code}):\n${out}\n${err}")
 endif()
-foreach(installed bin/calcsim lib/calcsim/libnative_core.so lib/calcsim/calc_firmware.so
+foreach(installed bin/calcsim lib/calcsim/libnative_core.so lib/calcsim/libsoc.so lib/calcsim/calc_firmware.so
                   share/man/man1/calcsim.1 share/bash-completion/completions/calcsim)
   if(NOT EXISTS ${PREFIX}/${installed})
     message(FATAL_ERROR "cmake --install left out ${installed}:\n${out}")
@@ -27,7 +27,7 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E env LD_DEBUG=libs ${PREFIX}/bin/calc
 if(NOT code EQUAL 0 OR NOT out MATCHES "passed on host")
   message(FATAL_ERROR "installed calcsim run ${SCENARIO}: exit ${code}\n${out}\n${err}")
 endif()
-foreach(library libnative_core.so calc_firmware.so)
+foreach(library libnative_core.so libsoc.so calc_firmware.so)
   if(NOT err MATCHES "calling init: ${PREFIX}/(bin/\\.\\./)?lib/calcsim/${library}")
     message(FATAL_ERROR "installed calcsim did not load ${PREFIX}/lib/calcsim/${library}:\n${err}")
   endif()

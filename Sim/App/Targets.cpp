@@ -102,6 +102,13 @@ void attachRecorders(RecordingTarget& target, const AppOptions& options,
 
 std::variant<scenario::TargetFactory, std::string> makeTargetFactory(
     const AppOptions& options, const std::shared_ptr<bool>& recordingFailed) {
+  // The command line is checked before any file is read.
+#ifdef CALCSIM_HAVE_EMULATOR
+  if (!options.gdb.empty()) {
+    const auto endpoint = gdb::parseEndpoint(options.gdb);
+    if (const auto* message = std::get_if<std::string>(&endpoint)) return *message;
+  }
+#endif
   if (!options.image.empty()) {
     if (!kHaveEmulator)
       return std::string("this calcsim was built without the chip emulator: --image is not available");
@@ -120,12 +127,6 @@ std::variant<scenario::TargetFactory, std::string> makeTargetFactory(
     }
 #endif
   }
-#ifdef CALCSIM_HAVE_EMULATOR
-  if (!options.gdb.empty()) {
-    const auto endpoint = gdb::parseEndpoint(options.gdb);
-    if (const auto* message = std::get_if<std::string>(&endpoint)) return *message;
-  }
-#endif
   return scenario::TargetFactory(
       [options, recordingFailed](const sim::TargetOptions& targetOptions) -> std::unique_ptr<sim::Target> {
         sim::TargetOptions bare = targetOptions;
