@@ -153,7 +153,9 @@ class LiveView {
       board::TimeUs next = std::min(goal, target_.now() + kChunkUs);
       if (const auto event = nextFingerEvent()) next = std::min(next, std::max(*event, target_.now() + 1));
       target_.runUntil(next);
-      if (!haltedAt_ && target_.halted()) haltedAt_ = target_.now();
+      // The halt came within this step of at most a millisecond: the
+      // millisecond it began in names it, however far the step ran on.
+      if (!haltedAt_ && target_.halted()) haltedAt_ = target_.now() / kChunkUs * kChunkUs;
       serveTyped();
       if (Clock::now() >= budgetEnd) break;
     }
