@@ -13,7 +13,7 @@ target_compile_definitions(gdb_tests PRIVATE CALC_DEBUG_FIRMWARE_ELF="${CALC_DEB
 if(TARGET emulator_test_images)
   add_dependencies(gdb_tests emulator_test_images)
 endif()
-gtest_discover_tests(gdb_tests TEST_PREFIX "gdb." DISCOVERY_TIMEOUT 60)
+gtest_discover_tests(gdb_tests NO_PRETTY_VALUES TEST_PREFIX "gdb." DISCOVERY_TIMEOUT 60)
 
 if(TARGET calcsim)
   foreach(runs 1 2)
@@ -40,5 +40,5 @@ if(TARGET calcsim AND TARGET terminal_ui)
   target_compile_definitions(gdb_live_tests PRIVATE CALCSIM_PATH="$<TARGET_FILE:calcsim>"
                                                    CALC_DEBUG_FIRMWARE_ELF="${CALC_DEBUG_FIRMWARE_ELF}")
   add_dependencies(gdb_live_tests calcsim)
-  gtest_discover_tests(gdb_live_tests TEST_PREFIX "gdb." DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(gdb_live_tests NO_PRETTY_VALUES TEST_PREFIX "gdb." DISCOVERY_TIMEOUT 60)
 endif()

@@ -6,7 +6,7 @@ if(TARGET scenario AND TARGET native_core AND TARGET emulator AND TARGET calc_fi
   target_compile_definitions(targets_tests PRIVATE
       CALC_SCENARIO_DIR="${CMAKE_SOURCE_DIR}/Scenarios" CALC_FIRMWARE_ELF="${CALC_FIRMWARE_ELF}")
   target_link_libraries(targets_tests PRIVATE scenario native_core emulator GTest::gtest_main)
-  gtest_discover_tests(targets_tests TEST_PREFIX "targets." DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 900)
+  gtest_discover_tests(targets_tests NO_PRETTY_VALUES TEST_PREFIX "targets." DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 900)
 endif()
 
 # Figures, not a test: build/<preset>/Tests/targets_benchmark.

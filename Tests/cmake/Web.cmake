@@ -6,7 +6,7 @@ if(TARGET web_board)
   target_include_directories(web_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../Terminal)
   target_link_libraries(web_tests PRIVATE web_board web_ui board_model GTest::gtest_main)
   target_compile_options(web_tests PRIVATE ${PROJECT_WARNINGS})
-  gtest_discover_tests(web_tests TEST_PREFIX "web." DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(web_tests NO_PRETTY_VALUES TEST_PREFIX "web." DISCOVERY_TIMEOUT 60)
 endif()
 
 find_program(CALC_NODE node)
