@@ -2,19 +2,7 @@
 #   cmake -DCALCSIM=... -DWORK=dir -DSCENARIO=hexadecimal.scn -P CalcsimSnapshot.cmake
 # The scenario ends showing "000.9" in hexadecimal mode (RES2 at position 2).
 
-function(run_calcsim)
-  execute_process(COMMAND ${CALCSIM} ${ARGN} RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  set(code "${code}" PARENT_SCOPE)
-  set(out "${out}" PARENT_SCOPE)
-  set(err "${err}" PARENT_SCOPE)
-endfunction()
-
-function(expect code_wanted regex text what)
-  if(NOT code STREQUAL "${code_wanted}" OR NOT text MATCHES "${regex}")
-    message(FATAL_ERROR "${what}: exit code ${code} (expected ${code_wanted}), looking for '${regex}'\n"
-                        "stdout:\n${out}\nstderr:\n${err}")
-  endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/CalcsimScript.cmake)
 
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
