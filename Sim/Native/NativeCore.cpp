@@ -197,10 +197,8 @@ void NativeCore::requireFiber(const char* what) const {
 
 // The next event changes only by the events themselves and by register
 // writes, which look it up again.
-void NativeCore::catchUp() {
-  const emu::Ps now = clock_.now();
-  if (now < nextEvent_) return;
-  chip_.advanceTo(now);
+void NativeCore::advanceEvents() {
+  chip_.advanceTo(clock_.now());
   nextEvent_ = chip_.nextEvent();
 }
 
