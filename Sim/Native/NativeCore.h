@@ -93,7 +93,9 @@ class NativeCore {
   bool wakeable() const;
   void runHandler(int exception);
   void yieldAtDeadline();
-  [[noreturn]] void halt(std::string why);
+  void stop(std::string why);
+  static void release(std::string& text);
+  [[noreturn]] void leave();
   std::string where(const void* caller) const;
   std::string timeText() const;
 
