@@ -23,41 +23,47 @@ extern "C" void CHIP_BusWrite(uintptr_t address, uint32_t size, uint32_t value);
 
 namespace chip {
 
+// Every access is inlined into the code that makes it, so that the bus
+// knows which function of the firmware reached it.
+#define CHIP_REGISTER_ACCESS __attribute__((always_inline)) inline
+
 template <typename T>
 class alignas(T) Register {
  public:
   Register() = delete;
   Register(const Register&) = delete;
 
-  operator T() const { return read(); }
-  Register& operator=(T value) {
+  CHIP_REGISTER_ACCESS operator T() const { return read(); }
+  CHIP_REGISTER_ACCESS Register& operator=(T value) {
     write(value);
     return *this;
   }
-  Register& operator=(const Register& other) {
+  CHIP_REGISTER_ACCESS Register& operator=(const Register& other) {
     write(other.read());
     return *this;
   }
-  Register& operator|=(T bits) {
+  CHIP_REGISTER_ACCESS Register& operator|=(T bits) {
     write(static_cast<T>(read() | bits));
     return *this;
   }
-  Register& operator&=(T bits) {
+  CHIP_REGISTER_ACCESS Register& operator&=(T bits) {
     write(static_cast<T>(read() & bits));
     return *this;
   }
-  Register& operator^=(T bits) {
+  CHIP_REGISTER_ACCESS Register& operator^=(T bits) {
     write(static_cast<T>(read() ^ bits));
     return *this;
   }
 
  private:
-  uintptr_t address() const { return reinterpret_cast<uintptr_t>(this); }
-  T read() const { return static_cast<T>(CHIP_BusRead(address(), sizeof(T))); }
-  void write(T value) { CHIP_BusWrite(address(), sizeof(T), value); }
+  CHIP_REGISTER_ACCESS uintptr_t address() const { return reinterpret_cast<uintptr_t>(this); }
+  CHIP_REGISTER_ACCESS T read() const { return static_cast<T>(CHIP_BusRead(address(), sizeof(T))); }
+  CHIP_REGISTER_ACCESS void write(T value) { CHIP_BusWrite(address(), sizeof(T), value); }
 
   T cell_;  // only for the block's layout: never read or written
 };
+
+#undef CHIP_REGISTER_ACCESS
 
 }  // namespace chip
 

@@ -313,7 +313,7 @@ typedef struct {
 #define DMA2_Stream0_BASE (DMA2_BASE + 0x010UL)
 
 // The part of the peripheral region that the register blocks above occupy:
-// APB1, APB2 and AHB1 (RM0383 table 1). The virtual chip maps exactly this.
+// APB1, APB2 and AHB1 (RM0383 table 1). The native core reserves exactly this.
 #define CHIP_PERIPH_WINDOW_BASE PERIPH_BASE
 #define CHIP_PERIPH_WINDOW_SIZE 0x00080000UL
 

@@ -1,5 +1,5 @@
 // The chip library: one API, implemented at register level for the
-// STM32F411 and by the virtual chip on the host. The application's
+// STM32F411, on the chip and on the host. The application's
 // configuration header selects the modules and sets the clock constants.
 #ifndef STM32F4XX_HAL_H
 #define STM32F4XX_HAL_H

@@ -1,5 +1,5 @@
 // The targets calcsim runs: the firmware built for this computer on the
-// virtual chip, or the flash image on the emulated chip; each with the
+// native core, or the flash image on the emulated chip; each with the
 // recorders the command line asks for attached to its board.
 #pragma once
 

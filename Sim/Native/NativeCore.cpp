@@ -185,7 +185,8 @@ void NativeCore::resetPath() {
     *static_cast<volatile std::uint32_t*>(firmware_.symbol("uwTick")) = options_.tickStartMs;
   }
   firmware_.function<int (*)()>("main")();
-  halt("main() returned; on the chip the reset handler would loop for ever after it");
+  stop("main() returned; on the chip the reset handler would loop for ever after it");
+  leave();
 }
 
 void NativeCore::requireFiber(const char* what) const {
@@ -197,10 +198,8 @@ void NativeCore::requireFiber(const char* what) const {
 
 // The next event changes only by the events themselves and by register
 // writes, which look it up again.
-void NativeCore::catchUp() {
-  const emu::Ps now = clock_.now();
-  if (now < nextEvent_) return;
-  chip_.advanceTo(now);
+void NativeCore::advanceEvents() {
+  chip_.advanceTo(clock_.now());
   nextEvent_ = chip_.nextEvent();
 }
 
@@ -241,9 +240,11 @@ std::uint32_t NativeCore::read(std::uintptr_t address, unsigned size, const void
     fault = error.what();
   }
   if (!fault.empty()) {
-    halt(fault + ": " + std::to_string(size) + "-byte read of " +
+    stop(fault + ": " + std::to_string(size) + "-byte read of " +
          emu::hex32(static_cast<std::uint32_t>(address)) + " (" +
          chip_.bus().describe(static_cast<std::uint32_t>(address)) + ") by " + where(caller));
+    release(fault);
+    leave();
   }
   spend(kAccessCycles);
   return value;
@@ -264,9 +265,11 @@ void NativeCore::write(std::uintptr_t address, unsigned size, std::uint32_t valu
     fault = error.what();
   }
   if (!fault.empty()) {
-    halt(fault + ": " + std::to_string(size) + "-byte write to " +
+    stop(fault + ": " + std::to_string(size) + "-byte write to " +
          emu::hex32(static_cast<std::uint32_t>(address)) + " (" +
          chip_.bus().describe(static_cast<std::uint32_t>(address)) + ") by " + where(caller));
+    release(fault);
+    leave();
   }
   spend(kAccessCycles);
 }
@@ -275,9 +278,10 @@ void NativeCore::nop(const void* caller) {
   requireFiber("__NOP");
   caller_ = caller;
   if (primask_ && ++maskedNops_ >= kStoppedNops) {
-    halt("the processor stopped in " + where(caller) +
+    stop("the processor stopped in " + where(caller) +
          ": interrupts are masked and it loops on __NOP() reading no register, so nothing can end the "
          "loop");
+    leave();
   }
   spend(kNopCycles);
 }
@@ -324,9 +328,10 @@ void NativeCore::takeInterrupts() {
       stormCount_ = 0;
     }
     if (++stormCount_ > kStormLimit) {
-      halt(emu::ExceptionController::handlerName(*next) +
+      stop(emu::ExceptionController::handlerName(*next) +
            " is entered again and again at one instant: its interrupt source stays raised (the handler "
            "does not clear it)");
+      leave();
     }
     runHandler(*next);
   }
@@ -341,9 +346,10 @@ void NativeCore::runHandler(int exception) {
   }
   void (*const handler)() = handlers_[index];
   if (handler == nullptr) {
-    halt(emu::ExceptionController::name(exception) + " is enabled and pending, but the firmware defines no " +
+    stop(emu::ExceptionController::name(exception) + " is enabled and pending, but the firmware defines no " +
          emu::ExceptionController::handlerName(exception) +
          ": on the chip it would run Default_Handler and loop for ever");
+    leave();
   }
   const void* const interrupted = caller_;
   exceptions_.activate(exception);
@@ -354,9 +360,20 @@ void NativeCore::runHandler(int exception) {
 
 // ---- reports
 
-void NativeCore::halt(std::string why) {
+// The processor stops for good: stop() records why, leave() abandons the
+// fiber. Between them every temporary string of the message is gone, for
+// nothing on the abandoned stack may own memory.
+void NativeCore::stop(std::string why) {
   halted_ = true;
   haltReason_ = std::move(why) + " (at " + timeText() + ")";
+}
+
+void NativeCore::release(std::string& text) {
+  text.clear();
+  text.shrink_to_fit();
+}
+
+void NativeCore::leave() {
   fiber_.leave();
 }
 

@@ -84,12 +84,18 @@ class NativeCore {
   // Time passes by `cycles`; events fall due, interrupts are taken, and the
   // fiber gives control back when the front end's time is reached.
   void spend(std::uint64_t cycles);
-  void catchUp();
+  // Brings the model up to the present when an event has fallen due.
+  void catchUp() {
+    if (clock_.now() >= nextEvent_) advanceEvents();
+  }
+  void advanceEvents();
   void takeInterrupts();
   bool wakeable() const;
   void runHandler(int exception);
   void yieldAtDeadline();
-  [[noreturn]] void halt(std::string why);
+  void stop(std::string why);
+  static void release(std::string& text);
+  [[noreturn]] void leave();
   std::string where(const void* caller) const;
   std::string timeText() const;
 

@@ -1,7 +1,7 @@
 // A GPIO port (RM0383 chapter 8): mode, output type, speed, pull, input and
 // output data, bit set/reset and alternate functions. Push-pull outputs
 // drive the board; inputs read what the board presents, resolved with the
-// pull (no pull reads high, like the virtual chip).
+// pull (no pull reads high).
 #pragma once
 
 #include <array>

@@ -9,8 +9,13 @@ void Diagnostics::note(const std::string& text) {
 
 void RegisterBlock::define(std::uint32_t offset, Register reg) {
   const std::size_t index = offset / 4;
-  if ((offset & 3U) != 0 || index >= registers_.size()) throw std::logic_error("register outside its block");
-  registers_[index] = std::move(reg);
+  if ((offset & 3U) != 0 || index >= slots_.size()) throw std::logic_error("register outside its block");
+  if (slots_[index] != kNone) {
+    registers_[slots_[index]] = std::move(reg);
+    return;
+  }
+  slots_[index] = static_cast<std::uint16_t>(registers_.size());
+  registers_.push_back(std::move(reg));
 }
 
 void RegisterBlock::storage(std::uint32_t offset, std::string name, std::uint32_t& cell,
@@ -26,12 +31,6 @@ void RegisterBlock::storage(std::uint32_t offset, std::string name, std::uint32_
 void RegisterBlock::readOnly(std::uint32_t offset, std::string name, std::function<std::uint32_t()> read,
                              bool volatileRead) {
   define(offset, Register{std::move(name), std::move(read), {}, volatileRead});
-}
-
-const Register* RegisterBlock::at(std::uint32_t offset) const {
-  const std::size_t index = offset / 4;
-  if (index >= registers_.size() || !registers_[index]) return nullptr;
-  return &*registers_[index];
 }
 
 }  // namespace emu

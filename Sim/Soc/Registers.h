@@ -50,7 +50,7 @@ struct Register {
 
 class RegisterBlock {
  public:
-  explicit RegisterBlock(std::uint32_t size) : registers_(size / 4) {}
+  explicit RegisterBlock(std::uint32_t size) : slots_(size / 4, kNone) {}
 
   void define(std::uint32_t offset, Register reg);
   // A plain read/write register; only `writable` bits change. `changed`
@@ -62,10 +62,18 @@ class RegisterBlock {
                 bool volatileRead = false);
 
   // The register at a word-aligned offset, or null.
-  const Register* at(std::uint32_t offset) const;
+  const Register* at(std::uint32_t offset) const {
+    const std::size_t index = offset / 4;
+    if (index >= slots_.size() || slots_[index] == kNone) return nullptr;
+    return &registers_[slots_[index]];
+  }
 
  private:
-  std::vector<std::optional<Register>> registers_;
+  // The registers that exist, densely, and by word offset their index in
+  // it: the table that every access looks at stays small.
+  static constexpr std::uint16_t kNone = 0xFFFF;
+  std::vector<std::uint16_t> slots_;
+  std::vector<Register> registers_;
 };
 
 // Write helpers for the usual bit kinds (RM0383 1.1: rw, rc_w0, rc_w1).

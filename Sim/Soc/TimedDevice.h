@@ -15,7 +15,7 @@ class TimedDevice {
   virtual void advanceTo(Ps time) = 0;
 };
 
-// Periodic events start on whole microseconds, as on the virtual chip, so
+// Periodic events start on whole microseconds, on both cores, so
 // that both targets share the phase of their timers.
 inline Ps wholeMicroseconds(Ps time) {
   return time - time % kPsPerUs;

@@ -143,7 +143,7 @@ void Timer::writeCr1(std::uint32_t value, std::uint32_t mask) {
   const std::uint32_t count = counterAt(now);
   cr1_ = next;
   if (running() && !wasRunning) {
-    // Counting starts on the microsecond grid, like the virtual chip's timers.
+    // Counting starts on the microsecond grid.
     rebase(wholeMicroseconds(now), count);
   } else if (!running() && wasRunning) {
     heldCount_ = count;

@@ -2,7 +2,7 @@
 // It sounds while the channel output (CCER.CC1E), the main output
 // (BDTR.MOE) and the counter (CR1.CEN) are on and PA8 is in alternate
 // function 1, at timer clock / (PSC + 1) / (2 * (ARR + 1)); a new ARR counts
-// at once, as on the virtual chip.
+// at once.
 #pragma once
 
 #include <functional>

@@ -1,5 +1,5 @@
 // A target runs the firmware against a board model in virtual time: the
-// host build on the virtual chip, or the flash image on the emulated chip.
+// host build on the native core, or the flash image on the emulated chip.
 // Front ends (scenario runner, terminal simulator, traces) drive a Target.
 #pragma once
 
@@ -45,7 +45,7 @@ class Target {
   virtual std::string debuggerHold() const { return {}; }
 };
 
-// The host build of the firmware on the virtual chip. `firmwarePath` empty:
+// The host build of the firmware on the native core. `firmwarePath` empty:
 // the firmware built with this program.
 std::unique_ptr<Target> makeHostTarget(const TargetOptions& options, const std::string& firmwarePath = {});
 

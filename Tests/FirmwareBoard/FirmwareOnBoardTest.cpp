@@ -65,7 +65,7 @@ class EdgeRecorder : public board::BoardObserver {
   board::Level last_ = board::Level::Floating;
 };
 
-// The same firmware as the host build on the virtual chip and as the flash
+// The same firmware as the host build on the native core and as the flash
 // image on the emulated chip.
 enum class Kind { Host, Image };
 

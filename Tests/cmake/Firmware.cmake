@@ -29,7 +29,7 @@ target_link_libraries(firmware_unit_tests PRIVATE GTest::gtest_main)
 gtest_discover_tests(firmware_unit_tests NO_PRETTY_VALUES TEST_PREFIX "firmware." DISCOVERY_TIMEOUT 60)
 
 # The whole firmware on the virtual board, observed at its pins: the host
-# build on the virtual chip, and the flash image on the emulated chip.
+# build on the native core, and the flash image on the emulated chip.
 if(TARGET native_core AND TARGET calc_firmware AND TARGET board_model)
   add_executable(firmware_board_tests ${CMAKE_CURRENT_LIST_DIR}/../FirmwareBoard/FirmwareOnBoardTest.cpp)
   target_include_directories(firmware_board_tests PRIVATE ${CMAKE_SOURCE_DIR}/Sim/Target)

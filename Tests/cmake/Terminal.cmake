@@ -22,7 +22,7 @@ if(TARGET terminal_ui AND TARGET board_model)
   gtest_discover_tests(terminal_tests NO_PRETTY_VALUES TEST_PREFIX "terminal." DISCOVERY_TIMEOUT 60)
 endif()
 
-# The same on the firmware itself, running on the virtual chip.
+# The same on the firmware itself, running on the native core.
 if(TARGET terminal_ui AND TARGET trace_writers AND TARGET native_core AND TARGET calc_firmware)
   add_executable(terminal_firmware_tests
       ${CMAKE_CURRENT_LIST_DIR}/../Terminal/ScreenEmulator.cpp

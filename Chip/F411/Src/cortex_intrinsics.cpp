@@ -1,6 +1,6 @@
 // Processor instructions that the firmware and the chip library call as
 // functions, so that firmware objects import the same symbols whether they
-// run on the chip or on the virtual chip. Built for the chip only.
+// run on the chip or on the host's native core. Built for the chip only.
 #include "f411_core.h"
 #include "stm32f4xx_hal.h"
 
