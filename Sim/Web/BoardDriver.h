@@ -5,24 +5,19 @@
 #pragma once
 
 #include <array>
-#include <deque>
 #include <optional>
 #include <set>
-#include <string>
 
 #include "BoardState.h"
-#include "CalcView.h"
-#include "Finger.h"
 #include "InputQueue.h"
-#include "KeyBindings.h"
-#include "Pacer.h"
+#include "LiveBoard.h"
 #include "Target.h"
 
 namespace web {
 
 class BoardDriver {
  public:
-  using Clock = sim::Pacer::Clock;
+  using Clock = sim::LiveBoard::Clock;
 
   BoardDriver(sim::Target& target, sim::Speed speed, bool paused, Clock::time_point wall);
 
@@ -40,29 +35,13 @@ class BoardDriver {
   void contact(int client, board::Key key, bool down);
   void clientGone(int client);
   void typed(int input, Clock::time_point wall);
-  void handle(const sim::Command& command, Clock::time_point wall);
-  void turnTo(board::Knob knob, int position);
-  void serveTyped();
-  std::optional<board::TimeUs> nextFingerEvent() const;
-  void say(const std::string& message, Clock::time_point wall);
-
-  struct Typed {
-    int input;
-    bool holdArmed;
-  };
 
   sim::Target& target_;
-  sim::Pacer pacer_;
-  sim::Finger finger_;
-  sim::ViewTracker tracker_;
-  std::deque<Typed> typed_;
-  bool holdArmed_ = false;
+  sim::LiveBoard live_;
   std::array<std::set<int>, board::kKeyCount> holders_;  // the tabs holding each key down
   std::optional<board::TimeUs> stepEnd_;
   std::uint64_t stepSeq_ = 0;
   std::uint64_t done_ = 0;
-  std::string message_;
-  Clock::time_point messageUntil_{};
 };
 
 }  // namespace web

@@ -15,7 +15,8 @@ if(TARGET terminal_ui AND TARGET board_model)
       ${CMAKE_CURRENT_LIST_DIR}/../Terminal/ScreenEmulator.cpp
       ${CMAKE_CURRENT_LIST_DIR}/../Terminal/PtySession.cpp
       ${CMAKE_CURRENT_LIST_DIR}/../Terminal/TerminalUiTest.cpp
-      ${CMAKE_CURRENT_LIST_DIR}/../Terminal/KeyBindingsTest.cpp)
+      ${CMAKE_CURRENT_LIST_DIR}/../Terminal/KeyBindingsTest.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/../Terminal/LiveBoardTest.cpp)
   target_include_directories(terminal_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../Terminal)
   target_link_libraries(terminal_tests PRIVATE terminal_ui board_model GTest::gtest_main util)
   target_compile_options(terminal_tests PRIVATE ${PROJECT_WARNINGS})
