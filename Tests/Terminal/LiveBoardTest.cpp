@@ -15,7 +15,7 @@ using Clock = sim::LiveBoard::Clock;
 // Keys typed faster than the finger can press them wait, up to a limit; past
 // it they are dropped with a message, and the rest are each pressed in turn.
 TEST(LiveBoard, KeysTypedPastTheQueueAreDroppedAndTheRestPressedOneByOne) {
-  testterm::FakeTarget target;  // beeps at each press
+  testsupport::FakeTarget target{testsupport::FakeTarget::KeyEcho{}};  // beeps at each press
   const Clock::time_point wall = Clock::now();
   sim::LiveBoard live(target, sim::Speed::RealTime, /*paused=*/true, wall);
   constexpr std::size_t kTyped = sim::LiveBoard::kMaxTyped + 8;

@@ -14,8 +14,8 @@
 
 namespace {
 
+using testsupport::FakeTarget;
 using testterm::digitsOnScreen;
-using testterm::FakeTarget;
 using testterm::PtySession;
 using testterm::ScreenEmulator;
 
@@ -28,7 +28,7 @@ auto showsText(const std::string& text) {
 }
 
 int runFake(std::optional<board::TimeUs> haltAt = std::nullopt) {
-  FakeTarget target(haltAt);
+  FakeTarget target(FakeTarget::KeyEcho{haltAt});
   return sim::runTerminalUi(target, {});
 }
 
@@ -98,7 +98,7 @@ TEST(TerminalUi, ALongHaltReasonIsWrappedNeverCut) {
   reason += "0123456789abcdef finis";
   PtySession session(
       [reason] {
-        FakeTarget target(200'000, reason);
+        FakeTarget target(FakeTarget::KeyEcho{200'000, reason});
         return sim::runTerminalUi(target, {});
       },
       30, 120);

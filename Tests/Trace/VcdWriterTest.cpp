@@ -41,7 +41,8 @@ TEST_F(VcdWriterTest, HeaderOpensInAViewerAndTheDisplayTrafficDecodesToTheDigits
   {
     sim::VcdWriter writer(path_, board_, 0);
     board_.addObserver(&writer);
-    for (TimeUs frame = 0; frame < 3; ++frame) boardpins::showFrame(board_, 1000 + frame * 4000, shown);
+    for (TimeUs frame = 0; frame < 3; ++frame)
+      testsupport::BoardPins(board_).loadFrame(1000 + frame * 4000, shown);
     writer.finish(20000);
     board_.removeObserver(&writer);
   }

@@ -167,7 +167,7 @@ class Driver : public ::testing::Test {
   std::uint64_t lastSeq() const { return sent_; }
   std::string shown() { return sim::displayText(target.board().display(target.now())); }
 
-  testterm::FakeTarget target;
+  testsupport::FakeTarget target{testsupport::FakeTarget::KeyEcho{}};
   web::InputQueue queue{64};
   BoardDriver driver{target, sim::Speed::RealTime, true, BoardDriver::Clock::now()};
   std::uint64_t sent_ = 0;
@@ -260,7 +260,7 @@ TEST_F(Driver, TheStateShowsKeysMeaningsKnobsAndMessages) {
 }
 
 TEST(DriverHalt, TheStateCarriesTheReasonForTheBanner) {
-  testterm::FakeTarget target(50'000);
+  testsupport::FakeTarget target{testsupport::FakeTarget::KeyEcho{50'000}};
   web::InputQueue queue(4);
   BoardDriver driver(target, sim::Speed::RealTime, true, BoardDriver::Clock::now());
   ASSERT_TRUE(queue.push(1, web::TimeStep{100'000}));

@@ -2,11 +2,12 @@
 # scenarios run with calcsim on the host build.
 if(TARGET scenario)
   add_executable(scenario_tests
-      ${CMAKE_CURRENT_LIST_DIR}/../ScenarioDisplayTextTest.cpp
-      ${CMAKE_CURRENT_LIST_DIR}/../ScenarioParserTest.cpp
-      ${CMAKE_CURRENT_LIST_DIR}/../ScenarioRunnerTest.cpp
-      ${CMAKE_CURRENT_LIST_DIR}/../ScenarioFilesTest.cpp
-      ${CMAKE_CURRENT_LIST_DIR}/../ScenarioJUnitTest.cpp)
+      ${CMAKE_CURRENT_LIST_DIR}/../Scenario/ScenarioDisplayTextTest.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/../Scenario/ScenarioParserTest.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/../Scenario/ScenarioRunnerTest.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/../Scenario/ScenarioFilesTest.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/../Scenario/ScenarioJUnitTest.cpp)
+  target_include_directories(scenario_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../Support ${CMAKE_CURRENT_LIST_DIR}/../Scenario)
   target_link_libraries(scenario_tests PRIVATE scenario GTest::gtest_main)
   target_compile_options(scenario_tests PRIVATE ${PROJECT_WARNINGS})
   gtest_discover_tests(scenario_tests NO_PRETTY_VALUES TEST_PREFIX "scenario." DISCOVERY_TIMEOUT 60)
@@ -18,7 +19,7 @@ if(TARGET calcsim)
     add_test(NAME scenario.cli.${mode}
              COMMAND ${CMAKE_COMMAND} -DCALCSIM=$<TARGET_FILE:calcsim> -DMODE=${mode}
                      -DWORK=${CMAKE_CURRENT_BINARY_DIR}/scenario-cli-${mode} ${ARGN}
-                     -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../ScenarioCli.cmake)
+                     -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../Scenario/ScenarioCli.cmake)
   endfunction()
   add_calcsim_cli_test(usage)
   add_calcsim_cli_test(malformed)

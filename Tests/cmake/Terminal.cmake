@@ -4,7 +4,7 @@ if(TARGET trace_writers AND TARGET board_model)
   add_executable(trace_tests
       ${CMAKE_CURRENT_LIST_DIR}/../Trace/VcdWriterTest.cpp
       ${CMAKE_CURRENT_LIST_DIR}/../Trace/WavWriterTest.cpp)
-  target_include_directories(trace_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../Trace)
+  target_include_directories(trace_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../Trace ${CMAKE_CURRENT_LIST_DIR}/../Support)
   target_link_libraries(trace_tests PRIVATE trace_writers board_model GTest::gtest_main)
   target_compile_options(trace_tests PRIVATE ${PROJECT_WARNINGS})
   gtest_discover_tests(trace_tests NO_PRETTY_VALUES TEST_PREFIX "trace." DISCOVERY_TIMEOUT 60)
@@ -17,7 +17,7 @@ if(TARGET terminal_ui AND TARGET board_model)
       ${CMAKE_CURRENT_LIST_DIR}/../Terminal/TerminalUiTest.cpp
       ${CMAKE_CURRENT_LIST_DIR}/../Terminal/KeyBindingsTest.cpp
       ${CMAKE_CURRENT_LIST_DIR}/../Terminal/LiveBoardTest.cpp)
-  target_include_directories(terminal_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../Terminal)
+  target_include_directories(terminal_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../Terminal ${CMAKE_CURRENT_LIST_DIR}/../Support)
   target_link_libraries(terminal_tests PRIVATE terminal_ui board_model GTest::gtest_main util)
   target_compile_options(terminal_tests PRIVATE ${PROJECT_WARNINGS})
   gtest_discover_tests(terminal_tests NO_PRETTY_VALUES TEST_PREFIX "terminal." DISCOVERY_TIMEOUT 60)

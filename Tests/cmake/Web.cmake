@@ -3,7 +3,7 @@
 # Playwright (Tests/Web, node), on the host build and on the flash image.
 if(TARGET web_board)
   add_executable(web_tests ${CMAKE_CURRENT_LIST_DIR}/../Web/WebBoardTest.cpp)
-  target_include_directories(web_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../Terminal)
+  target_include_directories(web_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../Support)
   target_link_libraries(web_tests PRIVATE web_board web_ui board_model GTest::gtest_main)
   target_compile_options(web_tests PRIVATE ${PROJECT_WARNINGS})
   gtest_discover_tests(web_tests NO_PRETTY_VALUES TEST_PREFIX "web." DISCOVERY_TIMEOUT 60)

@@ -8,15 +8,17 @@
 #include <variant>
 #include <vector>
 
-#include "ScenarioFakeTarget.h"
+#include "FakeTarget.h"
 #include "ScenarioParser.h"
 #include "ScenarioRunner.h"
+#include "ShownText.h"
 
 namespace {
 
 using board::TimeUs;
 using scenario::RunOutcome;
-using scenariotest::FakeTarget;
+using scenariotest::shownText;
+using testsupport::FakeTarget;
 
 scenario::Scenario parsed(const std::string& text) {
   auto result = scenario::parseScenario(text);
@@ -32,7 +34,7 @@ scenario::Scenario parsed(const std::string& text) {
 class ScriptedTarget : public FakeTarget {
  public:
   ScriptedTarget() {
-    at(100000, [](FakeTarget& t) { t.show("  hi"); });
+    at(100000, [](FakeTarget& t) { t.show(shownText("  hi")); });
     at(200000, [](FakeTarget& t) { t.tone(499.75); });
     at(300000, [](FakeTarget& t) { t.tone(0); });
     at(400000, [](FakeTarget& t) { t.tone(249.94); });
@@ -211,8 +213,8 @@ TEST(ScenarioRunner, TraceShowsDisplayAndBeepsTheSameWhateverTheWaits) {
 // trace lines up with its scenario.
 TEST(ScenarioRunner, TraceShowsTheInputsInTimeOrder) {
   FakeTarget target;
-  target.at(150000, [](FakeTarget& t) { t.show("   1"); });
-  target.at(175000, [](FakeTarget& t) { t.show("  12"); });
+  target.at(150000, [](FakeTarget& t) { t.show(shownText("   1")); });
+  target.at(175000, [](FakeTarget& t) { t.show(shownText("  12")); });
   std::ostringstream trace;
   run(target, "fault lse\nat 100\ntap S1\nknob RES2 2\nadc RES1 1000\nhold S15 10\nat 300\n", &trace);
   EXPECT_EQ(trace.str(),
@@ -246,7 +248,7 @@ namespace {
 TEST(ScenarioRunner, FailsWhenTheDisplayGlitches) {
   FakeTarget target;
   target.at(120000, [](FakeTarget& t) {
-    boardtest::BoardPins pins(t.board());
+    testsupport::BoardPins pins(t.board());
     pins.set(t.now(), board::Net::IC1_EN, true);
     pins.set(t.now(), board::Net::IC1_A, false);
     pins.set(t.now(), board::Net::IC1_A, true);
@@ -300,8 +302,8 @@ TEST(ScenarioRunner, WithinWaitsUntilItHoldsAndTheRunGoesOnFromThere) {
 
 TEST(ScenarioRunner, WithinFailsWithWhatWasShownAndHeard) {
   FakeTarget target;
-  target.at(10000, [](FakeTarget& t) { t.show("   1"); });
-  target.at(20000, [](FakeTarget& t) { t.show("  12"); });
+  target.at(10000, [](FakeTarget& t) { t.show(shownText("   1")); });
+  target.at(20000, [](FakeTarget& t) { t.show(shownText("  12")); });
   target.at(30000, [](FakeTarget& t) { t.tone(1000); });
   target.at(35000, [](FakeTarget& t) { t.tone(0); });
   const RunOutcome display = run(target, "expect display \"1234\" within 25\n");
@@ -319,7 +321,7 @@ TEST(ScenarioRunner, WithinNamesTheLastDisplaysOfALongWait) {
                                "   5", "   6", "   7", "   8", "   9"};
   for (int i = 0; i < 10; ++i) {
     const char* text = texts[i];
-    target.at(static_cast<TimeUs>(30000 * (i + 1)), [text](FakeTarget& t) { t.show(text); });
+    target.at(static_cast<TimeUs>(30000 * (i + 1)), [text](FakeTarget& t) { t.show(shownText(text)); });
   }
   const RunOutcome outcome = run(target, "expect display \"1234\" within 400\n");
   EXPECT_EQ(

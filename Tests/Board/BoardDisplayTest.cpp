@@ -12,7 +12,7 @@ using board::DisplayState;
 using board::Net;
 using board::Segments;
 using board::TimeUs;
-using boardtest::BoardPins;
+using testsupport::BoardPins;
 
 constexpr Segments a = 1, b = 2, c = 4, d = 8, e = 16, f = 32, g = 64, dp = 128;
 

@@ -10,7 +10,7 @@ namespace {
 
 using board::Net;
 
-void serviceTick(board::Board& board, boardtest::BoardPins& pins, board::TimeUs time, int digit) {
+void serviceTick(board::Board& board, testsupport::BoardPins& pins, board::TimeUs time, int digit) {
   pins.loadDigit(time, digit, 0x3F);
   constexpr Net kLines[16] = {Net::COL0, Net::COL1, Net::COL2, Net::COL3, Net::COL0, Net::COL1,
                               Net::COL2, Net::COL3, Net::COL0, Net::COL1, Net::COL2, Net::COL3,
@@ -28,7 +28,7 @@ void serviceTick(board::Board& board, boardtest::BoardPins& pins, board::TimeUs 
 
 void BM_ServiceTickPinTraffic(benchmark::State& state) {
   board::Board board;
-  boardtest::BoardPins pins(board);
+  testsupport::BoardPins pins(board);
   board.press(0, board::Key::S5);
   board::TimeUs time = 0;
   for (auto _ : state) {
@@ -42,7 +42,7 @@ BENCHMARK(BM_ServiceTickPinTraffic);
 
 void BM_DisplayRead(benchmark::State& state) {
   board::Board board;
-  boardtest::BoardPins pins(board);
+  testsupport::BoardPins pins(board);
   pins.loadFrame(0, board::DisplayState{{1, 2, 3, 4}});
   for (auto _ : state) benchmark::DoNotOptimize(board.display(3500));
 }

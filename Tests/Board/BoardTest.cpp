@@ -142,7 +142,7 @@ TEST(BoardObservers, KnobChangesAreReportedOnce) {
 
 TEST(BoardLeds, LitWhileDrivenHigh) {
   Board board;
-  boardtest::BoardPins pins(board);
+  testsupport::BoardPins pins(board);
   EXPECT_FALSE(board.ledLit(Net::RED1));
   EXPECT_EQ(board.outputLevel(Net::RED1), Level::Floating);
   pins.set(0, Net::RED1, false);

@@ -15,7 +15,7 @@ using board::Board;
 using board::Key;
 using board::Level;
 using board::Net;
-using boardtest::BoardPins;
+using testsupport::BoardPins;
 
 constexpr Net kColumns[4] = {Net::COL0, Net::COL1, Net::COL2, Net::COL3};
 

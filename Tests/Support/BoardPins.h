@@ -4,7 +4,7 @@
 
 #include "Board.h"
 
-namespace boardtest {
+namespace testsupport {
 
 using board::Net;
 using board::Segments;
@@ -32,8 +32,12 @@ class BoardPins {
     set(time, Net::IC1_EN, true);
   }
 
-  // Four refreshes, 1 ms apart, in digit-select order: position p is
-  // digit-select number 3 - p. Returns the time of the last one.
+  // The same by display position (0 = leftmost): position p is digit-select
+  // number 3 - p.
+  void showDigit(TimeUs time, int position, Segments segments) { loadDigit(time, 3 - position, segments); }
+
+  // Four refreshes, 1 ms apart, in digit-select order (rightmost digit
+  // first). Returns the time of the last one.
   TimeUs loadFrame(TimeUs time, const board::DisplayState& shown) {
     for (int k = 0; k < 4; ++k) loadDigit(time + static_cast<TimeUs>(k) * 1000, k, shown.digits[3 - k]);
     return time + 3000;
@@ -56,4 +60,4 @@ class BoardPins {
   board::Board& board_;
 };
 
-}  // namespace boardtest
+}  // namespace testsupport

@@ -12,13 +12,15 @@
 #include <stdexcept>
 #include <string>
 
-#include "ScenarioFakeTarget.h"
+#include "FakeTarget.h"
 #include "ScenarioFiles.h"
+#include "ShownText.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using scenariotest::FakeTarget;
+using scenariotest::shownText;
+using testsupport::FakeTarget;
 
 class ScenarioFiles : public ::testing::Test {
  protected:
@@ -53,7 +55,7 @@ class ScenarioFiles : public ::testing::Test {
     ++targetsMade;
     lastOptions = options;
     auto target = std::make_unique<FakeTarget>(options);
-    target->at(100000, [](FakeTarget& t) { t.show("  hi"); });
+    target->at(100000, [](FakeTarget& t) { t.show(shownText("  hi")); });
     return target;
   };
   scenario::RunSettings settings;
