@@ -1,35 +1,9 @@
 #include "Adc.h"
 
+#include "f411_adc.h"
+
 namespace emu {
 namespace {
-
-// ADC_SR (RM0383 11.12.1).
-constexpr std::uint32_t kAwd = 1U << 0;
-constexpr std::uint32_t kEoc = 1U << 1;
-constexpr std::uint32_t kJeoc = 1U << 2;
-constexpr std::uint32_t kStrt = 1U << 4;
-constexpr std::uint32_t kOvr = 1U << 5;
-// ADC_CR1.
-constexpr std::uint32_t kEocie = 1U << 5;
-constexpr std::uint32_t kAwdie = 1U << 6;
-constexpr std::uint32_t kJeocie = 1U << 7;
-constexpr std::uint32_t kScan = 1U << 8;
-constexpr std::uint32_t kDiscen = 1U << 11;
-constexpr std::uint32_t kJauto = 1U << 10;
-constexpr std::uint32_t kJawden = 1U << 22;
-constexpr std::uint32_t kAwden = 1U << 23;
-constexpr std::uint32_t kOvrie = 1U << 26;
-// ADC_CR2.
-constexpr std::uint32_t kAdon = 1U << 0;
-constexpr std::uint32_t kCont = 1U << 1;
-constexpr std::uint32_t kDmaBit = 1U << 8;
-constexpr std::uint32_t kDds = 1U << 9;
-constexpr std::uint32_t kEocs = 1U << 10;
-constexpr std::uint32_t kAlign = 1U << 11;
-constexpr std::uint32_t kJswstart = 1U << 22;
-constexpr std::uint32_t kSwstart = 1U << 30;
-constexpr std::uint32_t kJexten = 3U << 20;
-constexpr std::uint32_t kExten = 3U << 28;
 
 constexpr std::array<std::uint32_t, 8> kSampleCycles = {3, 15, 28, 56, 84, 112, 144, 480};
 
@@ -49,9 +23,11 @@ Adc::Adc(const VirtualClock& clock, ExceptionController& exceptions, const board
   auto& r = registers();
   r.define(0x00, Register{"SR", [this] { return sr_; },
                           [this](std::uint32_t value, std::uint32_t mask) {
-                            clearOnZero(sr_, value, mask, kAwd | kEoc | kJeoc | (1U << 3) | kStrt | kOvr);
+                            clearOnZero(sr_, value, mask,
+                                        ADC_SR::AWD | ADC_SR::EOC | ADC_SR::JEOC | ADC_SR::JSTRT |
+                                            ADC_SR::STRT | ADC_SR::OVR);
                             // Clearing EOC by hand counts as taking the result.
-                            if ((sr_ & kEoc) == 0) unread_ = false;
+                            if ((sr_ & ADC_SR::EOC) == 0) unread_ = false;
                             updateLine();
                           },
                           true});
@@ -94,10 +70,11 @@ void Adc::reset() {
 void Adc::writeCr1(std::uint32_t value, std::uint32_t mask) {
   std::uint32_t next = cr1_;
   writeBits(next, value, mask, 0x07C0FFFFU);
-  if ((next & (kDiscen | (1U << 12) | kJauto)) != 0) {
+  if ((next & (ADC_CR1::DISCEN | ADC_CR1::JDISCEN | ADC_CR1::JAUTO)) != 0) {
     throw AccessError("ADC1: discontinuous and injected conversions are not modelled");
   }
-  if ((next & (kAwden | kJawden)) != 0) throw AccessError("ADC1: the analog watchdog is not modelled");
+  if ((next & (ADC_CR1::AWDEN | ADC_CR1::JAWDEN)) != 0)
+    throw AccessError("ADC1: the analog watchdog is not modelled");
   cr1_ = next;
   updateLine();
 }
@@ -105,29 +82,31 @@ void Adc::writeCr1(std::uint32_t value, std::uint32_t mask) {
 void Adc::writeCr2(std::uint32_t value, std::uint32_t mask) {
   const Ps now = clock_.now();
   const std::uint32_t before = cr2_;
-  writeBits(cr2_, value, mask, 0x7F7F0F03U & ~kSwstart & ~kJswstart);
-  if ((cr2_ & (kExten | kJexten)) != 0) {
+  writeBits(cr2_, value, mask, 0x7F7F0F03U & ~ADC_CR2::SWSTART & ~ADC_CR2::JSWSTART);
+  if ((cr2_ & (ADC_CR2::EXTEN_Msk | ADC_CR2::JEXTEN_Msk)) != 0) {
     throw AccessError("ADC1: conversions started by an external trigger are not modelled");
   }
-  if ((value & mask & kJswstart) != 0) throw AccessError("ADC1: injected conversions are not modelled");
+  if ((value & mask & ADC_CR2::JSWSTART) != 0)
+    throw AccessError("ADC1: injected conversions are not modelled");
   // After the last transfer (DDS = 0) only the DMA bit cleared and set
   // again re-arms the requests (RM0383 11.8.1).
-  if ((cr2_ & kDmaBit) == 0) {
+  if ((cr2_ & ADC_CR2::DMA) == 0) {
     dmaArmed_ = false;
-  } else if ((before & kDmaBit) == 0) {
+  } else if ((before & ADC_CR2::DMA) == 0) {
     dmaArmed_ = true;
   }
-  if ((cr2_ & kAdon) == 0) {
+  if ((cr2_ & ADC_CR2::ADON) == 0) {
     converting_ = false;
     conversionDone_ = kNever;
   }
-  if ((value & mask & kSwstart) != 0 && (cr2_ & kAdon) != 0 && (before & kAdon) != 0 && !converting_) {
+  if ((value & mask & ADC_CR2::SWSTART) != 0 && (cr2_ & ADC_CR2::ADON) != 0 &&
+      (before & ADC_CR2::ADON) != 0 && !converting_) {
     startScan(wholeMicroseconds(now));
   }
 }
 
 std::vector<unsigned> Adc::sequence() const {
-  const unsigned length = (cr1_ & kScan) != 0 ? field(sqr1_, 20, 4) + 1 : 1;
+  const unsigned length = (cr1_ & ADC_CR1::SCAN) != 0 ? field(sqr1_, 20, 4) + 1 : 1;
   std::vector<unsigned> channels;
   for (unsigned rank = 0; rank < length; ++rank) {
     const std::uint32_t reg = rank < 6 ? sqr3_ : rank < 12 ? sqr2_ : sqr1_;
@@ -149,7 +128,7 @@ Ps Adc::conversionDuration(unsigned channel) const {
 // sampling time and the resolution's cycles of the ADC clock (RM0383 11.5,
 // 11.3.8).
 void Adc::startScan(Ps time) {
-  sr_ |= kStrt;
+  sr_ |= ADC_SR::STRT;
   converting_ = true;
   channels_ = sequence();
   rank_ = 0;
@@ -159,12 +138,12 @@ void Adc::startScan(Ps time) {
 std::uint32_t Adc::convert(unsigned channel) const {
   const unsigned bits = 12 - 2 * field(cr1_, 24, 2);
   std::uint32_t value = std::uint32_t{board_.analogReading(static_cast<int>(channel))} >> (12 - bits);
-  if ((cr2_ & kAlign) != 0) value <<= 16 - bits;  // left aligned
+  if ((cr2_ & ADC_CR2::ALIGN) != 0) value <<= 16 - bits;  // left aligned
   return value & 0xFFFFU;
 }
 
 std::uint32_t Adc::readDr() {
-  sr_ &= ~kEoc;
+  sr_ &= ~ADC_SR::EOC;
   unread_ = false;
   updateLine();
   return dr_;
@@ -173,9 +152,9 @@ std::uint32_t Adc::readDr() {
 void Adc::completeConversion(Ps time) {
   // Data not yet taken when the next result arrives is lost: overrun, and
   // the ADC stops (RM0383 11.8.1).
-  const bool watched = (cr2_ & (kDmaBit | kEocs)) != 0;
+  const bool watched = (cr2_ & (ADC_CR2::DMA | ADC_CR2::EOCS)) != 0;
   if (watched && unread_) {
-    sr_ |= kOvr;
+    sr_ |= ADC_SR::OVR;
     dmaArmed_ = false;
     converting_ = false;
     conversionDone_ = kNever;
@@ -185,15 +164,15 @@ void Adc::completeConversion(Ps time) {
   dr_ = convert(channels_[rank_]);
   unread_ = true;
   const bool last = rank_ + 1 == channels_.size();
-  if ((cr2_ & kEocs) != 0 || last) sr_ |= kEoc;
-  if ((cr2_ & kDmaBit) != 0 && dmaArmed_) {
+  if ((cr2_ & ADC_CR2::EOCS) != 0 || last) sr_ |= ADC_SR::EOC;
+  if ((cr2_ & ADC_CR2::DMA) != 0 && dmaArmed_) {
     const Dma::Request served = dmaRequest_();
-    if (served == Dma::Request::ServedLast && (cr2_ & kDds) == 0) dmaArmed_ = false;
+    if (served == Dma::Request::ServedLast && (cr2_ & ADC_CR2::DDS) == 0) dmaArmed_ = false;
   }
   if (!last) {
     ++rank_;
     conversionDone_ = time + conversionDuration(channels_[rank_]);
-  } else if ((cr2_ & kCont) != 0 && (cr2_ & kAdon) != 0) {
+  } else if ((cr2_ & ADC_CR2::CONT) != 0 && (cr2_ & ADC_CR2::ADON) != 0) {
     startScan(time);
   } else {
     converting_ = false;
@@ -207,9 +186,10 @@ void Adc::advanceTo(Ps time) {
 }
 
 void Adc::updateLine() {
-  const bool level =
-      ((sr_ & kEoc) != 0 && (cr1_ & kEocie) != 0) || ((sr_ & kOvr) != 0 && (cr1_ & kOvrie) != 0) ||
-      ((sr_ & kJeoc) != 0 && (cr1_ & kJeocie) != 0) || ((sr_ & kAwd) != 0 && (cr1_ & kAwdie) != 0);
+  const bool level = ((sr_ & ADC_SR::EOC) != 0 && (cr1_ & ADC_CR1::EOCIE) != 0) ||
+                     ((sr_ & ADC_SR::OVR) != 0 && (cr1_ & ADC_CR1::OVRIE) != 0) ||
+                     ((sr_ & ADC_SR::JEOC) != 0 && (cr1_ & ADC_CR1::JEOCIE) != 0) ||
+                     ((sr_ & ADC_SR::AWD) != 0 && (cr1_ & ADC_CR1::AWDIE) != 0);
   exceptions_.setLine(18, 0, level);
 }
 

@@ -3,19 +3,7 @@
 namespace emu {
 namespace {
 
-// DMA_SxCR fields (RM0383 9.5.5).
-constexpr std::uint32_t kDmeie = 1U << 1;
-constexpr std::uint32_t kTeie = 1U << 2;
-constexpr std::uint32_t kHtie = 1U << 3;
-constexpr std::uint32_t kTcie = 1U << 4;
-constexpr std::uint32_t kPfctrl = 1U << 5;
-constexpr std::uint32_t kCirc = 1U << 8;
-constexpr std::uint32_t kPinc = 1U << 9;
-constexpr std::uint32_t kMinc = 1U << 10;
-constexpr std::uint32_t kDbm = 1U << 18;
-constexpr std::uint32_t kCrWritable = 0x0FEFFFFFU;
-constexpr std::uint32_t kFeie = 1U << 7;
-constexpr std::uint32_t kDmdis = 1U << 2;
+constexpr std::uint32_t kFcrWritable = DMA_SxFCR::FTH_Msk | DMA_SxFCR::DMDIS | DMA_SxFCR::FEIE;
 
 unsigned itemSize(std::uint32_t code) {
   return code == 0 ? 1U : code == 1 ? 2U : 4U;
@@ -44,19 +32,20 @@ Dma::Dma(std::string blockName, std::uint32_t base, MemoryPort& memory, Exceptio
   r.define(0x0C, Register{"HIFCR", {}, [](std::uint32_t, std::uint32_t) {}});
   r.define(0x10, Register{"S0CR", [this] { return cr_; },
                           [this](std::uint32_t value, std::uint32_t mask) { writeCr(value, mask); }, true});
-  r.define(0x14, Register{"S0NDTR", [this] { return ndtr_; }, whileDisabled(ndtr_, 0xFFFFU, "S0NDTR"), true});
+  r.define(0x14, Register{"S0NDTR", [this] { return ndtr_; },
+                          whileDisabled(ndtr_, DMA_SxNDTR::NDT_Max, "S0NDTR"), true});
   r.define(0x18, Register{"S0PAR", [this] { return par_; }, whileDisabled(par_, 0xFFFFFFFFU, "S0PAR")});
   r.define(0x1C, Register{"S0M0AR", [this] { return m0ar_; }, whileDisabled(m0ar_, 0xFFFFFFFFU, "S0M0AR")});
   r.define(0x20, Register{"S0M1AR", [this] { return m1ar_; }, whileDisabled(m1ar_, 0xFFFFFFFFU, "S0M1AR")});
   // FS reads 100: the FIFO is empty.
-  r.define(0x24, Register{"S0FCR", [this] { return (fcr_ & 0x87U) | (4U << 3); },
-                          whileDisabled(fcr_, 0x87U, "S0FCR")});
+  r.define(0x24, Register{"S0FCR", [this] { return (fcr_ & kFcrWritable) | DMA_SxFCR::FS_EMPTY; },
+                          whileDisabled(fcr_, kFcrWritable, "S0FCR")});
 }
 
 void Dma::reset() {
   lisr_ = 0;
   cr_ = ndtr_ = par_ = m0ar_ = m1ar_ = 0;
-  fcr_ = 0x21;
+  fcr_ = DMA_SxFCR::RESET_VALUE;
   total_ = done_ = 0;
   updateLine();
 }
@@ -80,18 +69,20 @@ void Dma::writeCr(std::uint32_t value, std::uint32_t mask) {
     if ((value & mask & kEn) == 0 && (mask & kEn) != 0) cr_ &= ~kEn;
     return;
   }
-  writeBits(cr_, value, mask, kCrWritable);
+  writeBits(cr_, value, mask, DMA_SxCR::WRITABLE_Msk);
   if (enabled()) start();
   updateLine();
 }
 
 void Dma::start() {
-  const unsigned direction = field(cr_, 6, 2);
+  const unsigned direction = (cr_ & DMA_SxCR::DIR_Msk) >> DMA_SxCR::DIR_Pos;
   if (direction != 0)
     throw AccessError(name() + " stream 0: only peripheral-to-memory transfers are modelled");
-  if ((cr_ & kDbm) != 0) throw AccessError(name() + " stream 0: double-buffer mode is not modelled");
-  if ((cr_ & kPfctrl) != 0) throw AccessError(name() + " stream 0: peripheral flow control is not modelled");
-  if ((fcr_ & kDmdis) != 0 && field(cr_, 11, 2) != field(cr_, 13, 2)) {
+  if ((cr_ & DMA_SxCR::DBM) != 0) throw AccessError(name() + " stream 0: double-buffer mode is not modelled");
+  if ((cr_ & DMA_SxCR::PFCTRL) != 0)
+    throw AccessError(name() + " stream 0: peripheral flow control is not modelled");
+  if ((fcr_ & DMA_SxFCR::DMDIS) != 0 && ((cr_ & DMA_SxCR::PSIZE_Msk) >> DMA_SxCR::PSIZE_Pos) !=
+                                            ((cr_ & DMA_SxCR::MSIZE_Msk) >> DMA_SxCR::MSIZE_Pos)) {
     throw AccessError(name() + " stream 0: FIFO packing of different item sizes is not modelled");
   }
   if ((lisr_ & kStreamFlags) != 0) {
@@ -103,12 +94,15 @@ void Dma::start() {
 }
 
 Dma::Request Dma::request(unsigned channel) {
-  if (!enabled() || field(cr_, 25, 3) != channel || ndtr_ == 0) return Request::NotServed;
+  if (!enabled() || ((cr_ & DMA_SxCR::CHSEL_Msk) >> DMA_SxCR::CHSEL_Pos) != channel || ndtr_ == 0)
+    return Request::NotServed;
   // In direct mode the memory side takes the peripheral's item size.
-  const unsigned peripheralSize = itemSize(field(cr_, 11, 2));
-  const unsigned memorySize = (fcr_ & kDmdis) != 0 ? itemSize(field(cr_, 13, 2)) : peripheralSize;
-  const std::uint32_t source = par_ + ((cr_ & kPinc) != 0 ? done_ * peripheralSize : 0U);
-  const std::uint32_t target = m0ar_ + ((cr_ & kMinc) != 0 ? done_ * memorySize : 0U);
+  const unsigned peripheralSize = itemSize(((cr_ & DMA_SxCR::PSIZE_Msk) >> DMA_SxCR::PSIZE_Pos));
+  const unsigned memorySize = (fcr_ & DMA_SxFCR::DMDIS) != 0
+                                  ? itemSize(((cr_ & DMA_SxCR::MSIZE_Msk) >> DMA_SxCR::MSIZE_Pos))
+                                  : peripheralSize;
+  const std::uint32_t source = par_ + ((cr_ & DMA_SxCR::PINC) != 0 ? done_ * peripheralSize : 0U);
+  const std::uint32_t target = m0ar_ + ((cr_ & DMA_SxCR::MINC) != 0 ? done_ * memorySize : 0U);
   const std::uint32_t item = peripheralRead_(source, peripheralSize);
   if (!memory_.write(target, &item, memorySize)) {
     // A bus error ends the transfer (RM0383 9.3.19).
@@ -126,7 +120,7 @@ Dma::Request Dma::request(unsigned channel) {
   if (ndtr_ == 0) {
     lisr_ |= kTcif;
     result = Request::ServedLast;
-    if ((cr_ & kCirc) != 0) {
+    if ((cr_ & DMA_SxCR::CIRC) != 0) {
       ndtr_ = total_;
       done_ = 0;
     } else {
@@ -138,10 +132,11 @@ Dma::Request Dma::request(unsigned channel) {
 }
 
 void Dma::updateLine() {
-  const bool level =
-      ((lisr_ & kTcif) != 0 && (cr_ & kTcie) != 0) || ((lisr_ & kHtif) != 0 && (cr_ & kHtie) != 0) ||
-      ((lisr_ & kTeif) != 0 && (cr_ & kTeie) != 0) || ((lisr_ & kDmeif) != 0 && (cr_ & kDmeie) != 0) ||
-      ((lisr_ & kFeif) != 0 && (fcr_ & kFeie) != 0);
+  const bool level = ((lisr_ & kTcif) != 0 && (cr_ & DMA_SxCR::TCIE) != 0) ||
+                     ((lisr_ & kHtif) != 0 && (cr_ & DMA_SxCR::HTIE) != 0) ||
+                     ((lisr_ & kTeif) != 0 && (cr_ & DMA_SxCR::TEIE) != 0) ||
+                     ((lisr_ & kDmeif) != 0 && (cr_ & DMA_SxCR::DMEIE) != 0) ||
+                     ((lisr_ & kFeif) != 0 && (fcr_ & DMA_SxFCR::FEIE) != 0);
   exceptions_.setLine(irq_, 0, level);
 }
 

@@ -12,6 +12,7 @@
 #include "MemoryMap.h"
 #include "MemoryPort.h"
 #include "Peripheral.h"
+#include "f411_dma.h"
 
 namespace emu {
 
@@ -53,7 +54,7 @@ class Dma : public Peripheral {
   Diagnostics& diagnostics_;
   std::function<std::uint32_t(std::uint32_t, unsigned)> peripheralRead_;
   std::uint32_t lisr_ = 0;
-  std::uint32_t cr_ = 0, ndtr_ = 0, par_ = 0, m0ar_ = 0, m1ar_ = 0, fcr_ = 0x21;
+  std::uint32_t cr_ = 0, ndtr_ = 0, par_ = 0, m0ar_ = 0, m1ar_ = 0, fcr_ = DMA_SxFCR::RESET_VALUE;
   std::uint32_t total_ = 0;  // NDTR at the start
   std::uint32_t done_ = 0;   // items moved since the start
 };

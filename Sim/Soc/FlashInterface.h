@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "Peripheral.h"
+#include "f411_flash.h"
 
 namespace emu {
 
@@ -13,7 +14,7 @@ class FlashInterface : public Peripheral {
  public:
   explicit FlashInterface(std::function<void()> latencyChanged);
 
-  std::uint32_t latency() const { return acr_ & 0xFU; }
+  std::uint32_t latency() const { return (acr_ & FLASH_ACR::LATENCY_Msk) >> FLASH_ACR::LATENCY_Pos; }
   std::uint32_t accessControl() const { return acr_; }  // ACR as written
   // Wait states the flash needs at an HCLK with a 2.7-3.6 V supply
   // (RM0383 table 6).

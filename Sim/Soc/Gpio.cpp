@@ -5,26 +5,27 @@
 namespace emu {
 
 Gpio::Gpio(board::Port port, std::uint32_t base, const VirtualClock& clock, board::Board& board,
-           std::uint64_t& inputEpoch)
+           std::uint64_t& inputEpoch, Diagnostics& diagnostics)
     : Peripheral(std::string("GPIO") + "ABCH"[static_cast<int>(port)], base, kPeripheralBlockSize),
       port_(port),
       clock_(clock),
       board_(board),
-      inputEpoch_(inputEpoch) {
+      inputEpoch_(inputEpoch),
+      diagnostics_(diagnostics) {
   boardEpochs_.fill(~std::uint64_t{0});
   resetState();
   auto& r = registers();
   auto configured = [this] { configurationChanged(); };
   r.storage(0x00, "MODER", moder_, 0xFFFFFFFFU, configured);
-  r.storage(0x04, "OTYPER", otyper_, 0x0000FFFFU, configured);
+  r.storage(0x04, "OTYPER", otyper_, GPIOx_OTYPER::WRITABLE_Msk, configured);
   r.storage(0x08, "OSPEEDR", ospeedr_, 0xFFFFFFFFU);
   r.storage(0x0C, "PUPDR", pupdr_, 0xFFFFFFFFU);
   r.readOnly(0x10, "IDR", [this] { return readIdr(); });
-  r.storage(0x14, "ODR", odr_, 0x0000FFFFU, [this] { outputsChanged(false); });
+  r.storage(0x14, "ODR", odr_, GPIOx_ODR::WRITABLE_Msk, [this] { outputsChanged(false); });
   // Set bits win over reset bits written together (RM0383 8.4.7).
   r.define(0x18, Register{"BSRR", {}, [this](std::uint32_t value, std::uint32_t mask) {
                             const std::uint32_t bits = value & mask;
-                            odr_ = (odr_ & ~(bits >> 16)) | (bits & 0xFFFFU);
+                            odr_ = (odr_ & ~(bits >> GPIOx_BSRR::BR_Pos)) | (bits & GPIOx_BSRR::BS_Msk);
                             outputsChanged(false);
                           }});
   r.storage(0x20, "AFRL", afr_[0], 0xFFFFFFFFU, configured);
@@ -36,12 +37,12 @@ void Gpio::reset() {
 }
 
 void Gpio::resetState() {
-  // Reset values (RM0383 8.4): the debug pins PA13..15 and PB3, PB4 start
-  // in their alternate function.
-  moder_ = port_ == board::Port::A ? 0xA8000000U : port_ == board::Port::B ? 0x00000280U : 0U;
+  const bool a = port_ == board::Port::A;
+  const bool b = port_ == board::Port::B;
+  moder_ = a ? GPIOx_MODER::GPIOA_RESET_VALUE : b ? GPIOx_MODER::GPIOB_RESET_VALUE : 0U;
   otyper_ = 0;
-  ospeedr_ = port_ == board::Port::A ? 0x0C000000U : port_ == board::Port::B ? 0x000000C0U : 0U;
-  pupdr_ = port_ == board::Port::A ? 0x64000000U : port_ == board::Port::B ? 0x00000100U : 0U;
+  ospeedr_ = a ? GPIOx_OSPEEDR::GPIOA_RESET_VALUE : b ? GPIOx_OSPEEDR::GPIOB_RESET_VALUE : 0U;
+  pupdr_ = a ? GPIOx_PUPDR::GPIOA_RESET_VALUE : b ? GPIOx_PUPDR::GPIOB_RESET_VALUE : 0U;
   odr_ = 0;
   afr_ = {};
   configurationChanged();
@@ -59,7 +60,7 @@ bool Gpio::level(unsigned pin) const {
       break;
   }
   // Pull-down reads low; pull-up and no pull read high.
-  return ((pupdr_ >> (2 * pin)) & 3U) != 2U;
+  return ((pupdr_ >> (2 * pin)) & GPIOx_PUPDR::PUPDR_Msk) != GPIOx_PUPDR::PULL_DOWN;
 }
 
 board::Level Gpio::boardLevel(unsigned pin) const {
@@ -94,6 +95,17 @@ void Gpio::configurationChanged() {
   outputsChanged(true);
 }
 
+void Gpio::checkContention(unsigned pin) {
+  const board::PinId id{port_, static_cast<std::uint8_t>(pin)};
+  const auto net = board::netAt(id);
+  if (!net || board_.inputLevel(id) == board::Level::Floating || (contentionNoted_ & (1U << pin)) != 0)
+    return;
+  contentionNoted_ |= 1U << pin;
+  diagnostics_.note(std::string("P") + "ABCH"[static_cast<int>(port_)] + std::to_string(pin) +
+                    " is a push-pull output but the board drives that line (" +
+                    std::string(board::netName(*net)) + ") too: the two drivers short each other");
+}
+
 void Gpio::outputsChanged(bool notify) {
   const std::uint32_t drive = pushPullOutputs_;
   const std::uint32_t high = odr_ & drive;
@@ -103,6 +115,7 @@ void Gpio::outputsChanged(bool notify) {
     for (; pins != 0; pins &= pins - 1) {
       const auto pin = static_cast<unsigned>(__builtin_ctz(pins));
       const board::PinId id{port_, static_cast<std::uint8_t>(pin)};
+      if ((drive & ~driven_ & (1U << pin)) != 0) checkContention(pin);
       if ((drive & (1U << pin)) != 0) {
         board_.driveOutput(now, id, (high & (1U << pin)) != 0);
       } else {

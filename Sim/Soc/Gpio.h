@@ -11,6 +11,7 @@
 #include "Board.h"
 #include "Peripheral.h"
 #include "VirtualClock.h"
+#include "f411_gpio.h"
 
 namespace emu {
 
@@ -22,11 +23,13 @@ class Gpio : public Peripheral {
   // depend on (outputs of any port, the person's actions): levels read from
   // the board are kept until it moves.
   Gpio(board::Port port, std::uint32_t base, const VirtualClock& clock, board::Board& board,
-       std::uint64_t& inputEpoch);
+       std::uint64_t& inputEpoch, Diagnostics& diagnostics);
 
   board::Port port() const { return port_; }
-  Mode mode(unsigned pin) const { return static_cast<Mode>((moder_ >> (2 * pin)) & 3U); }
-  unsigned alternateFunction(unsigned pin) const { return (afr_[pin / 8] >> (4 * (pin % 8))) & 0xFU; }
+  Mode mode(unsigned pin) const { return static_cast<Mode>((moder_ >> (2 * pin)) & GPIOx_MODER::MODER_Msk); }
+  unsigned alternateFunction(unsigned pin) const {
+    return (afr_[pin / 8] >> (4 * (pin % 8))) & GPIOx_AFR::AFR_Msk;
+  }
   // The level the pin has now: driven by the port or presented by the board.
   bool level(unsigned pin) const;
   // Runs after every change of the pins' configuration or output levels.
@@ -44,6 +47,8 @@ class Gpio : public Peripheral {
   // The output levels or the pins driven may have changed: the board hears
   // of the pins that did change only.
   void outputsChanged(bool notify);
+  // Notes a pin the port starts to drive while the board drives it too.
+  void checkContention(unsigned pin);
 
   board::Port port_;
   const VirtualClock& clock_;
@@ -64,6 +69,8 @@ class Gpio : public Peripheral {
   mutable std::array<board::Level, 16> boardLevels_{};
   mutable std::array<std::uint64_t, 16> boardEpochs_{};
   std::function<void()> listener_;
+  Diagnostics& diagnostics_;
+  std::uint32_t contentionNoted_ = 0;  // pins already reported, once each
 };
 
 }  // namespace emu

@@ -6,22 +6,21 @@
 #include <functional>
 
 #include "Peripheral.h"
+#include "f411_pwr.h"
 
 namespace emu {
 
 class Pwr : public Peripheral {
  public:
-  static constexpr std::uint32_t kDbp = 1U << 8;
-
   // `pllOn` tells whether the main PLL runs: VOS is frozen meanwhile.
   Pwr(Diagnostics& diagnostics, std::function<bool()> pllOn);
 
-  bool backupWritable() const { return (cr_ & kDbp) != 0; }
+  bool backupWritable() const { return (cr_ & PWR_CR::DBP) != 0; }
   // The highest HCLK of the voltage scale in force (RM0383 5.1.3): the VOS
   // value counts from the moment the PLL starts; with the PLL off the
   // regulator runs in scale 3.
   std::uint32_t maxHclk() const;
-  void pllStarted() { activeVos_ = (cr_ >> 14) & 3U; }
+  void pllStarted() { activeVos_ = (cr_ & PWR_CR::VOS_Msk) >> PWR_CR::VOS_Pos; }
   void pllStopped() { activeVos_ = 1; }
 
   void reset() override;

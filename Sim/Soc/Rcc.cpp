@@ -6,35 +6,16 @@ namespace emu {
 namespace {
 
 // RCC_CR (RM0383 6.3.1).
-constexpr std::uint32_t kHsiOn = 1U << 0;
-constexpr std::uint32_t kHsiRdy = 1U << 1;
-constexpr std::uint32_t kHsiCal = 0x5CU << 8;  // factory trimming, any value
-constexpr std::uint32_t kHseOn = 1U << 16;
-constexpr std::uint32_t kHseRdy = 1U << 17;
-constexpr std::uint32_t kHseByp = 1U << 18;
-constexpr std::uint32_t kPllOn = 1U << 24;
-constexpr std::uint32_t kPllRdy = 1U << 25;
-constexpr std::uint32_t kPllI2sOn = 1U << 26;
-constexpr std::uint32_t kPllI2sRdy = 1U << 27;
-constexpr std::uint32_t kCrWritable =
-    kHsiOn | (0x1FU << 3) | kHseOn | kHseByp | (1U << 19) | kPllOn | kPllI2sOn;
-// RCC_CFGR.SW / SWS codes.
-constexpr std::uint32_t kSourceHsi = 0;
-constexpr std::uint32_t kSourceHse = 1;
-constexpr std::uint32_t kSourcePll = 2;
-// RCC_BDCR (RM0383 6.3.20).
-constexpr std::uint32_t kLseOn = 1U << 0;
-constexpr std::uint32_t kLseRdy = 1U << 1;
-constexpr std::uint32_t kRtcSel = 3U << 8;
-constexpr std::uint32_t kBdRst = 1U << 16;
-constexpr std::uint32_t kBdcrWritable = kLseOn | (1U << 2) | (1U << 3) | kRtcSel | (1U << 15);
-// RCC_CSR.
-constexpr std::uint32_t kLsiOn = 1U << 0;
-constexpr std::uint32_t kLsiRdy = 1U << 1;
-constexpr std::uint32_t kRmvf = 1U << 24;
+constexpr std::uint32_t kHsiCal = 0x5CU << RCC_CR::HSICAL_Pos;  // factory trimming, any value
+constexpr std::uint32_t kCrWritable = RCC_CR::HSION | RCC_CR::HSITRIM_Msk | RCC_CR::HSEON | RCC_CR::HSEBYP |
+                                      RCC_CR::CSSON | RCC_CR::PLLON | RCC_CR::PLLI2SON;
+constexpr std::uint32_t kBdcrWritable =
+    RCC_BDCR::LSEON | RCC_BDCR::LSEBYP | RCC_BDCR::LSEMOD | RCC_BDCR::RTCSEL_Msk | RCC_BDCR::RTCEN;
 
-constexpr std::array<std::uint32_t, 4> kResetWritable = {0x0060109FU, 0x00000080U, 0x10E2C80FU, 0x00177931U};
-constexpr std::array<std::uint32_t, 4> kEnableWritable = {0x0060109FU, 0x00000080U, 0x10E2C80FU, 0x00177931U};
+constexpr std::array<std::uint32_t, 4> kResetWritable = {RCC_AHB1ENR::WRITABLE_Msk, RCC_AHB2ENR::WRITABLE_Msk,
+                                                         RCC_APB1ENR::WRITABLE_Msk,
+                                                         RCC_APB2ENR::WRITABLE_Msk};
+constexpr std::array<std::uint32_t, 4> kEnableWritable = kResetWritable;
 constexpr std::array<const char*, 4> kBusNames = {"AHB1", "AHB2", "APB1", "APB2"};
 
 std::uint32_t ahbDivider(std::uint32_t hpre) {
@@ -44,8 +25,8 @@ std::uint32_t apbDivider(std::uint32_t ppre) {
   return ppre < 4 ? 1U : 2U << (ppre - 4);
 }
 
-std::string mhz(std::uint32_t hz) {
-  const std::uint32_t tenths = (hz + 50'000U) / 100'000U;
+std::string mhz(std::uint64_t hz) {
+  const std::uint64_t tenths = (hz + 50'000U) / 100'000U;
   return std::to_string(tenths / 10) + (tenths % 10 != 0 ? "." + std::to_string(tenths % 10) : "") + " MHz";
 }
 
@@ -60,12 +41,14 @@ Rcc::Rcc(Pwr& pwr, const FlashInterface& flash, Diagnostics& diagnostics, bool l
   auto& r = registers();
   r.define(0x00, Register{"CR", [this] { return readCr(); },
                           [this](std::uint32_t value, std::uint32_t mask) { writeCr(value, mask); }});
-  r.storage(0x04, "PLLCFGR", pllcfgr_, 0x0F437FFFU);
-  r.define(0x08, Register{"CFGR", [this] { return cfgr_ | (sws_ << 2); },
+  r.storage(0x04, "PLLCFGR", pllcfgr_,
+            RCC_PLLCFGR::PLLM_Msk | RCC_PLLCFGR::PLLN_Msk | RCC_PLLCFGR::PLLP_Msk | RCC_PLLCFGR::PLLSRC |
+                RCC_PLLCFGR::PLLQ_Msk);
+  r.define(0x08, Register{"CFGR", [this] { return cfgr_ | (sws_ << RCC_CFGR::SWS_Pos); },
                           [this](std::uint32_t value, std::uint32_t mask) { writeCfgr(value, mask); }});
   r.define(0x0C, Register{"CIR", [] { return 0U; },
                           [](std::uint32_t value, std::uint32_t mask) {
-                            if ((value & mask & 0x00003F00U) != 0) {
+                            if ((value & mask & RCC_CIR::RDYIE_Msk) != 0) {
                               throw AccessError("the clock-ready interrupts (RCC CIR) are not modelled");
                             }
                           }});
@@ -84,18 +67,19 @@ Rcc::Rcc(Pwr& pwr, const FlashInterface& flash, Diagnostics& diagnostics, bool l
   }
   r.define(0x70, Register{"BDCR", [this] { return readBdcr(); },
                           [this](std::uint32_t value, std::uint32_t mask) { writeBdcr(value, mask); }});
-  r.define(0x74, Register{"CSR", [this] { return csr_ | ((csr_ & kLsiOn) != 0 ? kLsiRdy : 0U); },
-                          [this](std::uint32_t value, std::uint32_t mask) {
-                            writeBits(csr_, value, mask, kLsiOn);
-                            if ((value & mask & kRmvf) != 0) csr_ &= 0x00FFFFFFU;
-                          }});
-  r.storage(0x80, "SSCGR", sscgr_, 0xCFFFFFFFU, [this] {
-    if ((sscgr_ & (1U << 31)) != 0)
+  r.define(0x74,
+           Register{"CSR", [this] { return csr_ | ((csr_ & RCC_CSR::LSION) != 0 ? RCC_CSR::LSIRDY : 0U); },
+                    [this](std::uint32_t value, std::uint32_t mask) {
+                      writeBits(csr_, value, mask, RCC_CSR::LSION);
+                      if ((value & mask & RCC_CSR::RMVF) != 0) csr_ &= ~RCC_CSR::RESET_FLAGS_Msk;
+                    }});
+  r.storage(0x80, "SSCGR", sscgr_, RCC_SSCGR::WRITABLE_Msk, [this] {
+    if ((sscgr_ & RCC_SSCGR::SSCGEN) != 0)
       throw AccessError("spread-spectrum clocking (RCC SSCGR.SSCGEN) is not modelled");
   });
-  r.storage(0x84, "PLLI2SCFGR", plli2scfgr_, 0x70007FFFU);
-  r.storage(0x8C, "DCKCFGR", dckcfgr_, 0x01000000U, [this] {
-    if ((dckcfgr_ & (1U << 24)) != 0)
+  r.storage(0x84, "PLLI2SCFGR", plli2scfgr_, RCC_PLLI2SCFGR::WRITABLE_Msk);
+  r.storage(0x8C, "DCKCFGR", dckcfgr_, RCC_DCKCFGR::TIMPRE, [this] {
+    if ((dckcfgr_ & RCC_DCKCFGR::TIMPRE) != 0)
       throw AccessError("the timer clock prescaler selection (DCKCFGR.TIMPRE) is not modelled");
   });
   update();
@@ -111,10 +95,10 @@ void Rcc::addResetLine(Bus bus, std::uint32_t bit, Peripheral& peripheral) {
 
 std::uint32_t Rcc::readCr() const {
   std::uint32_t value = cr_ | kHsiCal;
-  if ((cr_ & kHsiOn) != 0) value |= kHsiRdy;
-  if ((cr_ & kHseOn) != 0) value |= kHseRdy;
-  if (pllRunning_) value |= kPllRdy;
-  if ((cr_ & kPllI2sOn) != 0) value |= kPllI2sRdy;
+  if ((cr_ & RCC_CR::HSION) != 0) value |= RCC_CR::HSIRDY;
+  if ((cr_ & RCC_CR::HSEON) != 0) value |= RCC_CR::HSERDY;
+  if (pllRunning_) value |= RCC_CR::PLLRDY;
+  if ((cr_ & RCC_CR::PLLI2SON) != 0) value |= RCC_CR::PLLI2SRDY;
   return value;
 }
 
@@ -122,19 +106,21 @@ void Rcc::writeCr(std::uint32_t value, std::uint32_t mask) {
   std::uint32_t next = cr_;
   writeBits(next, value, mask, kCrWritable);
   // The clock that runs the system cannot be stopped (RM0383 6.3.1).
-  const bool pllFromHse = (pllActive_ & (1U << 22)) != 0;
-  const bool hsiInUse = sws_ == kSourceHsi || (sws_ == kSourcePll && !pllFromHse);
-  const bool hseInUse = sws_ == kSourceHse || (sws_ == kSourcePll && pllFromHse);
-  if (hsiInUse) next |= kHsiOn;
-  if (hseInUse) next |= kHseOn;
-  if (sws_ == kSourcePll) next |= kPllOn;
+  const bool pllFromHse = (pllActive_ & RCC_PLLCFGR::PLLSRC) != 0;
+  const bool hsiInUse = sws_ == RCC_CFGR::SW_HSI || (sws_ == RCC_CFGR::SW_PLL && !pllFromHse);
+  const bool hseInUse = sws_ == RCC_CFGR::SW_HSE || (sws_ == RCC_CFGR::SW_PLL && pllFromHse);
+  if (hsiInUse) next |= RCC_CR::HSION;
+  if (hseInUse) next |= RCC_CR::HSEON;
+  if (sws_ == RCC_CFGR::SW_PLL) next |= RCC_CR::PLLON;
   // HSEBYP can change only while the HSE is off.
-  if ((cr_ & kHseOn) != 0 && ((next ^ cr_) & kHseByp) != 0) next = (next & ~kHseByp) | (cr_ & kHseByp);
+  if ((cr_ & RCC_CR::HSEON) != 0 && ((next ^ cr_) & RCC_CR::HSEBYP) != 0)
+    next = (next & ~RCC_CR::HSEBYP) | (cr_ & RCC_CR::HSEBYP);
   cr_ = next;
-  const bool pllWanted = (cr_ & kPllOn) != 0;
+  const bool pllWanted = (cr_ & RCC_CR::PLLON) != 0;
   if (pllWanted && !pllRunning_) {
     pllActive_ = pllcfgr_;
     pllRunning_ = true;
+    checkPllRanges();
     pwr_.pllStarted();
   } else if (!pllWanted && pllRunning_) {
     pllRunning_ = false;
@@ -145,17 +131,17 @@ void Rcc::writeCr(std::uint32_t value, std::uint32_t mask) {
 
 void Rcc::writeCfgr(std::uint32_t value, std::uint32_t mask) {
   // The MCO settings are kept; nothing on the board uses those outputs.
-  writeBits(cfgr_, value, mask, 0xFFFFFCF3U);
+  writeBits(cfgr_, value, mask, ~(RCC_CFGR::SWS_Msk | RCC_CFGR::RESERVED_Msk));
   update();
 }
 
 bool Rcc::sourceReady(std::uint32_t source) const {
   switch (source) {
-    case kSourceHsi:
-      return (cr_ & kHsiOn) != 0;
-    case kSourceHse:
-      return (cr_ & kHseOn) != 0;
-    case kSourcePll:
+    case RCC_CFGR::SW_HSI:
+      return (cr_ & RCC_CR::HSION) != 0;
+    case RCC_CFGR::SW_HSE:
+      return (cr_ & RCC_CR::HSEON) != 0;
+    case RCC_CFGR::SW_PLL:
       return pllRunning_;
     default:
       return false;
@@ -164,13 +150,13 @@ bool Rcc::sourceReady(std::uint32_t source) const {
 
 std::uint32_t Rcc::sourceHz(std::uint32_t source) const {
   switch (source) {
-    case kSourceHse:
+    case RCC_CFGR::SW_HSE:
       return kHseHz;
-    case kSourcePll: {
-      const std::uint32_t m = field(pllActive_, 0, 6);
-      const std::uint32_t n = field(pllActive_, 6, 9);
-      const std::uint32_t p = (field(pllActive_, 16, 2) + 1U) * 2U;
-      const std::uint64_t input = (pllActive_ & (1U << 22)) != 0 ? kHseHz : kHsiHz;
+    case RCC_CFGR::SW_PLL: {
+      const std::uint32_t m = (pllActive_ & RCC_PLLCFGR::PLLM_Msk) >> RCC_PLLCFGR::PLLM_Pos;
+      const std::uint32_t n = (pllActive_ & RCC_PLLCFGR::PLLN_Msk) >> RCC_PLLCFGR::PLLN_Pos;
+      const std::uint32_t p = (((pllActive_ & RCC_PLLCFGR::PLLP_Msk) >> RCC_PLLCFGR::PLLP_Pos) + 1U) * 2U;
+      const std::uint64_t input = (pllActive_ & RCC_PLLCFGR::PLLSRC) != 0 ? kHseHz : kHsiHz;
       if (m < 2 || n < 2) return kHsiHz;
       return static_cast<std::uint32_t>(input * n / m / p);
     }
@@ -181,14 +167,14 @@ std::uint32_t Rcc::sourceHz(std::uint32_t source) const {
 
 void Rcc::update() {
   // The switch completes once the selected source is ready (RM0383 6.3.3).
-  const std::uint32_t sw = cfgr_ & 3U;
+  const std::uint32_t sw = (cfgr_ & RCC_CFGR::SW_Msk) >> RCC_CFGR::SW_Pos;
   if (sw != 3 && sourceReady(sw)) sws_ = sw;
 
   ClockFrequencies next;
   next.sysclk = sourceHz(sws_);
-  next.hclk = next.sysclk / ahbDivider(field(cfgr_, 4, 4));
-  const std::uint32_t ppre1 = field(cfgr_, 10, 3);
-  const std::uint32_t ppre2 = field(cfgr_, 13, 3);
+  next.hclk = next.sysclk / ahbDivider((cfgr_ & RCC_CFGR::HPRE_Msk) >> RCC_CFGR::HPRE_Pos);
+  const std::uint32_t ppre1 = (cfgr_ & RCC_CFGR::PPRE1_Msk) >> RCC_CFGR::PPRE1_Pos;
+  const std::uint32_t ppre2 = (cfgr_ & RCC_CFGR::PPRE2_Msk) >> RCC_CFGR::PPRE2_Pos;
   next.pclk1 = next.hclk / apbDivider(ppre1);
   next.pclk2 = next.hclk / apbDivider(ppre2);
   // Timers run at twice an APB clock that is divided (RM0383 6.2).
@@ -216,6 +202,43 @@ void Rcc::update() {
   }
 }
 
+void Rcc::checkPllRanges() {
+  namespace F = RCC_PLLCFGR;
+  const std::uint32_t m = (pllActive_ & F::PLLM_Msk) >> F::PLLM_Pos;
+  const std::uint32_t n = (pllActive_ & F::PLLN_Msk) >> F::PLLN_Pos;
+  const std::uint32_t q = (pllActive_ & F::PLLQ_Msk) >> F::PLLQ_Pos;
+  const std::uint64_t input = (pllActive_ & F::PLLSRC) != 0 ? kHseHz : kHsiHz;
+  std::string faults;
+  auto fault = [&faults](const std::string& text) { faults += (faults.empty() ? "" : ", ") + text; };
+  if (m < F::PLLM_MIN || m > F::PLLM_MAX) {
+    fault("PLLM " + std::to_string(m) + " (" + std::to_string(F::PLLM_MIN) + " to " +
+          std::to_string(F::PLLM_MAX) + ")");
+  }
+  if (n < F::PLLN_MIN || n > F::PLLN_MAX) {
+    fault("PLLN " + std::to_string(n) + " (" + std::to_string(F::PLLN_MIN) + " to " +
+          std::to_string(F::PLLN_MAX) + ")");
+  }
+  if (q < F::PLLQ_MIN || q > F::PLLQ_MAX) {
+    fault("PLLQ " + std::to_string(q) + " (" + std::to_string(F::PLLQ_MIN) + " to " +
+          std::to_string(F::PLLQ_MAX) + ")");
+  }
+  if (m != 0) {
+    const std::uint64_t vcoIn = input / m;
+    if (vcoIn < F::VCO_INPUT_MIN_HZ || vcoIn > F::VCO_INPUT_MAX_HZ) {
+      fault("VCO input " + mhz(vcoIn) + " (" + mhz(F::VCO_INPUT_MIN_HZ) + " to " + mhz(F::VCO_INPUT_MAX_HZ) +
+            ")");
+    }
+    const std::uint64_t vcoOut = vcoIn * n;
+    if (vcoOut < F::VCO_OUTPUT_MIN_HZ || vcoOut > F::VCO_OUTPUT_MAX_HZ) {
+      fault("VCO output " + mhz(vcoOut) + " (" + mhz(F::VCO_OUTPUT_MIN_HZ) + " to " +
+            mhz(F::VCO_OUTPUT_MAX_HZ) + ")");
+    }
+  }
+  if (!faults.empty()) {
+    diagnostics_.note("the PLL started with settings outside the chip's ranges (RCC PLLCFGR): " + faults);
+  }
+}
+
 void Rcc::checkFlashLatency() const {
   const std::uint32_t needed = FlashInterface::latencyNeeded(clocks_.hclk);
   if (flash_.latency() < needed) {
@@ -227,7 +250,7 @@ void Rcc::checkFlashLatency() const {
 
 std::uint32_t Rcc::readBdcr() const {
   std::uint32_t value = bdcr_;
-  if ((bdcr_ & kLseOn) != 0 && !lseFault_) value |= kLseRdy;
+  if ((bdcr_ & RCC_BDCR::LSEON) != 0 && !lseFault_) value |= RCC_BDCR::LSERDY;
   return value;
 }
 
@@ -238,7 +261,7 @@ void Rcc::writeBdcr(std::uint32_t value, std::uint32_t mask) {
         "a write to RCC BDCR was ignored: the backup domain is write-protected (PWR CR.DBP = 0)");
     return;
   }
-  if ((value & mask & kBdRst) != 0) {
+  if ((value & mask & RCC_BDCR::BDRST) != 0) {
     bdcr_ = 0;  // the whole backup domain, RTC included, back to reset
     if (backupReset_) backupReset_();
     return;
@@ -246,10 +269,10 @@ void Rcc::writeBdcr(std::uint32_t value, std::uint32_t mask) {
   std::uint32_t next = bdcr_;
   writeBits(next, value, mask, kBdcrWritable);
   // RTCSEL is set once; only a backup domain reset frees it.
-  if ((bdcr_ & kRtcSel) != 0 && ((next ^ bdcr_) & kRtcSel) != 0) {
+  if ((bdcr_ & RCC_BDCR::RTCSEL_Msk) != 0 && ((next ^ bdcr_) & RCC_BDCR::RTCSEL_Msk) != 0) {
     diagnostics_.note(
         "a change of RCC BDCR.RTCSEL was ignored: the RTC clock is chosen once per backup domain reset");
-    next = (next & ~kRtcSel) | (bdcr_ & kRtcSel);
+    next = (next & ~RCC_BDCR::RTCSEL_Msk) | (bdcr_ & RCC_BDCR::RTCSEL_Msk);
   }
   bdcr_ = next;
 }
@@ -265,14 +288,14 @@ void Rcc::writeReset(Bus bus, std::uint32_t& cell, std::uint32_t value, std::uin
 }
 
 std::uint32_t Rcc::rtcClockHz() const {
-  switch (field(bdcr_, 8, 2)) {
+  switch ((bdcr_ & RCC_BDCR::RTCSEL_Msk) >> RCC_BDCR::RTCSEL_Pos) {
     case 1:
-      return (bdcr_ & kLseOn) != 0 && !lseFault_ ? kLseHz : 0U;
+      return (bdcr_ & RCC_BDCR::LSEON) != 0 && !lseFault_ ? kLseHz : 0U;
     case 2:
-      return (csr_ & kLsiOn) != 0 ? kLsiHz : 0U;
+      return (csr_ & RCC_CSR::LSION) != 0 ? kLsiHz : 0U;
     case 3: {
-      const std::uint32_t divider = field(cfgr_, 16, 5);
-      return (cr_ & kHseOn) != 0 && divider >= 2 ? kHseHz / divider : 0U;
+      const std::uint32_t divider = (cfgr_ & RCC_CFGR::RTCPRE_Msk) >> RCC_CFGR::RTCPRE_Pos;
+      return (cr_ & RCC_CR::HSEON) != 0 && divider >= 2 ? kHseHz / divider : 0U;
     }
     default:
       return 0;

@@ -13,6 +13,7 @@
 #include "FlashInterface.h"
 #include "Peripheral.h"
 #include "Pwr.h"
+#include "f411_rcc.h"
 
 namespace emu {
 
@@ -49,7 +50,7 @@ class Rcc : public Peripheral {
   bool pllOn() const { return pllRunning_; }
   // The clock of the RTC, 0 when it has none or it does not run.
   std::uint32_t rtcClockHz() const;
-  bool rtcEnabled() const { return (bdcr_ & (1U << 15)) != 0; }
+  bool rtcEnabled() const { return (bdcr_ & RCC_BDCR::RTCEN) != 0; }
 
   // The flash wait states changed: check them against HCLK.
   void checkFlashLatency() const;
@@ -64,6 +65,8 @@ class Rcc : public Peripheral {
   std::uint32_t readBdcr() const;
   bool sourceReady(std::uint32_t source) const;
   std::uint32_t sourceHz(std::uint32_t source) const;
+  // Notes PLL settings outside the reference manual's ranges as the PLL starts.
+  void checkPllRanges();
   // Completes a pending clock switch and recomputes the frequencies.
   void update();
 
@@ -71,19 +74,20 @@ class Rcc : public Peripheral {
   const FlashInterface& flash_;
   Diagnostics& diagnostics_;
   bool lseFault_;
-  std::uint32_t cr_ = 0x00000081U;  // HSION, HSITRIM = 16
-  std::uint32_t pllcfgr_ = 0x24003010U;
-  std::uint32_t pllActive_ = 0x24003010U;  // PLLCFGR as latched when the PLL started
+  std::uint32_t cr_ = RCC_CR::RESET_VALUE;
+  std::uint32_t pllcfgr_ = RCC_PLLCFGR::RESET_VALUE;
+  std::uint32_t pllActive_ = RCC_PLLCFGR::RESET_VALUE;  // PLLCFGR as latched when the PLL started
   bool pllRunning_ = false;
   std::uint32_t cfgr_ = 0;
   std::uint32_t sws_ = 0;
   std::array<std::uint32_t, 4> resets_{};   // AHB1RSTR, AHB2RSTR, APB1RSTR, APB2RSTR
   std::array<std::uint32_t, 4> enables_{};  // AHB1ENR, AHB2ENR, APB1ENR, APB2ENR
-  std::array<std::uint32_t, 4> lowPower_{0x0061900FU, 0x00000080U, 0x10E2C80FU, 0x00077930U};
+  std::array<std::uint32_t, 4> lowPower_{RCC_LPENR::AHB1_RESET_VALUE, RCC_LPENR::AHB2_RESET_VALUE,
+                                         RCC_LPENR::APB1_RESET_VALUE, RCC_LPENR::APB2_RESET_VALUE};
   std::uint32_t bdcr_ = 0;
-  std::uint32_t csr_ = 0x0E000000U;  // BORRSTF, PINRSTF, PORRSTF after power-on
+  std::uint32_t csr_ = RCC_CSR::RESET_VALUE;
   std::uint32_t sscgr_ = 0;
-  std::uint32_t plli2scfgr_ = 0x24003000U;
+  std::uint32_t plli2scfgr_ = RCC_PLLI2SCFGR::RESET_VALUE;
   std::uint32_t dckcfgr_ = 0;
   ClockFrequencies clocks_;
   std::vector<std::function<void()>> listeners_;

@@ -28,10 +28,10 @@ Stm32f411::Stm32f411(VirtualClock& clock, board::Board& board, MemoryPort& memor
       rcc_(pwr_, flash_, diagnostics, lseFault),
       sysTick_(clock, exceptions_, [this] { return rcc_.clocks().hclk; }),
       scs_(exceptions_, sysTick_, diagnostics),
-      gpioA_(board::Port::A, 0x40020000U, clock, board, inputEpoch_),
-      gpioB_(board::Port::B, 0x40020400U, clock, board, inputEpoch_),
-      gpioC_(board::Port::C, 0x40020800U, clock, board, inputEpoch_),
-      gpioH_(board::Port::H, 0x40021C00U, clock, board, inputEpoch_),
+      gpioA_(board::Port::A, 0x40020000U, clock, board, inputEpoch_, diagnostics),
+      gpioB_(board::Port::B, 0x40020400U, clock, board, inputEpoch_, diagnostics),
+      gpioC_(board::Port::C, 0x40020800U, clock, board, inputEpoch_, diagnostics),
+      gpioH_(board::Port::H, 0x40021C00U, clock, board, inputEpoch_, diagnostics),
       exti_(exceptions_,
             [this](unsigned line) {
               const Gpio* source = port(syscfg_.lineSource(line));

@@ -9,17 +9,21 @@ Syscfg::Syscfg() : Peripheral("SYSCFG", 0x40013800U, kPeripheralBlockSize) {
   // Booting from the main flash: MEM_MODE 00 maps it at 0.
   r.define(0x00, Register{"MEMRMP", [] { return 0U; },
                           [](std::uint32_t value, std::uint32_t mask) {
-                            if ((value & mask & 3U) != 0)
+                            if ((value & mask & SYSCFG_MEMRMP::MEM_MODE_Msk) != 0)
                               throw AccessError("memory remapping (SYSCFG MEMRMP) is not modelled");
                           }});
-  r.storage(0x04, "PMC", pmc_, 1U << 16);
+  r.storage(0x04, "PMC", pmc_, SYSCFG_PMC::ADC1DC2);
   for (std::uint32_t i = 0; i < 4; ++i) {
-    r.storage(0x08 + 4 * i, "EXTICR" + std::to_string(i + 1), exticr_[i], 0x0000FFFFU);
+    r.storage(0x08 + 4 * i, "EXTICR" + std::to_string(i + 1), exticr_[i], SYSCFG_EXTICR::WRITABLE_Msk);
   }
   // The compensation cell is ready as soon as it is powered.
-  r.define(0x20,
-           Register{"CMPCR", [this] { return cmpcr_ | ((cmpcr_ & 1U) << 8); },
-                    [this](std::uint32_t value, std::uint32_t mask) { writeBits(cmpcr_, value, mask, 1U); }});
+  r.define(0x20, Register{"CMPCR",
+                          [this] {
+                            return cmpcr_ | ((cmpcr_ & SYSCFG_CMPCR::CMP_PD) != 0 ? SYSCFG_CMPCR::READY : 0U);
+                          },
+                          [this](std::uint32_t value, std::uint32_t mask) {
+                            writeBits(cmpcr_, value, mask, SYSCFG_CMPCR::CMP_PD);
+                          }});
 }
 
 void Syscfg::reset() {

@@ -10,6 +10,7 @@
 
 #include "ExceptionController.h"
 #include "Peripheral.h"
+#include "f411_gpio.h"
 
 namespace emu {
 
@@ -17,7 +18,7 @@ class Syscfg : public Peripheral {
  public:
   Syscfg();
   // The port whose pin n drives EXTI line n (0 = A, 1 = B, 2 = C, 7 = H).
-  unsigned lineSource(unsigned line) const { return (exticr_[line / 4] >> (4 * (line % 4))) & 0xFU; }
+  unsigned lineSource(unsigned line) const { return (exticr_[line / 4] >> (4 * (line % 4))) & SYSCFG_EXTICR::EXTI_Msk; }
   void reset() override;
 
  private:

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "EmulatorTestImages.h"
@@ -78,6 +79,31 @@ TEST(EmulatorProcessor, FaultsEndTheRunWithTheReasonAndTheFunction) {
     ASSERT_TRUE(target.halted());
     for (const std::string& fragment : c.fragments) {
       EXPECT_NE(target.haltReason().find(fragment), std::string::npos) << target.haltReason();
+    }
+  }
+}
+
+TEST(EmulatorProcessor, SetUpsTheChipCannotHaveAreNotedWithTheFunction) {
+  const std::pair<int, std::vector<std::string>> cases[] = {
+      {1,
+       {"PA10 is a push-pull output but the board drives that line (COL0) too: the two drivers short each "
+        "other",
+        "(drive_keypad_column"}},
+      {2,
+       {"the PLL started with settings outside the chip's ranges (RCC PLLCFGR): PLLQ 1 (2 to 15), VCO input "
+        "4 MHz (1 MHz to 2 MHz)",
+        "(pll_out_of_range"}},
+  };
+  for (const auto& [setup, fragments] : cases) {
+    const std::string path = testImage("setup" + std::to_string(setup) + ".elf");
+    SCOPED_TRACE(path);
+    if (!emulator_test::haveFile(path)) continue;
+    sim::ImageTarget target(sim::TargetOptions{}, path);
+    target.runUntil(10'000);
+    EXPECT_FALSE(target.halted()) << target.haltReason();
+    ASSERT_EQ(target.notes().size(), 1U);
+    for (const std::string& fragment : fragments) {
+      EXPECT_NE(target.notes()[0].find(fragment), std::string::npos) << target.notes()[0];
     }
   }
 }

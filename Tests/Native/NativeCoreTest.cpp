@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "HostTarget.h"
 
@@ -48,6 +49,35 @@ TEST_F(NativeCoreTest, MisuseHaltsWithTheModelsReportNamingTheFunction) {
     ASSERT_TRUE(target->halted());
     EXPECT_NE(target->haltReason().find(c.report), std::string::npos) << target->haltReason();
     EXPECT_NE(target->haltReason().find(c.function), std::string::npos) << target->haltReason();
+    target.reset();
+  }
+}
+
+TEST_F(NativeCoreTest, SetUpsTheChipCannotHaveAreNotedNamingTheFunction) {
+  struct Case {
+    std::uint32_t probe;
+    const char* note;
+    const char* function;
+  };
+  const Case cases[] = {
+      {5,
+       "PA10 is a push-pull output but the board drives that line (COL0) too: the two drivers short each "
+       "other",
+       "driveKeypadColumn+"},
+      {6,
+       "the PLL started with settings outside the chip's ranges (RCC PLLCFGR): PLLQ 1 (2 to 15), VCO input "
+       "4 MHz (1 MHz to 2 MHz)",
+       "pllOutOfRange+"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.probe);
+    powerOn(c.probe);
+    target->runUntil(5000);
+    EXPECT_FALSE(target->halted()) << target->haltReason();
+    const std::vector<std::string> notes = target->diagnostics();
+    ASSERT_EQ(notes.size(), 1U);
+    EXPECT_NE(notes[0].find(c.note), std::string::npos) << notes[0];
+    EXPECT_NE(notes[0].find(c.function), std::string::npos) << notes[0];
     target.reset();
   }
 }

@@ -32,6 +32,19 @@ void interruptWithoutHandler(void) {
   for (;;) __WFI();
 }
 
+// PA10 is the keypad's column 0, which the board drives: a push-pull output
+// there shorts the two drivers.
+void driveKeypadColumn(void) {
+  __HAL_RCC_GPIOA_CLK_ENABLE();
+  GPIOA->MODER = (GPIOA->MODER & ~(0x3U << 20)) | (0x1U << 20);
+}
+
+// The PLL started from the HSI / 4 (a 4 MHz VCO input) with PLLQ = 1.
+void pllOutOfRange(void) {
+  RCC->PLLCFGR = (4U << 0) | (100U << 6) | (1U << 24);
+  RCC->CR = RCC->CR | (1U << 24);
+}
+
 // The millisecond counter runs on SysTick: HAL_Delay waits in virtual time.
 void delays(void) {
   HAL_Init();
@@ -58,6 +71,12 @@ int main(void) {
       break;
     case 4:
       interruptWithoutHandler();
+      break;
+    case 5:
+      driveKeypadColumn();
+      break;
+    case 6:
+      pllOutOfRange();
       break;
     default:
       delays();

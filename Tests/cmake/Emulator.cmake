@@ -44,6 +44,9 @@ if(CALC_ARM_GCC)
   foreach(fault RANGE 1 10)
     emulator_test_image(fault${fault}.elf LINKED SOURCES startup.c faults.c OPTIONS -DFAULT=${fault})
   endforeach()
+  foreach(setup RANGE 1 2)
+    emulator_test_image(setup${setup}.elf LINKED SOURCES startup.c setups.c OPTIONS -DSETUP=${setup})
+  endforeach()
   # Images the emulator must refuse.
   emulator_test_image(outside.elf LINKED SOURCES startup.c outside.c OPTIONS -Wl,--section-start=.outside=0x60000000)
   emulator_test_image(novectors.elf LINKED SOURCES startup.c outside.c

@@ -15,8 +15,14 @@ constexpr uint32_t OVR = 1U << 5;
 
 namespace ADC_CR1 {
 constexpr uint32_t EOCIE = 1U << 5;
+constexpr uint32_t AWDIE = 1U << 6;
+constexpr uint32_t JEOCIE = 1U << 7;
 constexpr uint32_t SCAN = 1U << 8;
+constexpr uint32_t JAUTO = 1U << 10;
 constexpr uint32_t DISCEN = 1U << 11;
+constexpr uint32_t JDISCEN = 1U << 12;
+constexpr uint32_t JAWDEN = 1U << 22;
+constexpr uint32_t AWDEN = 1U << 23;
 constexpr uint32_t DISCNUM_Pos = 13;
 constexpr uint32_t DISCNUM_Msk = 0x7U << DISCNUM_Pos;
 constexpr uint32_t RES_Pos = 24;
@@ -35,6 +41,9 @@ constexpr uint32_t EXTSEL_Pos = 24;
 constexpr uint32_t EXTSEL_Msk = 0xFU << EXTSEL_Pos;
 constexpr uint32_t EXTEN_Pos = 28;
 constexpr uint32_t EXTEN_Msk = 0x3U << EXTEN_Pos;
+constexpr uint32_t JEXTEN_Pos = 20;
+constexpr uint32_t JEXTEN_Msk = 0x3U << JEXTEN_Pos;
+constexpr uint32_t JSWSTART = 1U << 22;
 constexpr uint32_t SWSTART = 1U << 30;
 }  // namespace ADC_CR2
 

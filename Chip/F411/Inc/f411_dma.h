@@ -11,19 +11,24 @@ constexpr uint32_t TEIE = 1U << 2;
 constexpr uint32_t HTIE = 1U << 3;
 constexpr uint32_t TCIE = 1U << 4;
 constexpr uint32_t PFCTRL = 1U << 5;
-constexpr uint32_t DIR_Msk = 0x3U << 6;
+constexpr uint32_t DIR_Pos = 6;
+constexpr uint32_t DIR_Msk = 0x3U << DIR_Pos;
 constexpr uint32_t CIRC = 1U << 8;
 constexpr uint32_t PINC = 1U << 9;
 constexpr uint32_t MINC = 1U << 10;
-constexpr uint32_t PSIZE_Msk = 0x3U << 11;
-constexpr uint32_t MSIZE_Msk = 0x3U << 13;
+constexpr uint32_t PSIZE_Pos = 11;
+constexpr uint32_t PSIZE_Msk = 0x3U << PSIZE_Pos;
+constexpr uint32_t MSIZE_Pos = 13;
+constexpr uint32_t MSIZE_Msk = 0x3U << MSIZE_Pos;
 constexpr uint32_t PINCOS = 1U << 15;
 constexpr uint32_t PL_Msk = 0x3U << 16;
 constexpr uint32_t DBM = 1U << 18;
 constexpr uint32_t CT = 1U << 19;
 constexpr uint32_t PBURST_Msk = 0x3U << 21;
 constexpr uint32_t MBURST_Msk = 0x3U << 23;
-constexpr uint32_t CHSEL_Msk = 0x7U << 25;
+constexpr uint32_t CHSEL_Pos = 25;
+constexpr uint32_t CHSEL_Msk = 0x7U << CHSEL_Pos;
+constexpr uint32_t WRITABLE_Msk = 0x0FEFFFFFU;  // all but bit 20 and bits 31:28, reserved
 constexpr uint32_t DIR_M2M = 0x2U << 6;
 // The stream's interrupt enables.
 constexpr uint32_t IT_ALL = DMEIE | TEIE | HTIE | TCIE;
@@ -36,7 +41,10 @@ constexpr uint32_t NDT_Max = 0xFFFFU;
 namespace DMA_SxFCR {
 constexpr uint32_t FTH_Msk = 0x3U << 0;
 constexpr uint32_t DMDIS = 1U << 2;
+constexpr uint32_t FS_Pos = 3;
+constexpr uint32_t FS_EMPTY = 0x4U << FS_Pos;  // FS 100: the FIFO is empty
 constexpr uint32_t FEIE = 1U << 7;
+constexpr uint32_t RESET_VALUE = 0x00000021U;  // FTH 01, FS 100 (RM0383 9.5.10)
 }  // namespace DMA_SxFCR
 
 // DMA_LISR / DMA_HISR flags and the matching DMA_LIFCR / DMA_HIFCR clear
