@@ -77,9 +77,14 @@ std::uint32_t Gpio::readIdr() const {
   // reads 0 (RM0383 8.3.12). The other pins read what the board presents.
   const std::uint32_t drivingLevel = pushPullOutputs_ | (outputs_ & ~odr_);
   std::uint32_t value = odr_ & drivingLevel;
+  // Pull-down reads low where the board leaves the pin floating; pull-up
+  // and no pull read high.
   for (std::uint32_t pins = ~(drivingLevel | analog_) & 0xFFFFU; pins != 0; pins &= pins - 1) {
     const auto pin = static_cast<unsigned>(__builtin_ctz(pins));
-    if (level(pin)) value |= 1U << pin;
+    const board::Level presented = boardLevel(pin);
+    const bool high = presented == board::Level::Floating ? ((pupdr_ >> (2 * pin)) & 3U) != 2U
+                                                          : presented == board::Level::High;
+    if (high) value |= 1U << pin;
   }
   return value;
 }

@@ -26,8 +26,14 @@ void Peripheral::check(std::uint32_t offset, unsigned size, bool write) const {
 }
 
 std::uint32_t Peripheral::read(std::uint32_t offset, unsigned size) {
-  check(offset, size, false);
+  bool volatileRead = false;
+  return read(offset, size, volatileRead);
+}
+
+std::uint32_t Peripheral::read(std::uint32_t offset, unsigned size, bool& volatileRead) {
   const Register* reg = registers_.at(offset & ~3U);
+  volatileRead = reg == nullptr || reg->volatileRead;
+  check(offset, size, false);
   if (reg == nullptr) throw AccessError("unmodelled register");
   const std::uint32_t word = reg->read ? reg->read() : 0U;
   const unsigned shift = (offset & 3U) * 8U;

@@ -25,6 +25,9 @@ class Peripheral {
   // One access at an offset in the block, 1, 2 or 4 bytes inside one
   // register. Throws AccessError.
   std::uint32_t read(std::uint32_t offset, unsigned size);
+  // The same read, telling whether it was a volatile one (see Register):
+  // the register is looked up once.
+  std::uint32_t read(std::uint32_t offset, unsigned size, bool& volatileRead);
   void write(std::uint32_t offset, unsigned size, std::uint32_t value);
   bool volatileRead(std::uint32_t offset) const;
   // "MODER", or "+0x50" where no register is modelled.

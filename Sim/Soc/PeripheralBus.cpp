@@ -50,9 +50,15 @@ Peripheral* PeripheralBus::find(std::uint32_t address) const {
 std::uint32_t PeripheralBus::read(std::uint32_t address, unsigned size) {
   Peripheral* peripheral = find(address);
   if (peripheral == nullptr) throw AccessError("unmodelled register");
-  const std::uint32_t offset = address - peripheral->base();
-  if (peripheral->volatileRead(offset)) ++effects_;
-  return peripheral->read(offset, size);
+  bool volatileRead = true;
+  try {
+    const std::uint32_t value = peripheral->read(address - peripheral->base(), size, volatileRead);
+    if (volatileRead) ++effects_;
+    return value;
+  } catch (const AccessError&) {
+    if (volatileRead) ++effects_;
+    throw;
+  }
 }
 
 void PeripheralBus::write(std::uint32_t address, unsigned size, std::uint32_t value) {

@@ -59,8 +59,9 @@ void Exti::sample() {
   std::uint32_t levels = 0;
   const std::uint32_t watched = (rtsr_ | ftsr_) & imr_ & 0xFFFFU;
   if (watched == 0 && levels_ == 0) return;
-  for (unsigned line = 0; line < 16; ++line) {
-    if ((watched & (1U << line)) != 0 && pinLevel_(line)) levels |= 1U << line;
+  for (std::uint32_t lines = watched; lines != 0; lines &= lines - 1) {
+    const auto line = static_cast<unsigned>(__builtin_ctz(lines));
+    if (pinLevel_(line)) levels |= 1U << line;
   }
   const std::uint32_t rising = levels & ~levels_ & rtsr_;
   const std::uint32_t falling = ~levels & levels_ & ftsr_ & 0xFFFFU;
