@@ -8,11 +8,11 @@ constexpr std::uint32_t bit(unsigned n) {
   return 1U << n;
 }
 // TIM1's and TIM11's SR flags by interrupt line (RM0383 table 37).
-constexpr std::uint32_t kUif = bit(0);
-constexpr std::uint32_t kCcFlags = bit(1) | bit(2) | bit(3) | bit(4);
-constexpr std::uint32_t kComif = bit(5);
-constexpr std::uint32_t kTif = bit(6);
-constexpr std::uint32_t kBif = bit(7);
+constexpr std::uint32_t kUif = TIMx_SR::UIF;
+constexpr std::uint32_t kCcFlags = TIMx_SR::CC1IF * 0xFU;  // CC1IF .. CC4IF
+constexpr std::uint32_t kComif = TIMx_SR::COMIF;
+constexpr std::uint32_t kTif = TIMx_SR::TIF;
+constexpr std::uint32_t kBif = TIMx_SR::BIF;
 constexpr int kDma2Stream0Irq = 56;
 constexpr int kUsart2Irq = 38;
 constexpr unsigned kAdc1DmaChannel = 0;  // DMA2 stream 0, channel 0 (RM0383 table 28)
@@ -41,7 +41,7 @@ Stm32f411::Stm32f411(VirtualClock& clock, board::Board& board, MemoryPort& memor
             [this] { return rcc_.clocks().apb2Timers; },
             {{25, 0, kUif}, {24, 0, kBif}, {26, 0, kTif | kComif}, {27, 0, kCcFlags}}),
       tim11_("TIM11", 0x40014800U, Timer::Kind::OneChannel, clock, exceptions_,
-             [this] { return rcc_.clocks().apb2Timers; }, {{26, 1, kUif | bit(1)}}),
+             [this] { return rcc_.clocks().apb2Timers; }, {{26, 1, kUif | TIMx_SR::CC1IF}}),
       tone_(
           tim1_, gpioA_, kBuzzerPin, [this] { return rcc_.clocks().apb2Timers; }, clock, board),
       dma2_("DMA2", 0x40026400U, memory, exceptions_, kDma2Stream0Irq, diagnostics,

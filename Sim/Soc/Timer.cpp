@@ -33,7 +33,7 @@ void Timer::defineRegisters() {
                     [this, advanced](std::uint32_t value, std::uint32_t mask) {
                       std::uint32_t next = dier_;
                       writeBits(next, value, mask, advanced ? 0x7FFFU : 0x0003U);
-                      if ((next & ~kUif) != 0) {
+                      if ((next & ~TIMx_DIER::UIE) != 0) {
                         throw AccessError(name() + ": only the update interrupt (DIER.UIE) is modelled");
                       }
                       dier_ = next;
@@ -80,7 +80,7 @@ void Timer::defineRegisters() {
                             [this](std::uint32_t value, std::uint32_t mask) {
                               std::uint32_t next = smcr_;
                               writeBits(next, value, mask, 0xFFF7U);
-                              if ((next & 0x7U) != 0 || (next & (1U << 14)) != 0) {
+                              if ((next & (TIMx_SMCR::SMS_Msk | TIMx_SMCR::ECE)) != 0) {
                                 throw AccessError(
                                     name() + ": slave modes and the external clock (SMCR) are not modelled");
                               }

@@ -56,7 +56,7 @@ class Timer : public Peripheral, public TimedDevice {
   static constexpr std::uint32_t kUrs = TIMx_CR1::URS;
   static constexpr std::uint32_t kOpm = TIMx_CR1::OPM;
   static constexpr std::uint32_t kArpe = TIMx_CR1::ARPE;
-  static constexpr std::uint32_t kUif = 1U << 0;
+  static constexpr std::uint32_t kUif = TIMx_SR::UIF;
 
   void defineRegisters();
   void writeCr1(std::uint32_t value, std::uint32_t mask);
