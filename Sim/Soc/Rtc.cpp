@@ -2,23 +2,14 @@
 
 #include <algorithm>
 
+#include "f411_rtc.h"
+
 namespace emu {
 namespace {
 
-// RTC_ISR (RM0383 17.6.4).
-constexpr std::uint32_t kAlrawf = 1U << 0;
-constexpr std::uint32_t kAlrbwf = 1U << 1;
-constexpr std::uint32_t kWutwf = 1U << 2;
-constexpr std::uint32_t kInits = 1U << 4;
-constexpr std::uint32_t kRsf = 1U << 5;
-constexpr std::uint32_t kInitf = 1U << 6;
-constexpr std::uint32_t kInit = 1U << 7;
-constexpr std::uint32_t kEventFlags = 0x7F00U;  // ALRAF .. TAMP2F, rc_w0
-// RTC_CR.
-constexpr std::uint32_t kFmt = 1U << 6;
+// The calendar's features that the model does not carry.
 constexpr std::uint32_t kCrUnmodelled =
-    (1U << 8) | (1U << 9) | (1U << 10) | (1U << 11) | (1U << 16) | (1U << 17) | (1U << 23);
-constexpr std::uint32_t kPm = 1U << 22;
+    RTC_CR::ALRAE | RTC_CR::ALRBE | RTC_CR::WUTE | RTC_CR::TSE | RTC_CR::ADD1H | RTC_CR::SUB1H | RTC_CR::COE;
 
 unsigned bcd(std::uint32_t value, unsigned position, unsigned tensWidth) {
   return field(value, position + 4, tensWidth) * 10 + field(value, position, 4);
@@ -158,12 +149,12 @@ bool Rtc::writable(const char* registerName, bool needsKey, bool needsInitMode) 
 
 std::uint32_t Rtc::readIsr() const {
   const bool clockRuns = rtcClockHz_() != 0;
-  std::uint32_t value = isrFlags_ | kAlrawf | kAlrbwf | kWutwf;
+  std::uint32_t value = isrFlags_ | RTC_ISR::ALRAWF | RTC_ISR::ALRBWF | RTC_ISR::WUTWF;
   const Ps now = clock_.now();
-  if (init_) value |= kInit;
-  if (init_ && clockRuns && now >= initfFrom_) value |= kInitf;
-  if (!init_ && clockRuns && now >= rsfFrom_) value |= kRsf;
-  if (calendar().year != 0) value |= kInits;
+  if (init_) value |= RTC_ISR::INIT;
+  if (init_ && clockRuns && now >= initfFrom_) value |= RTC_ISR::INITF;
+  if (!init_ && clockRuns && now >= rsfFrom_) value |= RTC_ISR::RSF;
+  if (calendar().year != 0) value |= RTC_ISR::INITS;
   return value;
 }
 
@@ -174,22 +165,22 @@ void Rtc::writeIsr(std::uint32_t value, std::uint32_t mask) {
     return;
   }
   // The event flags (bits 13:8) need no key; INIT and RSF do.
-  clearOnZero(isrFlags_, value, mask, kEventFlags);
+  clearOnZero(isrFlags_, value, mask, RTC_ISR::EVENT_FLAGS_Msk);
   if (keyStep_ != 2) {
-    if (((value ^ (init_ ? kInit : 0U)) & mask & kInit) != 0) {
+    if (((value ^ (init_ ? RTC_ISR::INIT : 0U)) & mask & RTC_ISR::INIT) != 0) {
       diagnostics_.note(
           "a write to RTC ISR.INIT was ignored: RTC registers are locked (write 0xCA, 0x53 to RTC WPR "
           "first)");
     }
     return;
   }
-  if ((mask & kRsf) != 0 && (value & kRsf) == 0) {
+  if ((mask & RTC_ISR::RSF) != 0 && (value & RTC_ISR::RSF) == 0) {
     // Cleared, RSF is set again at the next update of the shadow registers.
     rsfFrom_ = twoRtcPeriods();
     flagDue_ = std::min(flagDue_, rsfFrom_);
   }
-  if ((mask & kInit) == 0) return;
-  const bool enter = (value & kInit) != 0;
+  if ((mask & RTC_ISR::INIT) == 0) return;
+  const bool enter = (value & RTC_ISR::INIT) != 0;
   if (enter && !init_) {
     // The calendar stops where it is.
     const CalendarTime now = calendar();
@@ -224,7 +215,7 @@ void Rtc::writeCr(std::uint32_t value, std::uint32_t mask) {
         "RTC: alarms, the wake-up timer, time stamps, daylight-saving steps and the calibration "
         "output are not modelled");
   }
-  cr_ = next & ~((1U << 16) | (1U << 17));
+  cr_ = next & ~(RTC_CR::ADD1H | RTC_CR::SUB1H);
 }
 
 std::uint64_t Rtc::elapsedSyncTicks() const {
@@ -262,8 +253,8 @@ std::uint32_t Rtc::readTr() const {
   const CalendarTime t = calendar();
   unsigned hours = t.hours;
   std::uint32_t pm = 0;
-  if ((cr_ & kFmt) != 0) {
-    pm = hours >= 12 ? kPm : 0U;
+  if ((cr_ & RTC_CR::FMT) != 0) {
+    pm = hours >= 12 ? RTC_TR::PM : 0U;
     hours = hours % 12 == 0 ? 12 : hours % 12;
   }
   return pm | (toBcd(hours) << 16) | (toBcd(t.minutes) << 8) | toBcd(t.seconds);
@@ -276,7 +267,7 @@ std::uint32_t Rtc::readDr() const {
 
 void Rtc::setTime(std::uint32_t tr) {
   unsigned hours = bcd(tr, 16, 2);
-  if ((cr_ & kFmt) != 0) hours = hours % 12 + ((tr & kPm) != 0 ? 12 : 0);
+  if ((cr_ & RTC_CR::FMT) != 0) hours = hours % 12 + ((tr & RTC_TR::PM) != 0 ? 12 : 0);
   secondOfDay_ = (hours % 24) * 3600 + bcd(tr, 8, 3) % 60 * 60 + bcd(tr, 0, 3) % 60;
 }
 

@@ -32,14 +32,22 @@ constexpr uint32_t RESERVED_Msk = 0xFF0000C0U;
 namespace RTC_CR {
 constexpr uint32_t BYPSHAD = 1U << 5;
 constexpr uint32_t FMT = 1U << 6;
+constexpr uint32_t ALRAE = 1U << 8;
+constexpr uint32_t ALRBE = 1U << 9;
+constexpr uint32_t WUTE = 1U << 10;
+constexpr uint32_t TSE = 1U << 11;
 constexpr uint32_t ADD1H = 1U << 16;
 constexpr uint32_t SUB1H = 1U << 17;
 constexpr uint32_t BKP = 1U << 18;
 constexpr uint32_t POL = 1U << 20;
 constexpr uint32_t OSEL_Msk = 0x3U << 21;
+constexpr uint32_t COE = 1U << 23;
 }  // namespace RTC_CR
 
 namespace RTC_ISR {
+constexpr uint32_t ALRAWF = 1U << 0;
+constexpr uint32_t ALRBWF = 1U << 1;
+constexpr uint32_t WUTWF = 1U << 2;
 constexpr uint32_t INITS = 1U << 4;
 constexpr uint32_t RSF = 1U << 5;
 constexpr uint32_t INITF = 1U << 6;
@@ -47,7 +55,8 @@ constexpr uint32_t INIT = 1U << 7;
 // The flags that are cleared by writing 0 (rc_w0): ALRAF, ALRBF, WUTF, TSF,
 // TSOVF, TAMP1F, TAMP2F, RSF. A write of ISR holds them at 1 unless it
 // means to clear one, so that no flag raised meanwhile is lost.
-constexpr uint32_t RC_W0_Msk = (0x7FU << 8) | RSF;
+constexpr uint32_t EVENT_FLAGS_Msk = 0x7FU << 8;  // ALRAF .. TAMP2F
+constexpr uint32_t RC_W0_Msk = EVENT_FLAGS_Msk | RSF;
 }  // namespace RTC_ISR
 
 namespace RTC_PRER {
