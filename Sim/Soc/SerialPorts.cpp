@@ -1,20 +1,9 @@
 #include "SerialPorts.h"
 
 #include "MemoryMap.h"
+#include "f411_usart.h"
 
 namespace emu {
-namespace {
-
-// USART_SR / USART_CR1 (RM0383 19.6).
-constexpr std::uint32_t kTc = 1U << 6;
-constexpr std::uint32_t kTxe = 1U << 7;
-constexpr std::uint32_t kRxne = 1U << 5;
-constexpr std::uint32_t kTcie = 1U << 6;
-constexpr std::uint32_t kTxeie = 1U << 7;
-constexpr std::uint32_t kUe = 1U << 13;
-constexpr std::uint32_t kTe = 1U << 3;
-
-}  // namespace
 
 Usart::Usart(std::string blockName, std::uint32_t base, ExceptionController& exceptions, int irq)
     : Peripheral(std::move(blockName), base, kPeripheralBlockSize), exceptions_(exceptions), irq_(irq) {
@@ -24,15 +13,17 @@ Usart::Usart(std::string blockName, std::uint32_t base, ExceptionController& exc
   r.define(0x00, Register{"SR", [this] { return sr_; },
                           [this](std::uint32_t value, std::uint32_t mask) {
                             // TC, RXNE, LBD and CTS clear by writing 0.
-                            clearOnZero(sr_, value, mask, kTc | kRxne | (1U << 8) | (1U << 9));
+                            clearOnZero(sr_, value, mask,
+                                        USART_SR::TC | USART_SR::RXNE | USART_SR::LBD | USART_SR::CTS);
                             updateLine();
                           }});
   r.define(0x04, Register{"DR", [] { return 0U; },
                           [this](std::uint32_t value, std::uint32_t mask) {
-                            if ((cr1_ & (kUe | kTe)) != (kUe | kTe)) return;
+                            if ((cr1_ & (USART_CR1::UE | USART_CR1::TE)) != (USART_CR1::UE | USART_CR1::TE))
+                              return;
                             // The byte leaves at once: the line is not timed.
                             transmitted_.push_back(static_cast<char>(value & mask & 0xFFU));
-                            sr_ |= kTxe | kTc;
+                            sr_ |= USART_SR::TXE | USART_SR::TC;
                             updateLine();
                           },
                           true});
@@ -48,11 +39,11 @@ Usart::Usart(std::string blockName, std::uint32_t base, ExceptionController& exc
                             updateLine();
                           }});
   r.storage(0x10, "CR2", cr2_, 0x7F7FU, [this] {
-    if ((cr2_ & ((1U << 11) | (1U << 14))) != 0)
+    if ((cr2_ & (USART_CR2::CLKEN | USART_CR2::LINEN)) != 0)
       throw AccessError(name() + ": synchronous and LIN modes are not modelled");
   });
   r.storage(0x14, "CR3", cr3_, 0x0FFFU, [this] {
-    if ((cr3_ & ~((1U << 11))) != 0) {
+    if ((cr3_ & ~USART_CR3::ONEBIT) != 0) {
       throw AccessError(name() +
                         ": DMA, flow control, IrDA, smartcard and half-duplex modes are not modelled");
     }
@@ -67,7 +58,8 @@ void Usart::reset() {
 }
 
 void Usart::updateLine() {
-  const bool level = ((sr_ & kTxe) != 0 && (cr1_ & kTxeie) != 0) || ((sr_ & kTc) != 0 && (cr1_ & kTcie) != 0);
+  const bool level = ((sr_ & USART_SR::TXE) != 0 && (cr1_ & USART_CR1::TXEIE) != 0) ||
+                     ((sr_ & USART_SR::TC) != 0 && (cr1_ & USART_CR1::TCIE) != 0);
   exceptions_.setLine(irq_, 0, level);
 }
 

@@ -10,9 +10,19 @@ constexpr uint32_t DIV_Mantissa_Pos = 4;
 constexpr uint32_t DIV_Mantissa_Msk = 0xFFFU << DIV_Mantissa_Pos;
 }  // namespace USART_BRR
 
+namespace USART_SR {
+constexpr uint32_t RXNE = 1U << 5;
+constexpr uint32_t TC = 1U << 6;
+constexpr uint32_t TXE = 1U << 7;
+constexpr uint32_t LBD = 1U << 8;
+constexpr uint32_t CTS = 1U << 9;
+}  // namespace USART_SR
+
 namespace USART_CR1 {
 constexpr uint32_t RE = 1U << 2;
 constexpr uint32_t TE = 1U << 3;
+constexpr uint32_t TCIE = 1U << 6;
+constexpr uint32_t TXEIE = 1U << 7;
 constexpr uint32_t PS = 1U << 9;
 constexpr uint32_t PCE = 1U << 10;
 constexpr uint32_t M = 1U << 12;
@@ -32,6 +42,7 @@ constexpr uint32_t HDSEL = 1U << 3;
 constexpr uint32_t SCEN = 1U << 5;
 constexpr uint32_t RTSE = 1U << 8;
 constexpr uint32_t CTSE = 1U << 9;
+constexpr uint32_t ONEBIT = 1U << 11;
 }  // namespace USART_CR3
 
 #endif  // F411_USART_H
