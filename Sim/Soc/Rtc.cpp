@@ -66,8 +66,10 @@ Rtc::Rtc(const VirtualClock& clock, const Pwr& pwr, Diagnostics& diagnostics,
   r.define(0x24, Register{"WPR", {}, [this](std::uint32_t value, std::uint32_t mask) {
                             if (!writable("WPR", false, false)) return;
                             const std::uint32_t key = value & mask & 0xFFU;
-                            // 0xCA then 0x53 unlocks; anything else locks (RM0383 17.3.5).
-                            keyStep_ = key == 0xCAU ? 1U : (key == 0x53U && keyStep_ == 1U ? 2U : 0U);
+                            // KEY1 then KEY2 unlocks; anything else locks (RM0383 17.3.5).
+                            keyStep_ = key == RTC_WPR::KEY1
+                                           ? 1U
+                                           : (key == RTC_WPR::KEY2 && keyStep_ == 1U ? 2U : 0U);
                           }});
   r.define(0x28, Register{"SSR",
                           [this] {
