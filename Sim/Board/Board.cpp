@@ -60,6 +60,7 @@ struct Board::Impl {
   BuzzerModel buzzer;
   std::array<std::uint16_t, 2> knobs{*knobPositionRaw(Knob::RES1, 0), *knobPositionRaw(Knob::RES2, 0)};
   std::vector<BoardObserver*> observers;
+  std::uint64_t inputVersion = 0;
 
   Impl() {
     driven.fill(Level::Floating);
@@ -80,6 +81,7 @@ struct Board::Impl {
     if (isDisplayInput(net)) {
       display.setInput(time, net, high);
     } else if (isKeypadDecoderInput(net) && keypad.setDecoderInput(net, high)) {
+      ++inputVersion;
       presentKeypad(time);
     }
   }
@@ -98,6 +100,7 @@ struct Board::Impl {
   void setKey(TimeUs time, Key key, bool held) {
     if (keypad.isHeld(key) == held) return;
     keypad.setHeld(key, held);
+    ++inputVersion;
     presentKeypad(time);
   }
 };
@@ -122,6 +125,10 @@ Level Board::inputLevel(PinId pin) const {
 
 Level Board::presentedLevel(Net net) const {
   return impl_->keypad.level(net);
+}
+
+std::uint64_t Board::inputVersion() const {
+  return impl_->inputVersion;
 }
 
 std::uint16_t Board::analogReading(int adcChannel) const {
@@ -153,6 +160,7 @@ void Board::setKnobRaw(TimeUs time, Knob knob, std::uint16_t raw) {
   std::uint16_t& current = impl_->knobs[static_cast<std::size_t>(knob)];
   if (current == raw) return;
   current = raw;
+  ++impl_->inputVersion;
   for (BoardObserver* observer : impl_->observers) observer->onKnob(time, knob, raw);
 }
 

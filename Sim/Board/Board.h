@@ -47,6 +47,10 @@ class Board {
   // The same by net: what the board itself puts on it (Floating where the
   // board drives nothing), e.g. for a trace's initial values.
   Level presentedLevel(Net net) const;
+  // Changes whenever the levels the board presents may have changed (a key
+  // pressed or released, a knob turned, a new keypad row selected): readers
+  // may keep what they read until it moves.
+  std::uint64_t inputVersion() const;
   // The 12-bit reading an ADC channel converts (channel 0 = PA0 = RES1,
   // channel 1 = PA1 = RES2; other channels read 0).
   std::uint16_t analogReading(int adcChannel) const;

@@ -5,14 +5,13 @@
 namespace emu {
 
 Gpio::Gpio(board::Port port, std::uint32_t base, const VirtualClock& clock, board::Board& board,
-           std::uint64_t& inputEpoch, Diagnostics& diagnostics)
+           Diagnostics& diagnostics)
     : Peripheral(std::string("GPIO") + "ABCH"[static_cast<int>(port)], base, kPeripheralBlockSize),
       port_(port),
       clock_(clock),
       board_(board),
-      inputEpoch_(inputEpoch),
       diagnostics_(diagnostics) {
-  boardEpochs_.fill(~std::uint64_t{0});
+  boardVersions_.fill(~std::uint64_t{0});
   resetState();
   auto& r = registers();
   auto configured = [this] { configurationChanged(); };
@@ -64,9 +63,10 @@ bool Gpio::level(unsigned pin) const {
 }
 
 board::Level Gpio::boardLevel(unsigned pin) const {
-  if (boardEpochs_[pin] != inputEpoch_) {
+  const std::uint64_t version = board_.inputVersion();
+  if (boardVersions_[pin] != version) {
     boardLevels_[pin] = board_.inputLevel(board::PinId{port_, static_cast<std::uint8_t>(pin)});
-    boardEpochs_[pin] = inputEpoch_;
+    boardVersions_[pin] = version;
   }
   return boardLevels_[pin];
 }
@@ -111,10 +111,12 @@ void Gpio::checkContention(unsigned pin) {
                     std::string(board::netName(*net)) + ") too: the two drivers short each other");
 }
 
-void Gpio::outputsChanged(bool notify) {
+void Gpio::outputsChanged(bool configured) {
+  bool notify = configured;
   const std::uint32_t drive = pushPullOutputs_;
   const std::uint32_t high = odr_ & drive;
-  std::uint32_t pins = (drive ^ driven_) | (high ^ drivenHigh_);
+  const std::uint32_t changed = (drive ^ driven_) | (high ^ drivenHigh_);
+  std::uint32_t pins = changed;
   if (pins != 0) {
     const board::TimeUs now = clock_.nowUs();
     for (; pins != 0; pins &= pins - 1) {
@@ -127,12 +129,11 @@ void Gpio::outputsChanged(bool notify) {
         board_.releaseOutput(now, id);
       }
     }
-    ++inputEpoch_;
     driven_ = drive;
     drivenHigh_ = high;
     notify = true;
   }
-  if (notify && listener_) listener_();
+  if (notify && listener_) listener_(configured ? 0xFFFFU : changed);
 }
 
 }  // namespace emu

@@ -19,11 +19,9 @@ class Gpio : public Peripheral {
  public:
   enum Mode : std::uint32_t { kInput = 0, kOutput = 1, kAlternate = 2, kAnalog = 3 };
 
-  // `inputEpoch` counts the changes of anything the board's inputs may
-  // depend on (outputs of any port, the person's actions): levels read from
-  // the board are kept until it moves.
+  // Levels read from the board are kept until its input version moves.
   Gpio(board::Port port, std::uint32_t base, const VirtualClock& clock, board::Board& board,
-       std::uint64_t& inputEpoch, Diagnostics& diagnostics);
+       Diagnostics& diagnostics);
 
   board::Port port() const { return port_; }
   Mode mode(unsigned pin) const { return static_cast<Mode>((moder_ >> (2 * pin)) & GPIOx_MODER::MODER_Msk); }
@@ -32,8 +30,10 @@ class Gpio : public Peripheral {
   }
   // The level the pin has now: driven by the port or presented by the board.
   bool level(unsigned pin) const;
-  // Runs after every change of the pins' configuration or output levels.
-  void onChange(std::function<void()> listener) { listener_ = std::move(listener); }
+  // Runs after every change of the pins' configuration or output levels,
+  // with the pins whose level may have changed (all of them after a change
+  // of configuration).
+  void onChange(std::function<void(std::uint32_t pins)> listener) { listener_ = std::move(listener); }
 
   void reset() override;
 
@@ -46,7 +46,7 @@ class Gpio : public Peripheral {
   void configurationChanged();
   // The output levels or the pins driven may have changed: the board hears
   // of the pins that did change only.
-  void outputsChanged(bool notify);
+  void outputsChanged(bool configured);
   // Notes a pin the port starts to drive while the board drives it too.
   void checkContention(unsigned pin);
 
@@ -65,10 +65,9 @@ class Gpio : public Peripheral {
   // What the board was last told: the pins driven, and which of them high.
   std::uint32_t driven_ = 0;
   std::uint32_t drivenHigh_ = 0;
-  std::uint64_t& inputEpoch_;
   mutable std::array<board::Level, 16> boardLevels_{};
-  mutable std::array<std::uint64_t, 16> boardEpochs_{};
-  std::function<void()> listener_;
+  mutable std::array<std::uint64_t, 16> boardVersions_{};
+  std::function<void(std::uint32_t)> listener_;
   Diagnostics& diagnostics_;
   std::uint32_t contentionNoted_ = 0;  // pins already reported, once each
 };

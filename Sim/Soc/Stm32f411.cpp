@@ -23,15 +23,16 @@ constexpr unsigned kBuzzerPin = 8;       // PA8, TIM1_CH1 on AF1
 Stm32f411::Stm32f411(VirtualClock& clock, board::Board& board, MemoryPort& memory, Diagnostics& diagnostics,
                      bool lseFault)
     : clock_(clock),
+      board_(board),
       pwr_(diagnostics, [this] { return rcc_.pllOn(); }),
       flash_([this] { rcc_.checkFlashLatency(); }),
       rcc_(pwr_, flash_, diagnostics, lseFault),
       sysTick_(clock, exceptions_, [this] { return rcc_.clocks().hclk; }),
       scs_(exceptions_, sysTick_, diagnostics),
-      gpioA_(board::Port::A, 0x40020000U, clock, board, inputEpoch_, diagnostics),
-      gpioB_(board::Port::B, 0x40020400U, clock, board, inputEpoch_, diagnostics),
-      gpioC_(board::Port::C, 0x40020800U, clock, board, inputEpoch_, diagnostics),
-      gpioH_(board::Port::H, 0x40021C00U, clock, board, inputEpoch_, diagnostics),
+      gpioA_(board::Port::A, 0x40020000U, clock, board, diagnostics),
+      gpioB_(board::Port::B, 0x40020400U, clock, board, diagnostics),
+      gpioC_(board::Port::C, 0x40020800U, clock, board, diagnostics),
+      gpioH_(board::Port::H, 0x40021C00U, clock, board, diagnostics),
       exti_(exceptions_,
             [this](unsigned line) {
               const Gpio* source = port(syscfg_.lineSource(line));
@@ -72,11 +73,13 @@ Stm32f411::Stm32f411(VirtualClock& clock, board::Board& board, MemoryPort& memor
   }
   rcc_.onBackupDomainReset([this] { rtc_.reset(); });
   rcc_.onClocksChanged([this] { clocksChanged(); });
-  gpioA_.onChange([this] {
+  gpioA_.onChange([this](std::uint32_t pins) {
     tone_.update();
-    exti_.sample();
+    gpioChanged(0, pins);
   });
-  for (Gpio* gpio : {&gpioB_, &gpioC_, &gpioH_}) gpio->onChange([this] { exti_.sample(); });
+  gpioB_.onChange([this](std::uint32_t pins) { gpioChanged(1, pins); });
+  gpioC_.onChange([this](std::uint32_t pins) { gpioChanged(2, pins); });
+  gpioH_.onChange([this](std::uint32_t pins) { gpioChanged(7, pins); });
   tim1_.onChange([this] { tone_.update(); });
 
   for (Peripheral* peripheral :
@@ -110,6 +113,24 @@ std::uint32_t Stm32f411::dmaRead(std::uint32_t address, unsigned size) {
   } catch (const AccessError& error) {
     throw AccessError(std::string(error.what()) + ": " + std::to_string(size) + "-byte read of " +
                       hex32(address) + " (" + bus_.describe(address) + ") by DMA2 stream 0 (S0PAR)");
+  }
+}
+
+void Stm32f411::gpioChanged(unsigned code, std::uint32_t pins) {
+  std::uint64_t sources = 0;
+  std::uint32_t lines = 0;
+  for (unsigned line = 0; line < 16; ++line) {
+    const unsigned source = syscfg_.lineSource(line);
+    sources |= std::uint64_t{source} << (4 * line);
+    if (source == code) lines |= 1U << line;
+  }
+  const std::uint64_t version = board_.inputVersion();
+  if (version != sampledBoardVersion_ || sources != sampledSources_) {
+    sampledBoardVersion_ = version;
+    sampledSources_ = sources;
+    exti_.sample();
+  } else {
+    exti_.sample(lines & pins);
   }
 }
 

@@ -57,10 +57,7 @@ class Stm32f411 {
   // ports, whose registers start nothing timed.
   static bool writeMaySchedule(std::uint32_t address) { return address - kGpioA >= kGpioPortsSize; }
   // The board's inputs may have changed: edges for the EXTI.
-  void inputsChanged() {
-    ++inputEpoch_;
-    exti_.sample();
-  }
+  void inputsChanged() { exti_.sample(); }
 
  private:
   // GPIOA .. GPIOH (RM0383 table 1).
@@ -69,11 +66,18 @@ class Stm32f411 {
 
   Gpio* port(unsigned code);
   void clocksChanged();
+  // Pins of the port `code` changed: edges for the EXTI lines they feed, or
+  // for every line when the board's inputs or the line sources moved too.
+  void gpioChanged(unsigned code, std::uint32_t pins);
   // A read by the DMA's peripheral port; errors name the stream.
   std::uint32_t dmaRead(std::uint32_t address, unsigned size);
 
   VirtualClock& clock_;
-  std::uint64_t inputEpoch_ = 0;
+  const board::Board& board_;
+  // What the EXTI lines were last sampled against: the board's input
+  // version and the line sources (four bits a line).
+  std::uint64_t sampledBoardVersion_ = ~std::uint64_t{0};
+  std::uint64_t sampledSources_ = ~std::uint64_t{0};
   ExceptionController exceptions_;
   Pwr pwr_;
   FlashInterface flash_;

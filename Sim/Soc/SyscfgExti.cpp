@@ -55,11 +55,11 @@ Exti::Exti(ExceptionController& exceptions, std::function<bool(unsigned)> pinLev
                           true});
 }
 
-void Exti::sample() {
-  std::uint32_t levels = 0;
+void Exti::sample(std::uint32_t lines) {
   const std::uint32_t watched = (rtsr_ | ftsr_) & imr_ & 0xFFFFU;
   if (watched == 0 && levels_ == 0) return;
-  for (std::uint32_t lines = watched; lines != 0; lines &= lines - 1) {
+  std::uint32_t levels = levels_ & watched & ~lines;
+  for (lines &= watched; lines != 0; lines &= lines - 1) {
     const auto line = static_cast<unsigned>(__builtin_ctz(lines));
     if (pinLevel_(line)) levels |= 1U << line;
   }

@@ -18,7 +18,9 @@ class Syscfg : public Peripheral {
  public:
   Syscfg();
   // The port whose pin n drives EXTI line n (0 = A, 1 = B, 2 = C, 7 = H).
-  unsigned lineSource(unsigned line) const { return (exticr_[line / 4] >> (4 * (line % 4))) & SYSCFG_EXTICR::EXTI_Msk; }
+  unsigned lineSource(unsigned line) const {
+    return (exticr_[line / 4] >> (4 * (line % 4))) & SYSCFG_EXTICR::EXTI_Msk;
+  }
   void reset() override;
 
  private:
@@ -33,8 +35,9 @@ class Exti : public Peripheral {
   Exti(ExceptionController& exceptions, std::function<bool(unsigned line)> pinLevel);
 
   // Looks for edges on the GPIO lines since the last look; call whenever a
-  // pin may have changed (board input, port output).
-  void sample();
+  // pin may have changed (board input, port output). Only `lines` are read
+  // again: the others are known not to have changed since the last look.
+  void sample(std::uint32_t lines = 0xFFFFU);
 
  private:
   static constexpr std::uint32_t kLines = 0x0067FFFFU;  // lines 0..18, 21, 22
