@@ -117,20 +117,14 @@ std::uint32_t Stm32f411::dmaRead(std::uint32_t address, unsigned size) {
 }
 
 void Stm32f411::gpioChanged(unsigned code, std::uint32_t pins) {
-  std::uint64_t sources = 0;
-  std::uint32_t lines = 0;
-  for (unsigned line = 0; line < 16; ++line) {
-    const unsigned source = syscfg_.lineSource(line);
-    sources |= std::uint64_t{source} << (4 * line);
-    if (source == code) lines |= 1U << line;
-  }
+  const std::uint64_t sources = syscfg_.sourcesVersion();
   const std::uint64_t version = board_.inputVersion();
   if (version != sampledBoardVersion_ || sources != sampledSources_) {
     sampledBoardVersion_ = version;
     sampledSources_ = sources;
     exti_.sample();
   } else {
-    exti_.sample(lines & pins);
+    exti_.sample(syscfg_.linesFrom(code) & pins);
   }
 }
 

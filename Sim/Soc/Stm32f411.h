@@ -75,7 +75,7 @@ class Stm32f411 {
   VirtualClock& clock_;
   const board::Board& board_;
   // What the EXTI lines were last sampled against: the board's input
-  // version and the line sources (four bits a line).
+  // version and the version of the line sources.
   std::uint64_t sampledBoardVersion_ = ~std::uint64_t{0};
   std::uint64_t sampledSources_ = ~std::uint64_t{0};
   ExceptionController exceptions_;

@@ -14,8 +14,10 @@ Syscfg::Syscfg() : Peripheral("SYSCFG", 0x40013800U, kPeripheralBlockSize) {
                           }});
   r.storage(0x04, "PMC", pmc_, SYSCFG_PMC::ADC1DC2);
   for (std::uint32_t i = 0; i < 4; ++i) {
-    r.storage(0x08 + 4 * i, "EXTICR" + std::to_string(i + 1), exticr_[i], SYSCFG_EXTICR::WRITABLE_Msk);
+    r.storage(0x08 + 4 * i, "EXTICR" + std::to_string(i + 1), exticr_[i], SYSCFG_EXTICR::WRITABLE_Msk,
+              [this] { sourcesChanged(); });
   }
+  sourcesChanged();
   // The compensation cell is ready as soon as it is powered.
   r.define(0x20, Register{"CMPCR",
                           [this] {
@@ -26,9 +28,16 @@ Syscfg::Syscfg() : Peripheral("SYSCFG", 0x40013800U, kPeripheralBlockSize) {
                           }});
 }
 
+void Syscfg::sourcesChanged() {
+  linesFrom_ = {};
+  for (unsigned line = 0; line < 16; ++line) linesFrom_[lineSource(line)] |= 1U << line;
+  ++sourcesVersion_;
+}
+
 void Syscfg::reset() {
   pmc_ = 0;
   exticr_ = {};
+  sourcesChanged();
   cmpcr_ = 0;
 }
 

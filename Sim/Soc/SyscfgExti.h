@@ -21,9 +21,16 @@ class Syscfg : public Peripheral {
   unsigned lineSource(unsigned line) const {
     return (exticr_[line / 4] >> (4 * (line % 4))) & SYSCFG_EXTICR::EXTI_Msk;
   }
+  // The lines fed by the port `code`, by mask.
+  std::uint32_t linesFrom(unsigned code) const { return code < linesFrom_.size() ? linesFrom_[code] : 0U; }
+  // Moves whenever a line source changes.
+  std::uint64_t sourcesVersion() const { return sourcesVersion_; }
   void reset() override;
 
  private:
+  void sourcesChanged();
+  std::array<std::uint32_t, 16> linesFrom_{};
+  std::uint64_t sourcesVersion_ = 0;
   std::uint32_t pmc_ = 0;
   std::array<std::uint32_t, 4> exticr_{};
   std::uint32_t cmpcr_ = 0;
