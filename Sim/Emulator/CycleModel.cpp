@@ -3,19 +3,12 @@
 #include <algorithm>
 
 #include "Soc/MemoryMap.h"
+#include "f411_flash.h"
 
 namespace emu {
 namespace {
 
 constexpr std::uint32_t kFlashLines = kFlash.size / CycleModel::kLineBytes;
-
-// FLASH ACR (RM0383 3.8.1).
-constexpr std::uint32_t kLatencyMask = 0xFU;
-constexpr std::uint32_t kPrefetchEnable = 1U << 8;
-constexpr std::uint32_t kInstructionCacheEnable = 1U << 9;
-constexpr std::uint32_t kDataCacheEnable = 1U << 10;
-constexpr std::uint32_t kInstructionCacheReset = 1U << 11;
-constexpr std::uint32_t kDataCacheReset = 1U << 12;
 
 // The bus behind a peripheral address (RM0383 2.3, memory map).
 constexpr Region kApb1{0x40000000U, 0x8000U};
@@ -198,13 +191,13 @@ CycleModel::CycleModel(const MemoryImage& memory)
       dataCache_(kDataCacheLines, kFlashLines) {}
 
 void CycleModel::setFlashAccess(std::uint32_t acr) {
-  latency_ = acr & kLatencyMask;
-  prefetch_ = (acr & kPrefetchEnable) != 0;
-  instructionCacheOn_ = (acr & kInstructionCacheEnable) != 0;
-  dataCacheOn_ = (acr & kDataCacheEnable) != 0;
+  latency_ = acr & FLASH_ACR::LATENCY_Msk;
+  prefetch_ = (acr & FLASH_ACR::PRFTEN) != 0;
+  instructionCacheOn_ = (acr & FLASH_ACR::ICEN) != 0;
+  dataCacheOn_ = (acr & FLASH_ACR::DCEN) != 0;
   // A cache is reset (emptied) only while it is disabled (RM0383 3.8.1).
-  if ((acr & kInstructionCacheReset) != 0 && !instructionCacheOn_) instructionCache_.clear();
-  if ((acr & kDataCacheReset) != 0 && !dataCacheOn_) dataCache_.clear();
+  if ((acr & FLASH_ACR::ICRST) != 0 && !instructionCacheOn_) instructionCache_.clear();
+  if ((acr & FLASH_ACR::DCRST) != 0 && !dataCacheOn_) dataCache_.clear();
 }
 
 void CycleModel::setBusClocks(std::uint32_t hclk, std::uint32_t pclk1, std::uint32_t pclk2) {
