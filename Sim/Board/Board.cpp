@@ -53,8 +53,9 @@ bool isLed(Net net) {
 }  // namespace
 
 struct Board::Impl {
-  std::array<Level, kNetCount> driven{};     // by the chip
-  std::array<Level, kNetCount> presented{};  // by the keypad, as last reported
+  std::array<Level, kNetCount> driven{};       // by the chip
+  std::array<Level, kNetCount> presented{};    // by the keypad, as last reported
+  std::array<PortInputs, kPortCount> ports{};  // the same by port
   DisplayModel display;
   KeypadModel keypad;
   BuzzerModel buzzer;
@@ -65,7 +66,19 @@ struct Board::Impl {
   Impl() {
     driven.fill(Level::Floating);
     presented.fill(Level::Floating);
-    for (Net net : KeypadModel::kInputNets) presented[index(net)] = keypad.level(net);
+    for (Net net : KeypadModel::kInputNets) present(net, keypad.level(net));
+  }
+
+  void present(Net net, Level level) {
+    presented[index(net)] = level;
+    const PinId pin = pinOf(net);
+    PortInputs& port = ports[static_cast<std::size_t>(pin.port)];
+    const auto bit = static_cast<std::uint16_t>(1U << pin.pin);
+    const auto set = [bit](std::uint16_t& mask, bool on) {
+      mask = static_cast<std::uint16_t>(on ? (mask | bit) : (mask & ~bit));
+    };
+    set(port.driven, level != Level::Floating);
+    set(port.high, level == Level::High);
   }
 
   void notifyLevel(TimeUs time, Net net, Level level) {
@@ -90,9 +103,8 @@ struct Board::Impl {
   void presentKeypad(TimeUs time) {
     for (Net net : KeypadModel::kInputNets) {
       const Level level = keypad.level(net);
-      Level& reported = presented[index(net)];
-      if (reported == level) continue;
-      reported = level;
+      if (presented[index(net)] == level) continue;
+      present(net, level);
       notifyLevel(time, net, level);
     }
   }
@@ -129,6 +141,10 @@ Level Board::presentedLevel(Net net) const {
 
 std::uint64_t Board::inputVersion() const {
   return impl_->inputVersion;
+}
+
+PortInputs Board::portInputs(Port port) const {
+  return impl_->ports.at(static_cast<std::size_t>(port));
 }
 
 std::uint16_t Board::analogReading(int adcChannel) const {

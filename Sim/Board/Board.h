@@ -28,6 +28,13 @@ class BoardObserver {
   virtual void onKnob(TimeUs /*time*/, Knob /*knob*/, std::uint16_t /*raw*/) {}
 };
 
+// What the board presents on one port's pins, by mask: the pins it drives,
+// and those of them it drives high. The other pins float.
+struct PortInputs {
+  std::uint16_t driven = 0;
+  std::uint16_t high = 0;
+};
+
 class Board {
  public:
   Board();
@@ -51,6 +58,8 @@ class Board {
   // pressed or released, a knob turned, a new keypad row selected): readers
   // may keep what they read until it moves.
   std::uint64_t inputVersion() const;
+  // The levels the board presents on a port, all pins at once.
+  PortInputs portInputs(Port port) const;
   // The 12-bit reading an ADC channel converts (channel 0 = PA0 = RES1,
   // channel 1 = PA1 = RES2; other channels read 0).
   std::uint16_t analogReading(int adcChannel) const;

@@ -11,14 +11,13 @@ Gpio::Gpio(board::Port port, std::uint32_t base, const VirtualClock& clock, boar
       clock_(clock),
       board_(board),
       diagnostics_(diagnostics) {
-  boardVersions_.fill(~std::uint64_t{0});
   resetState();
   auto& r = registers();
   auto configured = [this] { configurationChanged(); };
   r.storage(0x00, "MODER", moder_, 0xFFFFFFFFU, configured);
   r.storage(0x04, "OTYPER", otyper_, GPIOx_OTYPER::WRITABLE_Msk, configured);
   r.storage(0x08, "OSPEEDR", ospeedr_, 0xFFFFFFFFU);
-  r.storage(0x0C, "PUPDR", pupdr_, 0xFFFFFFFFU);
+  r.storage(0x0C, "PUPDR", pupdr_, 0xFFFFFFFFU, [this] { pullsChanged(); });
   r.readOnly(0x10, "IDR", [this] { return readIdr(); });
   r.storage(0x14, "ODR", odr_, GPIOx_ODR::WRITABLE_Msk, [this] { outputsChanged(false); });
   // Set bits win over reset bits written together (RM0383 8.4.7).
@@ -44,49 +43,27 @@ void Gpio::resetState() {
   pupdr_ = a ? GPIOx_PUPDR::GPIOA_RESET_VALUE : b ? GPIOx_PUPDR::GPIOB_RESET_VALUE : 0U;
   odr_ = 0;
   afr_ = {};
+  pullsChanged();
   configurationChanged();
 }
 
-bool Gpio::level(unsigned pin) const {
-  const bool pushPull = (otyper_ & (1U << pin)) == 0;
-  if (mode(pin) == kOutput && (pushPull || (odr_ & (1U << pin)) == 0)) return (odr_ & (1U << pin)) != 0;
-  switch (boardLevel(pin)) {
-    case board::Level::Low:
-      return false;
-    case board::Level::High:
-      return true;
-    case board::Level::Floating:
-      break;
+void Gpio::pullsChanged() {
+  pullDown_ = 0;
+  for (unsigned pin = 0; pin < 16; ++pin) {
+    if (((pupdr_ >> (2 * pin)) & GPIOx_PUPDR::PUPDR_Msk) == GPIOx_PUPDR::PULL_DOWN) pullDown_ |= 1U << pin;
   }
-  // Pull-down reads low; pull-up and no pull read high.
-  return ((pupdr_ >> (2 * pin)) & GPIOx_PUPDR::PUPDR_Msk) != GPIOx_PUPDR::PULL_DOWN;
 }
 
-board::Level Gpio::boardLevel(unsigned pin) const {
-  const std::uint64_t version = board_.inputVersion();
-  if (boardVersions_[pin] != version) {
-    boardLevels_[pin] = board_.inputLevel(board::PinId{port_, static_cast<std::uint8_t>(pin)});
-    boardVersions_[pin] = version;
-  }
-  return boardLevels_[pin];
-}
-
-std::uint32_t Gpio::readIdr() const {
-  // Outputs read their own level where they drive it (push-pull, or open
-  // drain driving low); the Schmitt trigger is off in analog mode: the bit
-  // reads 0 (RM0383 8.3.12). The other pins read what the board presents.
+std::uint32_t Gpio::levels() const {
+  // Outputs have their own level where they drive it (push-pull, or open
+  // drain driving low). The other pins have what the board presents, and
+  // where it presents nothing the pull decides: pull-down reads low, pull-up
+  // and no pull read high. In analog mode the Schmitt trigger is off and IDR
+  // reads 0 (RM0383 8.3.12): readIdr() masks those pins.
   const std::uint32_t drivingLevel = pushPullOutputs_ | (outputs_ & ~odr_);
-  std::uint32_t value = odr_ & drivingLevel;
-  // Pull-down reads low where the board leaves the pin floating; pull-up
-  // and no pull read high.
-  for (std::uint32_t pins = ~(drivingLevel | analog_) & 0xFFFFU; pins != 0; pins &= pins - 1) {
-    const auto pin = static_cast<unsigned>(__builtin_ctz(pins));
-    const board::Level presented = boardLevel(pin);
-    const bool high = presented == board::Level::Floating ? ((pupdr_ >> (2 * pin)) & 3U) != 2U
-                                                          : presented == board::Level::High;
-    if (high) value |= 1U << pin;
-  }
-  return value;
+  const board::PortInputs board = board_.portInputs(port_);
+  const std::uint32_t presented = board.high | (~board.driven & ~pullDown_);
+  return ((odr_ & drivingLevel) | (presented & ~drivingLevel)) & 0xFFFFU;
 }
 
 void Gpio::configurationChanged() {

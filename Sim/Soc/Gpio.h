@@ -19,7 +19,6 @@ class Gpio : public Peripheral {
  public:
   enum Mode : std::uint32_t { kInput = 0, kOutput = 1, kAlternate = 2, kAnalog = 3 };
 
-  // Levels read from the board are kept until its input version moves.
   Gpio(board::Port port, std::uint32_t base, const VirtualClock& clock, board::Board& board,
        Diagnostics& diagnostics);
 
@@ -28,8 +27,10 @@ class Gpio : public Peripheral {
   unsigned alternateFunction(unsigned pin) const {
     return (afr_[pin / 8] >> (4 * (pin % 8))) & GPIOx_AFR::AFR_Msk;
   }
-  // The level the pin has now: driven by the port or presented by the board.
-  bool level(unsigned pin) const;
+  // The levels the pins have now, by mask: driven by the port or presented
+  // by the board.
+  std::uint32_t levels() const;
+  bool level(unsigned pin) const { return ((levels() >> pin) & 1U) != 0; }
   // Runs after every change of the pins' configuration or output levels,
   // with the pins whose level may have changed (all of them after a change
   // of configuration).
@@ -39,8 +40,8 @@ class Gpio : public Peripheral {
 
  private:
   void resetState();
-  std::uint32_t readIdr() const;
-  board::Level boardLevel(unsigned pin) const;
+  std::uint32_t readIdr() const { return levels() & ~analog_; }
+  void pullsChanged();
   // The pins' configuration changed (MODER, OTYPER, AFR): the pins that the
   // port drives are recomputed, and the listener always runs.
   void configurationChanged();
@@ -62,11 +63,10 @@ class Gpio : public Peripheral {
   std::uint32_t pushPullOutputs_ = 0;  // the pins the port drives, by mask
   std::uint32_t outputs_ = 0;          // the pins in output mode
   std::uint32_t analog_ = 0;           // the pins in analog mode
+  std::uint32_t pullDown_ = 0;         // the pins pulled down
   // What the board was last told: the pins driven, and which of them high.
   std::uint32_t driven_ = 0;
   std::uint32_t drivenHigh_ = 0;
-  mutable std::array<board::Level, 16> boardLevels_{};
-  mutable std::array<std::uint64_t, 16> boardVersions_{};
   std::function<void(std::uint32_t)> listener_;
   Diagnostics& diagnostics_;
   std::uint32_t contentionNoted_ = 0;  // pins already reported, once each

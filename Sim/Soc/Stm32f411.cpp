@@ -34,9 +34,13 @@ Stm32f411::Stm32f411(VirtualClock& clock, board::Board& board, MemoryPort& memor
       gpioC_(board::Port::C, 0x40020800U, clock, board, diagnostics),
       gpioH_(board::Port::H, 0x40021C00U, clock, board, diagnostics),
       exti_(exceptions_,
-            [this](unsigned line) {
-              const Gpio* source = port(syscfg_.lineSource(line));
-              return source != nullptr && source->level(line);
+            [this](std::uint32_t lines) {
+              std::uint32_t levels = 0;
+              for (unsigned code : {0U, 1U, 2U, 7U}) {
+                if (const std::uint32_t fed = syscfg_.linesFrom(code) & lines)
+                  levels |= port(code)->levels() & fed;
+              }
+              return levels;
             }),
       tim1_("TIM1", 0x40010000U, Timer::Kind::Advanced, clock, exceptions_,
             [this] { return rcc_.clocks().apb2Timers; },
@@ -117,6 +121,7 @@ std::uint32_t Stm32f411::dmaRead(std::uint32_t address, unsigned size) {
 }
 
 void Stm32f411::gpioChanged(unsigned code, std::uint32_t pins) {
+  if (!exti_.watching()) return;
   const std::uint64_t sources = syscfg_.sourcesVersion();
   const std::uint64_t version = board_.inputVersion();
   if (version != sampledBoardVersion_ || sources != sampledSources_) {

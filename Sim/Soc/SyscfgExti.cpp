@@ -41,10 +41,10 @@ void Syscfg::reset() {
   cmpcr_ = 0;
 }
 
-Exti::Exti(ExceptionController& exceptions, std::function<bool(unsigned)> pinLevel)
+Exti::Exti(ExceptionController& exceptions, std::function<std::uint32_t(std::uint32_t)> lineLevels)
     : Peripheral("EXTI", 0x40013C00U, kPeripheralBlockSize),
       exceptions_(exceptions),
-      pinLevel_(std::move(pinLevel)) {
+      lineLevels_(std::move(lineLevels)) {
   auto& r = registers();
   auto changed = [this] {
     updateIrqs();
@@ -67,11 +67,8 @@ Exti::Exti(ExceptionController& exceptions, std::function<bool(unsigned)> pinLev
 void Exti::sample(std::uint32_t lines) {
   const std::uint32_t watched = (rtsr_ | ftsr_) & imr_ & 0xFFFFU;
   if (watched == 0 && levels_ == 0) return;
-  std::uint32_t levels = levels_ & watched & ~lines;
-  for (lines &= watched; lines != 0; lines &= lines - 1) {
-    const auto line = static_cast<unsigned>(__builtin_ctz(lines));
-    if (pinLevel_(line)) levels |= 1U << line;
-  }
+  lines &= watched;
+  const std::uint32_t levels = (levels_ & watched & ~lines) | (lines != 0 ? lineLevels_(lines) & lines : 0U);
   const std::uint32_t rising = levels & ~levels_ & rtsr_;
   const std::uint32_t falling = ~levels & levels_ & ftsr_ & 0xFFFFU;
   levels_ = levels;

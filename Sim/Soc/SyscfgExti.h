@@ -38,13 +38,17 @@ class Syscfg : public Peripheral {
 
 class Exti : public Peripheral {
  public:
-  // `pinLevel(line)` is the level of the pin that feeds the line now.
-  Exti(ExceptionController& exceptions, std::function<bool(unsigned line)> pinLevel);
+  // `lineLevels(lines)` gives the levels of the pins that feed `lines` now,
+  // by mask.
+  Exti(ExceptionController& exceptions, std::function<std::uint32_t(std::uint32_t lines)> lineLevels);
 
   // Looks for edges on the GPIO lines since the last look; call whenever a
   // pin may have changed (board input, port output). Only `lines` are read
   // again: the others are known not to have changed since the last look.
   void sample(std::uint32_t lines = 0xFFFFU);
+  // Some GPIO line is unmasked with an edge to look for, or was high at the
+  // last look: only then can sample() find anything.
+  bool watching() const { return ((rtsr_ | ftsr_) & imr_ & 0xFFFFU) != 0 || levels_ != 0; }
 
  private:
   static constexpr std::uint32_t kLines = 0x0067FFFFU;  // lines 0..18, 21, 22
@@ -52,7 +56,7 @@ class Exti : public Peripheral {
   void updateIrqs();
 
   ExceptionController& exceptions_;
-  std::function<bool(unsigned)> pinLevel_;
+  std::function<std::uint32_t(std::uint32_t)> lineLevels_;
   std::uint32_t imr_ = 0;
   std::uint32_t emr_ = 0;
   std::uint32_t rtsr_ = 0;

@@ -21,7 +21,19 @@ constexpr Net kColumns[4] = {Net::COL0, Net::COL1, Net::COL2, Net::COL3};
 
 class BoardKeypad : public ::testing::Test {
  protected:
-  Level column(int c) const { return board.inputLevel(board::pinOf(kColumns[c])); }
+  // What the chip reads on `net`, the same pin by pin and port by port.
+  Level presented(Net net) const {
+    const board::PinId pin = board::pinOf(net);
+    const Level level = board.inputLevel(pin);
+    const board::PortInputs port = board.portInputs(pin.port);
+    const unsigned bit = 1U << pin.pin;
+    const Level byPort = (port.driven & bit) == 0 ? Level::Floating
+                         : (port.high & bit) != 0 ? Level::High
+                                                  : Level::Low;
+    EXPECT_EQ(byPort, level) << board::netName(net) << " read with its port";
+    return level;
+  }
+  Level column(int c) const { return presented(kColumns[c]); }
 
   Board board;
   BoardPins pins{board};
@@ -69,13 +81,13 @@ TEST_F(BoardKeypad, DirectKeysReadLowWhilePressedAndFloatOtherwise) {
   const std::pair<Key, Net> direct[] = {
       {Key::S10, Net::BUT0}, {Key::S0, Net::BUT1}, {Key::S11, Net::BUT2}, {Key::S12, Net::BUT3}};
   for (const auto& [key, net] : direct) {
-    EXPECT_EQ(board.inputLevel(board::pinOf(net)), Level::Floating) << board::netName(net);
+    EXPECT_EQ(presented(net), Level::Floating) << board::netName(net);
     board.press(10, key);
-    EXPECT_EQ(board.inputLevel(board::pinOf(net)), Level::Low) << board::netName(net);
+    EXPECT_EQ(presented(net), Level::Low) << board::netName(net);
     pins.selectRow(10, 0);
     EXPECT_EQ(column(0), Level::High) << "a direct key touches no column";
     board.release(20, key);
-    EXPECT_EQ(board.inputLevel(board::pinOf(net)), Level::Floating) << board::netName(net);
+    EXPECT_EQ(presented(net), Level::Floating) << board::netName(net);
   }
 }
 
@@ -100,7 +112,7 @@ TEST_F(BoardKeypad, SeveralKeysAtOnce) {
   pins.selectRow(0, 2);
   EXPECT_EQ(column(1), Level::Low);
   EXPECT_EQ(column(3), Level::High);
-  EXPECT_EQ(board.inputLevel(board::pinOf(Net::BUT1)), Level::Low);
+  EXPECT_EQ(presented(Net::BUT1), Level::Low);
   EXPECT_TRUE(board.isHeld(Key::S15));
   EXPECT_FALSE(board.isHeld(Key::S9));
 }
