@@ -19,10 +19,10 @@ void Peripheral::setWidths(std::uint8_t reads, std::uint8_t writes, std::string 
   widthRule_ = std::move(rule);
 }
 
-void Peripheral::check(std::uint32_t offset, unsigned size, bool write) const {
+void Peripheral::refuse(unsigned size, bool write) const {
   if (!clockRunning()) throw AccessError(name_ + "'s clock is off (" + gateName_ + " = 0)");
   if (((write ? writeWidths_ : readWidths_) & size) == 0) throw AccessError(widthRule_);
-  if ((offset & 3U) + size > 4) throw AccessError("access across two registers");
+  throw AccessError("access across two registers");
 }
 
 std::uint32_t Peripheral::read(std::uint32_t offset, unsigned size) {

@@ -50,7 +50,13 @@ class Peripheral {
   void absent(std::uint32_t offset, const std::string& name, const std::string& why);
 
  private:
-  void check(std::uint32_t offset, unsigned size, bool write) const;
+  // Every access passes here: the usual case inline, the refusal apart.
+  void check(std::uint32_t offset, unsigned size, bool write) const {
+    if (!clockRunning() || ((write ? writeWidths_ : readWidths_) & size) == 0 || (offset & 3U) + size > 4) {
+      refuse(size, write);
+    }
+  }
+  [[noreturn]] void refuse(unsigned size, bool write) const;
 
   std::string name_;
   std::uint32_t base_;
