@@ -52,8 +52,9 @@ class Target {
   // FUNCTION (FILE:LINE)"; empty otherwise (and without a debugger).
   virtual std::string debuggerHold() const { return {}; }
 
-  // The chip's exception trace since power-on, when TargetOptions asked for
-  // one ("Soc/ExceptionTrace.h"); null otherwise.
+  // The chip's exception trace since power-on (a debugger's reset starts a
+  // new one), when TargetOptions asked for one ("Soc/ExceptionTrace.h");
+  // null otherwise.
   virtual const emu::ExceptionTrace* exceptionTrace() const { return nullptr; }
 };
 
