@@ -58,6 +58,7 @@ struct ImageTarget::Machine {
         chip(startedAt(clock, poweredAt), board, memory, diagnostics, options.lseFault),
         cpu(clock, chip, memory, image.symbols(), diagnostics) {
     memory.program(image.flash());
+    if (options.exceptionTrace != 0) chip.exceptions().startTrace(clock, options.exceptionTrace);
     if (options.statistics) {
       statistics = std::make_unique<emu::ImageStatistics>(kServiceTickException);
       cpu.setObserver(statistics.get());
@@ -94,6 +95,9 @@ board::Board& ImageTarget::board() {
 }
 const board::Board& ImageTarget::board() const {
   return machine_->board;
+}
+const emu::ExceptionTrace* ImageTarget::exceptionTrace() const {
+  return machine_->chip.exceptions().trace();
 }
 TimeUs ImageTarget::now() const {
   return machine_->clock.nowUs();

@@ -147,6 +147,7 @@ NativeCore::NativeCore(const sim::TargetOptions& options, board::Board& board,
                              std::to_string(options.tickStartMs) + " ms");
   }
   notes_.setContext([this] { return timeText() + ", " + where(caller_); });
+  if (options.exceptionTrace != 0) exceptions_.startTrace(clock_, options.exceptionTrace);
   nextEvent_ = chip_.nextEvent();
 }
 

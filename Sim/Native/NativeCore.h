@@ -64,6 +64,7 @@ class NativeCore {
   void* firmwareSymbol(const char* name) const { return firmware_.symbol(name); }
   // Simulated seconds per second of wall time spent in runUntil.
   double speed() const;
+  const emu::ExceptionTrace* exceptionTrace() const { return exceptions_.trace(); }
 
   // ---- the firmware's entry points; `caller` is its return address
   std::uint32_t read(std::uintptr_t address, unsigned size, const void* caller);

@@ -270,6 +270,7 @@ void ExceptionController::activate(int exception) {
   set(active_, exception, true);
   nesting_.push_back(exception);
   update();
+  if (trace_) trace_->record(exception, ExceptionEvent::Kind::Entry);
 }
 
 void ExceptionController::deactivate(int exception) {
@@ -280,6 +281,11 @@ void ExceptionController::deactivate(int exception) {
   if (exception >= 16 && lineSources_[static_cast<std::size_t>(exception - 16)] != 0)
     set(pending_, exception, true);
   update();
+  if (trace_) trace_->record(exception, ExceptionEvent::Kind::Exit);
+}
+
+void ExceptionController::startTrace(const VirtualClock& clock, std::size_t capacity) {
+  trace_ = std::make_unique<ExceptionTrace>(clock, capacity);
 }
 
 bool ExceptionController::anyIrqPending() const {

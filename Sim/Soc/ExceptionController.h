@@ -7,9 +7,12 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "ExceptionTrace.h"
 
 namespace emu {
 
@@ -81,6 +84,12 @@ class ExceptionController {
   // block boundaries only then.
   bool attention() const { return attention_; }
 
+  // ---- The exception trace: off until started; then every activate and
+  // deactivate is an entry and an exit at the clock's time, the last
+  // `capacity` kept.
+  void startTrace(const VirtualClock& clock, std::size_t capacity);
+  const ExceptionTrace* trace() const { return trace_.get(); }
+
  private:
   // One bit per exception number, in two words.
   using Bits = std::array<std::uint64_t, 2>;
@@ -100,6 +109,7 @@ class ExceptionController {
   std::vector<int> nesting_;
   unsigned priGroup_ = 0;
   bool attention_ = false;
+  std::unique_ptr<ExceptionTrace> trace_;
 };
 
 }  // namespace emu

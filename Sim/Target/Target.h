@@ -3,11 +3,16 @@
 // Front ends (scenario runner, terminal simulator, traces) drive a Target.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "Board.h"
+
+namespace emu {
+class ExceptionTrace;
+}  // namespace emu
 
 namespace sim {
 
@@ -17,6 +22,9 @@ struct TargetOptions {
   bool lseFault = false;          // the 32.768 kHz crystal never starts
   std::uint32_t tickStartMs = 0;  // initial value of the millisecond counter
   bool statistics = false;        // the image: collect the service tick's figures
+  // The chip's exception trace (every handler's entry and exit, with its
+  // time) keeps this many of the last events; 0: no trace, at no cost.
+  std::size_t exceptionTrace = 0;
 };
 
 class Target {
@@ -43,6 +51,11 @@ class Target {
   // While a debugger holds the processor: "stopped by the debugger at
   // FUNCTION (FILE:LINE)"; empty otherwise (and without a debugger).
   virtual std::string debuggerHold() const { return {}; }
+
+  // The chip's exception trace since power-on (a debugger's reset starts a
+  // new one), when TargetOptions asked for one ("Soc/ExceptionTrace.h");
+  // null otherwise.
+  virtual const emu::ExceptionTrace* exceptionTrace() const { return nullptr; }
 };
 
 // The host build of the firmware on the native core. `firmwarePath` empty:

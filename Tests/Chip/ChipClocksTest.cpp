@@ -7,13 +7,11 @@
 // and on the flash image when it is built.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "ChipTargets.h"
 #include "DisplayText.h"
 #include "Target.h"
 
@@ -21,18 +19,6 @@ namespace {
 
 using board::Net;
 using board::TimeUs;
-
-struct TargetKind {
-  std::string name;
-  std::function<std::unique_ptr<sim::Target>()> make;
-};
-
-std::vector<TargetKind> targetKinds() {
-  return {
-      {"host", [] { return sim::makeHostTarget({}); }},
-      {"image", [] { return sim::makeImageTarget({}, CALC_FIRMWARE_ELF); }},
-  };
-}
 
 // Times at which a net goes high.
 class RisingEdges : public board::BoardObserver {
@@ -47,17 +33,12 @@ class RisingEdges : public board::BoardObserver {
   Net net_;
 };
 
-class ChipClocks : public ::testing::TestWithParam<TargetKind> {
+class ChipClocks : public ::testing::TestWithParam<chiptest::TargetKind> {
  protected:
   void SetUp() override {
-    if (GetParam().name == "image") {
-#if defined(__SANITIZE_ADDRESS__)
-      GTEST_SKIP() << "the flash image runs in the build without sanitizers";
-#endif
-      if (!std::filesystem::exists(CALC_FIRMWARE_ELF))
-        GTEST_SKIP() << "no flash image at " << CALC_FIRMWARE_ELF;
-    }
-    target = GetParam().make();
+    const std::string why = chiptest::unavailable(GetParam());
+    if (!why.empty()) GTEST_SKIP() << why;
+    target = GetParam().make({});
   }
 
   void runTo(TimeUs time) {
@@ -153,7 +134,7 @@ TEST_P(ChipClocks, TheStartUpDrivesTheOutputsAndLeavesTheInputsToTheBoard) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, ChipClocks, ::testing::ValuesIn(targetKinds()),
+INSTANTIATE_TEST_SUITE_P(Targets, ChipClocks, ::testing::ValuesIn(chiptest::targetKinds()),
                          [](const auto& test) { return test.param.name; });
 
 }  // namespace

@@ -1,7 +1,9 @@
 # The firmware's own start-up on the chip model, measured at the board's
-# pins, on the host build and on the flash image.
+# pins and in the chip's exception trace, on the host build and on the flash
+# image.
 if(TARGET scenario AND TARGET native_core AND TARGET emulator AND TARGET calc_firmware)
-  add_executable(chip_tests ${CMAKE_CURRENT_LIST_DIR}/../Chip/ChipClocksTest.cpp)
+  add_executable(chip_tests ${CMAKE_CURRENT_LIST_DIR}/../Chip/ChipClocksTest.cpp
+                            ${CMAKE_CURRENT_LIST_DIR}/../Chip/ChipExceptionTraceTest.cpp)
   target_compile_options(chip_tests PRIVATE ${PROJECT_WARNINGS})
   target_compile_definitions(chip_tests PRIVATE CALC_FIRMWARE_ELF="${CALC_FIRMWARE_ELF}")
   target_link_libraries(chip_tests PRIVATE scenario native_core emulator GTest::gtest_main)
