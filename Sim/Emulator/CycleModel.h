@@ -77,21 +77,28 @@ class CycleModel {
  private:
   enum class Exit : std::uint8_t { None, Direct, Indirect, Conditional };
 
-  // What the instructions of a block cost, fixed by their encodings.
+  // What the instructions of a block cost, fixed by their encodings, and
+  // the flash lines its fetches and literal loads meet.
   struct Decoded {
     std::uint32_t size = 0;
     std::uint32_t instructions = 0;
     std::uint32_t cycles = 0;
+    std::uint32_t firstLine = 0;  // flash lines of the first and last instruction bytes
+    std::uint32_t lastLine = 0;
+    std::uint32_t literalsBegin = 0;  // the lines of its literal loads, in literalLines_
+    std::uint32_t literalCount = 0;
     Exit exit = Exit::None;
-    bool wideFirst = false;               // the first instruction is 32 bits wide
-    std::vector<std::uint32_t> literals;  // flash addresses of literal loads
+    bool wideFirst = false;  // the first instruction is 32 bits wide
   };
 
-  // A cache of flash lines with least-recently-used replacement: a list
-  // threaded through per-line links, most recent first, so that a hit and
-  // a replacement cost the same few steps whatever the capacity.
+  // A cache of flash lines with least-recently-used replacement. The line
+  // counts are tiny: the held lines sit in numbered slots, chained most
+  // recent first, so that a hit and a replacement cost the same few steps
+  // on a few bytes whatever the capacity.
   class LineCache {
    public:
+    static constexpr std::size_t kMaxCapacity = 64;
+
     LineCache(std::size_t capacity, std::size_t lines);
     // True when the line is held; it is then the most recent. A miss
     // brings the line in, in place of the least recent when full.
@@ -99,23 +106,25 @@ class CycleModel {
     void clear();
 
    private:
-    static constexpr std::uint32_t kNone = 0xFFFFFFFFU;
-    void unlink(std::uint32_t line);
-    void pushFront(std::uint32_t line);
+    static constexpr std::uint8_t kNone = 0xFF;
+    void unlink(std::uint8_t slot);
+    void pushFront(std::uint8_t slot);
 
     std::size_t capacity_;
     std::size_t held_ = 0;
-    std::vector<std::uint32_t> previous_;
-    std::vector<std::uint32_t> next_;
-    std::vector<bool> present_;
-    std::uint32_t head_ = kNone;
-    std::uint32_t tail_ = kNone;
+    std::vector<std::uint8_t> slotOf_;  // per flash line: its slot + 1, 0 when not held
+    std::array<std::uint32_t, kMaxCapacity> lineIn_{};
+    std::array<std::uint8_t, kMaxCapacity> previous_{};
+    std::array<std::uint8_t, kMaxCapacity> next_{};
+    std::uint8_t head_ = kNone;
+    std::uint8_t tail_ = kNone;
   };
 
-  Decoded decode(std::uint32_t address, std::uint32_t size) const;
+  // Decodes a block; the lines of its literal loads go to `literals`.
+  Decoded decode(std::uint32_t address, std::uint32_t size, std::vector<std::uint32_t>& literals) const;
   const Decoded& decoded(std::uint32_t address, std::uint32_t size);
-  std::uint32_t fetchStalls(std::uint32_t address, std::uint32_t size, bool sequential);
-  std::uint32_t literalStall(std::uint32_t address);
+  std::uint32_t fetchStalls(const Decoded& block, bool sequential);
+  std::uint32_t literalStall(std::uint32_t line);
 
   const MemoryImage& memory_;
   // Flash blocks, found by the halfword they start at (index + 1; 0 for
@@ -124,6 +133,10 @@ class CycleModel {
   std::vector<Decoded> blocks_;
   std::vector<std::uint32_t> blockAt_;
   std::unordered_map<std::uint64_t, std::size_t> otherBlocks_;
+  std::vector<std::uint32_t> literalLines_;
+  // Code in SRAM may change: decoded each time, its literal lines here.
+  Decoded fresh_;
+  std::vector<std::uint32_t> freshLiterals_;
 
   std::uint32_t latency_ = 0;
   bool prefetch_ = false;
