@@ -139,55 +139,40 @@ Timing wide(std::uint16_t hw1, std::uint16_t hw2, std::uint32_t pc) {
 }  // namespace
 
 CycleModel::LineCache::LineCache(std::size_t capacity, std::size_t lines)
-    : capacity_(capacity), slotOf_(lines, 0) {
-  static_assert(
-      kInstructionCacheLines <= LineCache::kMaxCapacity && kDataCacheLines <= LineCache::kMaxCapacity,
-      "a cache's slots are numbered in a byte");
-}
+    : capacity_(capacity), lastUse_(lines, 0), log_(std::max<std::size_t>(4 * capacity, 1024)) {}
 
-void CycleModel::LineCache::unlink(std::uint8_t slot) {
-  const std::uint8_t before = previous_[slot];
-  const std::uint8_t after = next_[slot];
-  (before == kNone ? head_ : next_[before]) = after;
-  (after == kNone ? tail_ : previous_[after]) = before;
-}
-
-void CycleModel::LineCache::pushFront(std::uint8_t slot) {
-  previous_[slot] = kNone;
-  next_[slot] = head_;
-  (head_ == kNone ? tail_ : previous_[head_]) = slot;
-  head_ = slot;
-}
-
-bool CycleModel::LineCache::use(std::uint32_t line) {
-  const std::uint8_t held = slotOf_[line];
-  if (held != 0) {
-    const auto slot = static_cast<std::uint8_t>(held - 1);
-    if (head_ != slot) {
-      unlink(slot);
-      pushFront(slot);
-    }
-    return true;
-  }
-  std::uint8_t slot;
+void CycleModel::LineCache::makeRoom() {
   if (held_ < capacity_) {
-    slot = static_cast<std::uint8_t>(held_++);
-  } else {
-    slot = tail_;
-    unlink(slot);
-    slotOf_[lineIn_[slot]] = 0;
+    ++held_;
+    return;
   }
-  lineIn_[slot] = line;
-  slotOf_[line] = static_cast<std::uint8_t>(slot + 1);
-  pushFront(slot);
-  return false;
+  // Every held line has a current entry, so one is found.
+  while (!current(log_[begin_])) ++begin_;
+  lastUse_[log_[begin_++].line] = 0;
+}
+
+void CycleModel::LineCache::compact() {
+  // Keeps the current entries, in order, at the start of the log; times
+  // restart from 1 so that they never wrap.
+  std::size_t kept = 0;
+  for (std::size_t i = begin_; i < end_; ++i) {
+    if (!current(log_[i])) continue;
+    const Use use = log_[i];
+    ++kept;
+    lastUse_[use.line] = static_cast<std::uint32_t>(kept);
+    log_[kept - 1] = Use{use.line, static_cast<std::uint32_t>(kept)};
+  }
+  begin_ = 0;
+  end_ = kept;
+  time_ = static_cast<std::uint32_t>(kept);
 }
 
 void CycleModel::LineCache::clear() {
-  for (std::size_t slot = 0; slot < held_; ++slot) slotOf_[lineIn_[slot]] = 0;
+  for (std::size_t i = begin_; i < end_; ++i) lastUse_[log_[i].line] = 0;
   held_ = 0;
-  head_ = kNone;
-  tail_ = kNone;
+  begin_ = 0;
+  end_ = 0;
+  time_ = 0;
 }
 
 CycleModel::CycleModel(const MemoryImage& memory)
@@ -274,9 +259,8 @@ CycleModel::Decoded CycleModel::decode(std::uint32_t address, std::uint32_t size
   return d;
 }
 
-const CycleModel::Decoded& CycleModel::decoded(std::uint32_t address, std::uint32_t size) {
+const CycleModel::Decoded& CycleModel::decodedOnce(std::uint32_t address, std::uint32_t size) {
   std::uint32_t& slot = blockAt_[(address & (kFlash.size - 1)) / 2];
-  if (slot != 0 && blocks_[slot - 1].size == size) return blocks_[slot - 1];
   if (slot == 0) {
     blocks_.push_back(decode(address, size, literalLines_));
     slot = static_cast<std::uint32_t>(blocks_.size());
@@ -319,16 +303,21 @@ CycleModel::Cost CycleModel::block(std::uint32_t address, std::uint32_t size) {
 }
 
 std::uint32_t CycleModel::fetchStalls(const Decoded& block, bool sequential) {
+  // Straight-line code finds the next line already read by the prefetch
+  // buffer; a jump waits for the flash unless the cache holds the line. The
+  // line being read needs no fetch.
+  std::uint32_t line = block.firstLine;
   std::uint32_t stalls = 0;
-  for (std::uint32_t line = block.firstLine; line <= block.lastLine; ++line) {
-    if (line == bufferLine_) continue;
-    // Straight-line code finds the next line already read by the prefetch
-    // buffer; a jump waits for the flash unless the cache holds the line.
-    const bool next = sequential || line != block.firstLine;
+  if (line != bufferLine_) {
     const bool cached = instructionCacheOn_ && instructionCache_.use(line);
-    if (!cached && !(next && prefetch_ && line == bufferLine_ + 1)) stalls += latency_;
-    bufferLine_ = line;
+    if (!cached && !(sequential && prefetch_ && line == bufferLine_ + 1)) stalls += latency_;
   }
+  // The block's further lines follow on from the one before.
+  for (++line; line <= block.lastLine; ++line) {
+    const bool cached = instructionCacheOn_ && instructionCache_.use(line);
+    if (!cached && !prefetch_) stalls += latency_;
+  }
+  bufferLine_ = block.lastLine;
   return stalls;
 }
 

@@ -91,38 +91,52 @@ class CycleModel {
     bool wideFirst = false;  // the first instruction is 32 bits wide
   };
 
-  // A cache of flash lines with least-recently-used replacement. The line
-  // counts are tiny: the held lines sit in numbered slots, chained most
-  // recent first, so that a hit and a replacement cost the same few steps
-  // on a few bytes whatever the capacity.
+  // A cache of flash lines with least-recently-used replacement, kept so
+  // that a use costs a few stores: each held line has the time of its last
+  // use, and every use is logged in order. The least recent held line is
+  // the oldest log entry still current (its line not used again since);
+  // older entries are dropped as a replacement looks for it.
   class LineCache {
    public:
-    static constexpr std::size_t kMaxCapacity = 64;
-
     LineCache(std::size_t capacity, std::size_t lines);
     // True when the line is held; it is then the most recent. A miss
     // brings the line in, in place of the least recent when full.
-    bool use(std::uint32_t line);
+    bool use(std::uint32_t line) {
+      const bool held = lastUse_[line] != 0;
+      if (!held) makeRoom();
+      if (end_ == log_.size()) compact();
+      lastUse_[line] = ++time_;
+      log_[end_++] = Use{line, time_};
+      return held;
+    }
     void clear();
 
    private:
-    static constexpr std::uint8_t kNone = 0xFF;
-    void unlink(std::uint8_t slot);
-    void pushFront(std::uint8_t slot);
+    struct Use {
+      std::uint32_t line;
+      std::uint32_t time;
+    };
+    bool current(const Use& use) const { return lastUse_[use.line] == use.time; }
+    void makeRoom();
+    void compact();
 
     std::size_t capacity_;
     std::size_t held_ = 0;
-    std::vector<std::uint8_t> slotOf_;  // per flash line: its slot + 1, 0 when not held
-    std::array<std::uint32_t, kMaxCapacity> lineIn_{};
-    std::array<std::uint8_t, kMaxCapacity> previous_{};
-    std::array<std::uint8_t, kMaxCapacity> next_{};
-    std::uint8_t head_ = kNone;
-    std::uint8_t tail_ = kNone;
+    std::uint32_t time_ = 0;
+    std::vector<std::uint32_t> lastUse_;  // per flash line: the time of its last use, 0 when not held
+    std::vector<Use> log_;                // uses from begin_ to end_, oldest first
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
   };
 
   // Decodes a block; the lines of its literal loads go to `literals`.
   Decoded decode(std::uint32_t address, std::uint32_t size, std::vector<std::uint32_t>& literals) const;
-  const Decoded& decoded(std::uint32_t address, std::uint32_t size);
+  const Decoded& decoded(std::uint32_t address, std::uint32_t size) {
+    const std::uint32_t slot = blockAt_[(address & (kFlash.size - 1)) / 2];
+    if (slot != 0 && blocks_[slot - 1].size == size) return blocks_[slot - 1];
+    return decodedOnce(address, size);
+  }
+  const Decoded& decodedOnce(std::uint32_t address, std::uint32_t size);
   std::uint32_t fetchStalls(const Decoded& block, bool sequential);
   std::uint32_t literalStall(std::uint32_t line);
 
