@@ -51,6 +51,18 @@ void readRegisters(uc_engine* uc, const std::array<int, N>& ids, std::array<std:
   uc_reg_read_batch(uc, const_cast<int*>(ids.data()), pointers, static_cast<int>(N));
 }
 
+// Marks a peripheral access as being served while it lives.
+class Serving {
+ public:
+  explicit Serving(bool& flag) : flag_(flag) { flag_ = true; }
+  ~Serving() { flag_ = false; }
+  Serving(const Serving&) = delete;
+  Serving& operator=(const Serving&) = delete;
+
+ private:
+  bool& flag_;
+};
+
 // The FP context of an exception frame: S0-S15 and FPSCR.
 constexpr std::array<int, 17> kFpFrameRegisters = {
     UC_ARM_REG_S0,  UC_ARM_REG_S1,  UC_ARM_REG_S2,  UC_ARM_REG_S3,  UC_ARM_REG_S4,   UC_ARM_REG_S5,
@@ -342,16 +354,16 @@ std::uint32_t Cpu::busRead(std::uint32_t address, unsigned size) {
   try {
     catchUp();
     if (debugging_) watchAccess(address, size, false);
-    inAccess_ = true;
-    const std::uint32_t value = chip_.bus().read(address, size);
-    inAccess_ = false;
+    std::uint32_t value = 0;
+    {
+      const Serving serving(inAccess_);
+      value = chip_.bus().read(address, size);
+    }
     chargeBusAccess(address);
     return value;
   } catch (const AccessError& error) {
-    inAccess_ = false;
     accessFault(error.what(), address, size, false);
   } catch (const std::exception& error) {
-    inAccess_ = false;
     halt(error.what());
   }
   return 0;
@@ -363,17 +375,16 @@ void Cpu::busWrite(std::uint32_t address, unsigned size, std::uint32_t value) {
   try {
     catchUp();
     if (debugging_) watchAccess(address, size, true);
-    inAccess_ = true;
-    chip_.bus().write(address, size, value);
-    inAccess_ = false;
+    {
+      const Serving serving(inAccess_);
+      chip_.bus().write(address, size, value);
+    }
     chargeBusAccess(address);
     busConfigurationWritten(address);
     updateDeadline();
   } catch (const AccessError& error) {
-    inAccess_ = false;
     accessFault(error.what(), address, size, true);
   } catch (const std::exception& error) {
-    inAccess_ = false;
     halt(error.what());
   }
 }
