@@ -391,6 +391,12 @@ void Cpu::busWrite(std::uint32_t address, unsigned size, std::uint32_t value) {
 
 // ---- Block boundaries
 
+inline void Cpu::chargeBlock(std::uint32_t address, std::uint32_t size) {
+  const CycleModel::Cost cost = cycles_.block(address, size);
+  clock_.addCycles(cost.cycles);
+  clock_.countInstructions(cost.instructions);
+}
+
 void Cpu::onBlock(std::uint32_t address, std::uint32_t size) {
   finder_.enterBlock(address, size);
   if (halted_) {
@@ -409,12 +415,6 @@ void Cpu::onBlock(std::uint32_t address, std::uint32_t size) {
 }
 
 // ---- Timing
-
-void Cpu::chargeBlock(std::uint32_t address, std::uint32_t size) {
-  const CycleModel::Cost cost = cycles_.block(address, size);
-  clock_.addCycles(cost.cycles);
-  clock_.countInstructions(cost.instructions);
-}
 
 void Cpu::chargeBusAccess(std::uint32_t address) {
   clock_.addCycles(cycles_.peripheralAccess(address));

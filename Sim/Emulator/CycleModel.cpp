@@ -275,6 +275,30 @@ const CycleModel::Decoded& CycleModel::decodedOnce(std::uint32_t address, std::u
   return blocks_[found->second];
 }
 
+inline std::uint32_t CycleModel::fetchStalls(const Decoded& block, bool sequential) {
+  // Straight-line code finds the next line already read by the prefetch
+  // buffer; a jump waits for the flash unless the cache holds the line. The
+  // line being read needs no fetch.
+  std::uint32_t line = block.firstLine;
+  std::uint32_t stalls = 0;
+  if (line != bufferLine_) {
+    const bool cached = instructionCacheOn_ && instructionCache_.use(line);
+    if (!cached && !(sequential && prefetch_ && line == bufferLine_ + 1)) stalls += latency_;
+  }
+  // The block's further lines follow on from the one before.
+  for (++line; line <= block.lastLine; ++line) {
+    const bool cached = instructionCacheOn_ && instructionCache_.use(line);
+    if (!cached && !prefetch_) stalls += latency_;
+  }
+  bufferLine_ = block.lastLine;
+  return stalls;
+}
+
+inline std::uint32_t CycleModel::literalStall(std::uint32_t line) {
+  if (dataCacheOn_ && dataCache_.use(line)) return 0;
+  return latency_;
+}
+
 CycleModel::Cost CycleModel::block(std::uint32_t address, std::uint32_t size) {
   const bool flash = inFlash(address);
   if (!flash) {
@@ -300,30 +324,6 @@ CycleModel::Cost CycleModel::block(std::uint32_t address, std::uint32_t size) {
   previousExit_ = d.exit;
   flowBroken_ = false;
   return Cost{d.instructions, cycles};
-}
-
-std::uint32_t CycleModel::fetchStalls(const Decoded& block, bool sequential) {
-  // Straight-line code finds the next line already read by the prefetch
-  // buffer; a jump waits for the flash unless the cache holds the line. The
-  // line being read needs no fetch.
-  std::uint32_t line = block.firstLine;
-  std::uint32_t stalls = 0;
-  if (line != bufferLine_) {
-    const bool cached = instructionCacheOn_ && instructionCache_.use(line);
-    if (!cached && !(sequential && prefetch_ && line == bufferLine_ + 1)) stalls += latency_;
-  }
-  // The block's further lines follow on from the one before.
-  for (++line; line <= block.lastLine; ++line) {
-    const bool cached = instructionCacheOn_ && instructionCache_.use(line);
-    if (!cached && !prefetch_) stalls += latency_;
-  }
-  bufferLine_ = block.lastLine;
-  return stalls;
-}
-
-std::uint32_t CycleModel::literalStall(std::uint32_t line) {
-  if (dataCacheOn_ && dataCache_.use(line)) return 0;
-  return latency_;
 }
 
 std::uint32_t CycleModel::exceptionEntry(bool fpFrame, std::uint32_t vectorAddress) {
