@@ -1,6 +1,7 @@
 #include "Cpu.h"
 
 #include <algorithm>
+#include <array>
 #include <stdexcept>
 
 #include "ThumbCode.h"
@@ -42,7 +43,56 @@ std::string sizeText(unsigned size) {
   return std::to_string(size) + "-byte ";
 }
 
+// Reads the registers named in `ids` into `values`, in one call.
+template <std::size_t N>
+void readRegisters(uc_engine* uc, const std::array<int, N>& ids, std::array<std::uint32_t, N>& values) {
+  void* pointers[N];
+  for (std::size_t i = 0; i < N; ++i) pointers[i] = &values[i];
+  uc_reg_read_batch(uc, const_cast<int*>(ids.data()), pointers, static_cast<int>(N));
+}
+
+// Marks a peripheral access as being served while it lives.
+class Serving {
+ public:
+  explicit Serving(bool& flag) : flag_(flag) { flag_ = true; }
+  ~Serving() { flag_ = false; }
+  Serving(const Serving&) = delete;
+  Serving& operator=(const Serving&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+// The FP context of an exception frame: S0-S15 and FPSCR.
+constexpr std::array<int, 17> kFpFrameRegisters = {
+    UC_ARM_REG_S0,  UC_ARM_REG_S1,  UC_ARM_REG_S2,  UC_ARM_REG_S3,  UC_ARM_REG_S4,   UC_ARM_REG_S5,
+    UC_ARM_REG_S6,  UC_ARM_REG_S7,  UC_ARM_REG_S8,  UC_ARM_REG_S9,  UC_ARM_REG_S10,  UC_ARM_REG_S11,
+    UC_ARM_REG_S12, UC_ARM_REG_S13, UC_ARM_REG_S14, UC_ARM_REG_S15, UC_ARM_REG_FPSCR};
+
 }  // namespace
+
+// Register writes gathered for one call to Unicorn, made in their order:
+// each call costs about as much as the writes it carries.
+class RegisterWrites {
+ public:
+  void add(int id, std::uint32_t value) {
+    ids_[count_] = id;
+    values_[count_] = value;
+    ++count_;
+  }
+  void writeTo(uc_engine* uc) {
+    void* pointers[kMax];
+    for (int i = 0; i < count_; ++i) pointers[i] = &values_[i];
+    uc_reg_write_batch(uc, ids_.data(), pointers, count_);
+    count_ = 0;
+  }
+
+ private:
+  static constexpr int kMax = 32;
+  std::array<int, kMax> ids_{};
+  std::array<std::uint32_t, kMax> values_{};
+  int count_ = 0;
+};
 
 Cpu::Cpu(VirtualClock& clock, Stm32f411& chip, MemoryImage& memory, const SymbolTable& symbols,
          Diagnostics& diagnostics)
@@ -53,7 +103,8 @@ Cpu::Cpu(VirtualClock& clock, Stm32f411& chip, MemoryImage& memory, const Symbol
       symbols_(symbols),
       diagnostics_(diagnostics),
       loops_(memory),
-      cycles_(memory) {
+      cycles_(memory),
+      finder_(memory) {
   check(uc_open(UC_ARCH_ARM, UC_MODE_THUMB, &uc_), "cannot create the processor");
   try {
     // UC_MODE_MCLASS would give a Cortex-M33 whatever the model says.
@@ -75,8 +126,6 @@ Cpu::Cpu(VirtualClock& clock, Stm32f411& chip, MemoryImage& memory, const Symbol
     uc_hook hook;
     check(uc_hook_add(uc_, &hook, UC_HOOK_BLOCK, reinterpret_cast<void*>(&Cpu::blockHook), this, 1, 0),
           "block hook");
-    check(uc_hook_add(uc_, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&Cpu::codeHook), this, 1, 0),
-          "code hook");
     check(uc_hook_add(uc_, &hook, UC_HOOK_INTR, reinterpret_cast<void*>(&Cpu::interruptHook), this, 1, 0),
           "interrupt hook");
     check(uc_hook_add(uc_, &hook, UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(&Cpu::invalidMemoryHook), this,
@@ -87,7 +136,8 @@ Cpu::Cpu(VirtualClock& clock, Stm32f411& chip, MemoryImage& memory, const Symbol
     throw;
   }
   diagnostics_.setContext([this] {
-    return "at " + std::to_string(clock_.nowUs()) + " us, by the instruction at " + instructionText(pc_);
+    return "at " + std::to_string(clock_.nowUs()) + " us, by the instruction at " +
+           instructionText(contextInstruction());
   });
 }
 
@@ -103,6 +153,7 @@ void Cpu::reset(std::uint32_t stackPointer, std::uint32_t resetHandler) {
   setReg(UC_ARM_REG_XPSR, 0x01000000U);  // Thumb state
   resume_ = resetHandler & ~1U;
   pc_ = resume_;
+  finder_.enterBlock(resume_, 0);
 }
 
 void Cpu::onFirstArrival(std::uint32_t address, std::function<void()> action) {
@@ -166,7 +217,8 @@ void Cpu::runSlice() {
       halt("undefined instruction" + (code ? " " + hex32(*code).substr(6) : std::string()) + " at " +
            instructionText(pc) + " (the chip raises a UsageFault)");
     } else {
-      halt(std::string("processor fault at ") + instructionText(pc_) + ": " + uc_strerror(error));
+      halt(std::string("processor fault at ") + instructionText(faultInstruction()) + ": " +
+           uc_strerror(error));
     }
     return;
   }
@@ -245,7 +297,16 @@ bool Cpu::invalidMemoryHook(uc_engine*, uc_mem_type type, std::uint64_t address6
   } else {
     where = ", outside the chip's memory map";
   }
-  const std::string by = " by the instruction at " + cpu->instructionText(cpu->pc_);
+  const bool fetch = type == UC_MEM_FETCH_UNMAPPED || type == UC_MEM_FETCH_PROT;
+  if (!fetch) {
+    const bool write = type == UC_MEM_WRITE_UNMAPPED || type == UC_MEM_WRITE_PROT;
+    cpu->finder_.noteAccess(address, write);
+  }
+  // A fetch fails after a jump: the block before ended with it.
+  const std::uint32_t instruction =
+      fetch ? (cpu->instructionHook_ != 0 ? cpu->pc_ : cpu->finder_.lastInstruction())
+            : cpu->accessInstruction();
+  const std::string by = " by the instruction at " + cpu->instructionText(instruction);
   switch (type) {
     case UC_MEM_FETCH_UNMAPPED:
     case UC_MEM_FETCH_PROT:
@@ -289,10 +350,15 @@ void Cpu::privateWrite(uc_engine*, std::uint64_t offset, unsigned size, std::uin
 
 std::uint32_t Cpu::busRead(std::uint32_t address, unsigned size) {
   if (halted_) return 0;
+  finder_.noteAccess(address, false);
   try {
     catchUp();
     if (debugging_) watchAccess(address, size, false);
-    const std::uint32_t value = chip_.bus().read(address, size);
+    std::uint32_t value = 0;
+    {
+      const Serving serving(inAccess_);
+      value = chip_.bus().read(address, size);
+    }
     chargeBusAccess(address);
     return value;
   } catch (const AccessError& error) {
@@ -305,10 +371,14 @@ std::uint32_t Cpu::busRead(std::uint32_t address, unsigned size) {
 
 void Cpu::busWrite(std::uint32_t address, unsigned size, std::uint32_t value) {
   if (halted_) return;
+  finder_.noteAccess(address, true);
   try {
     catchUp();
     if (debugging_) watchAccess(address, size, true);
-    chip_.bus().write(address, size, value);
+    {
+      const Serving serving(inAccess_);
+      chip_.bus().write(address, size, value);
+    }
     chargeBusAccess(address);
     busConfigurationWritten(address);
     updateDeadline();
@@ -321,7 +391,14 @@ void Cpu::busWrite(std::uint32_t address, unsigned size, std::uint32_t value) {
 
 // ---- Block boundaries
 
+inline void Cpu::chargeBlock(std::uint32_t address, std::uint32_t size) {
+  const CycleModel::Cost cost = cycles_.block(address, size);
+  clock_.addCycles(cost.cycles);
+  clock_.countInstructions(cost.instructions);
+}
+
 void Cpu::onBlock(std::uint32_t address, std::uint32_t size) {
+  finder_.enterBlock(address, size);
   if (halted_) {
     leaveBlock(address);
     return;
@@ -338,12 +415,6 @@ void Cpu::onBlock(std::uint32_t address, std::uint32_t size) {
 }
 
 // ---- Timing
-
-void Cpu::chargeBlock(std::uint32_t address, std::uint32_t size) {
-  const CycleModel::Cost cost = cycles_.block(address, size);
-  clock_.addCycles(cost.cycles);
-  clock_.countInstructions(cost.instructions);
-}
 
 void Cpu::chargeBusAccess(std::uint32_t address) {
   clock_.addCycles(cycles_.peripheralAccess(address));
@@ -451,9 +522,12 @@ LoopState Cpu::loopState() {
 // ---- Exceptions
 
 int Cpu::executionPriority(bool ignorePrimask) {
-  const bool primask = !ignorePrimask && (reg(UC_ARM_REG_PRIMASK) & 1U) != 0;
-  const bool faultmask = (reg(UC_ARM_REG_FAULTMASK) & 1U) != 0;
-  return exceptions_.executionPriority(primask, reg(UC_ARM_REG_BASEPRI), faultmask);
+  static constexpr std::array<int, 3> kIds = {UC_ARM_REG_PRIMASK, UC_ARM_REG_FAULTMASK, UC_ARM_REG_BASEPRI};
+  std::array<std::uint32_t, 3> masks{};
+  readRegisters(uc_, kIds, masks);
+  const bool primask = !ignorePrimask && (masks[0] & 1U) != 0;
+  const bool faultmask = (masks[1] & 1U) != 0;
+  return exceptions_.executionPriority(primask, masks[2], faultmask);
 }
 
 std::optional<int> Cpu::takeableException(bool ignorePrimask) {
@@ -466,13 +540,12 @@ std::optional<int> Cpu::takeableException(bool ignorePrimask) {
 }
 
 void Cpu::enterException(int exception, std::uint32_t returnAddress) {
-  static constexpr int kIds[8] = {UC_ARM_REG_R0,  UC_ARM_REG_R1, UC_ARM_REG_R2, UC_ARM_REG_R3,
-                                  UC_ARM_REG_R12, UC_ARM_REG_LR, UC_ARM_REG_SP, UC_ARM_REG_XPSR};
-  std::uint32_t r[8];
-  void* values[8];
-  for (int i = 0; i < 8; ++i) values[i] = &r[i];
-  uc_reg_read_batch(uc_, const_cast<int*>(kIds), values, 8);
-  std::uint32_t control = reg(UC_ARM_REG_CONTROL);
+  static constexpr std::array<int, 9> kIds = {UC_ARM_REG_R0, UC_ARM_REG_R1,   UC_ARM_REG_R2,
+                                              UC_ARM_REG_R3, UC_ARM_REG_R12,  UC_ARM_REG_LR,
+                                              UC_ARM_REG_SP, UC_ARM_REG_XPSR, UC_ARM_REG_CONTROL};
+  std::array<std::uint32_t, 9> r{};
+  readRegisters(uc_, kIds, r);
+  const std::uint32_t control = r[8];
   const bool handlerMode = !frames_.empty();
   if (!handlerMode && (control & kControlSpsel) != 0) {
     halt("thread mode on the process stack (CONTROL.SPSEL) is not modelled, at " +
@@ -501,26 +574,28 @@ void Cpu::enterException(int exception, std::uint32_t returnAddress) {
   const std::uint32_t words[8] = {r[0], r[1], r[2], r[3], r[4], r[5], returnAddress & ~1U, xpsr};
   for (std::uint32_t i = 0; i < 8; ++i) memory_.setSramWord(frame + 4 * i, words[i]);
   if (fp) {
-    for (std::uint32_t i = 0; i < 16; ++i)
-      memory_.setSramWord(frame + 0x20 + 4 * i, reg(UC_ARM_REG_S0 + static_cast<int>(i)));
-    memory_.setSramWord(frame + 0x60, reg(UC_ARM_REG_FPSCR));
+    std::array<std::uint32_t, kFpFrameRegisters.size()> context{};
+    readRegisters(uc_, kFpFrameRegisters, context);
+    for (std::uint32_t i = 0; i < context.size(); ++i) memory_.setSramWord(frame + 0x20 + 4 * i, context[i]);
     memory_.setSramWord(frame + 0x64, 0);
   }
   const std::uint32_t excReturn =
       (handlerMode ? kReturnToHandler : kReturnToThread) & ~(fp ? kReturnNoFp : 0U);
-  setReg(UC_ARM_REG_SP, frame);
-  setReg(UC_ARM_REG_LR, excReturn);
-  setReg(UC_ARM_REG_CONTROL, control & ~kControlFpca);
+  RegisterWrites writes;
+  writes.add(UC_ARM_REG_SP, frame);
+  writes.add(UC_ARM_REG_LR, excReturn);
+  writes.add(UC_ARM_REG_CONTROL, control & ~kControlFpca);
   frames_.push_back(Frame{exception, excReturn});
   // The entry's cycles count for the handler (its statistics include them).
-  if (vectorTo(exception)) clock_.addCycles(cycles_.exceptionEntry(fp, vectorAddress(exception)));
+  if (vectorTo(exception, r[7], writes))
+    clock_.addCycles(cycles_.exceptionEntry(fp, vectorAddress(exception)));
 }
 
 std::uint32_t Cpu::vectorAddress(int exception) const {
   return chip_.systemControl().vectorTable() + 4U * static_cast<std::uint32_t>(exception);
 }
 
-bool Cpu::vectorTo(int exception) {
+bool Cpu::vectorTo(int exception, std::uint32_t xpsr, RegisterWrites& writes) {
   const std::uint32_t entry = vectorAddress(exception);
   const auto vector = memory_.read32(entry);
   if (!vector || *vector == 0 || (*vector & 1U) == 0) {
@@ -531,10 +606,10 @@ bool Cpu::vectorTo(int exception) {
   }
   // The handler starts in Thumb state outside any IT block; then the
   // flags are written to make the CPU rebuild its cached mode.
-  const std::uint32_t xpsr = reg(UC_ARM_REG_XPSR);
-  setReg(UC_ARM_REG_XPSR, (xpsr & 0xF80F0000U) | 0x01000000U | static_cast<std::uint32_t>(exception));
-  setReg(UC_ARM_REG_APSR_NZCV, xpsr & 0xF8000000U);
-  setReg(UC_ARM_REG_PC, *vector);
+  writes.add(UC_ARM_REG_XPSR, (xpsr & 0xF80F0000U) | 0x01000000U | static_cast<std::uint32_t>(exception));
+  writes.add(UC_ARM_REG_APSR_NZCV, xpsr & 0xF8000000U);
+  writes.add(UC_ARM_REG_PC, *vector);
+  writes.writeTo(uc_);
   exceptions_.activate(exception);
   ++exceptionsTaken_;
   if (observer_) observer_->onExceptionEntry(exception, clock_.instructions(), clock_.cycles());
@@ -545,45 +620,48 @@ void Cpu::onInterrupt(std::uint32_t number) {
   const std::uint32_t pc = reg(UC_ARM_REG_PC);
   switch (number) {
     case kExceptionExit:
-      returnFromException();
+      returnFromException(pc);
       return;
     case kSupervisorCall:
       supervisorCall();
       return;
     case kUndefined:
-      halt("undefined instruction at " + instructionText(pc_) + " (the chip raises a UsageFault)");
+      halt("undefined instruction at " + instructionText(faultInstruction()) +
+           " (the chip raises a UsageFault)");
       return;
     case kBreakpoint:
       halt("breakpoint instruction (BKPT) at " + instructionText(pc) + " with no debugger attached");
       return;
     case kPrefetchAbort:
-      halt("exception return or branch to an invalid address from " + instructionText(pc_));
+      halt("exception return or branch to an invalid address from " + instructionText(faultInstruction()));
       return;
     case kDataAbort:
-      halt("bus fault at " + instructionText(pc_));
+      halt("bus fault at " + instructionText(faultInstruction()));
       return;
     case kNoCoprocessor:
-      halt("coprocessor instruction without access at " + instructionText(pc_));
+      halt("coprocessor instruction without access at " + instructionText(faultInstruction()));
       return;
     case kInvalidState:
-      halt("branch to an ARM (non-Thumb) address from " + instructionText(pc_));
+      halt("branch to an ARM (non-Thumb) address from " + instructionText(faultInstruction()));
       return;
     default:
-      halt("processor exception " + std::to_string(number) + " at " + instructionText(pc_));
+      halt("processor exception " + std::to_string(number) + " at " + instructionText(faultInstruction()));
       return;
   }
 }
 
-void Cpu::returnFromException() {
-  const std::uint32_t excReturn = reg(UC_ARM_REG_PC) | 1U;
+void Cpu::returnFromException(std::uint32_t pc) {
+  const std::uint32_t excReturn = pc | 1U;
   if (frames_.empty()) {
-    halt("exception return (" + hex32(excReturn) + ") in thread mode, from " + instructionText(pc_));
+    halt("exception return (" + hex32(excReturn) + ") in thread mode, from " +
+         instructionText(faultInstruction()));
     return;
   }
   const Frame done = frames_.back();
   if ((excReturn & 0x1FU) != (done.excReturn & 0x1FU)) {
     halt("exception return with EXC_RETURN " + hex32(excReturn) + " where " + hex32(done.excReturn) +
-         " was given (switching stacks or frames is not modelled), from " + instructionText(pc_));
+         " was given (switching stacks or frames is not modelled), from " +
+         instructionText(faultInstruction()));
     return;
   }
   frames_.pop_back();
@@ -596,36 +674,41 @@ void Cpu::returnFromException() {
   const auto next = takeableException(false);
   if (!next) clock_.addCycles(cycles_.exceptionReturn(fp));
   if (observer_) observer_->onExceptionReturn(done.exception, clock_.instructions(), clock_.cycles());
+  RegisterWrites writes;
   if (next) {
     frames_.push_back(Frame{*next, done.excReturn});
-    setReg(UC_ARM_REG_LR, done.excReturn);
-    if (vectorTo(*next)) clock_.addCycles(cycles_.tailChain(vectorAddress(*next)));
+    writes.add(UC_ARM_REG_LR, done.excReturn);
+    if (vectorTo(*next, reg(UC_ARM_REG_XPSR), writes))
+      clock_.addCycles(cycles_.tailChain(vectorAddress(*next)));
     return;
   }
 
+  static constexpr std::array<int, 2> kState = {UC_ARM_REG_SP, UC_ARM_REG_CONTROL};
+  std::array<std::uint32_t, 2> state{};
+  readRegisters(uc_, kState, state);
   const std::uint32_t frameSize = fp ? kFpFrame : kBasicFrame;
-  const std::uint32_t frame = reg(UC_ARM_REG_SP);
+  const std::uint32_t frame = state[0];
   if (!memory_.sramHolds(frame, frameSize)) {
     halt("exception return with the stack pointer at " + hex32(frame) + ", outside the SRAM, from " +
-         instructionText(pc_));
+         instructionText(faultInstruction()));
     return;
   }
   static constexpr int kIds[6] = {UC_ARM_REG_R0, UC_ARM_REG_R1,  UC_ARM_REG_R2,
                                   UC_ARM_REG_R3, UC_ARM_REG_R12, UC_ARM_REG_LR};
-  for (std::uint32_t i = 0; i < 6; ++i) setReg(kIds[i], memory_.sramWord(frame + 4 * i));
+  for (std::uint32_t i = 0; i < 6; ++i) writes.add(kIds[i], memory_.sramWord(frame + 4 * i));
   const std::uint32_t returnAddress = memory_.sramWord(frame + 24);
   const std::uint32_t xpsr = memory_.sramWord(frame + 28);
   if (fp) {
-    for (std::uint32_t i = 0; i < 16; ++i)
-      setReg(UC_ARM_REG_S0 + static_cast<int>(i), memory_.sramWord(frame + 0x20 + 4 * i));
-    setReg(UC_ARM_REG_FPSCR, memory_.sramWord(frame + 0x60));
+    for (std::uint32_t i = 0; i < kFpFrameRegisters.size(); ++i)
+      writes.add(kFpFrameRegisters[i], memory_.sramWord(frame + 0x20 + 4 * i));
   }
-  setReg(UC_ARM_REG_SP, frame + frameSize + ((xpsr & kFrameAligned) != 0 ? 4U : 0U));
-  const std::uint32_t control = reg(UC_ARM_REG_CONTROL);
-  setReg(UC_ARM_REG_CONTROL, fp ? control | kControlFpca : control & ~kControlFpca);
-  setReg(UC_ARM_REG_XPSR, xpsr & ~kFrameAligned);
-  setReg(UC_ARM_REG_APSR_NZCV, xpsr & 0xF8000000U);
-  setReg(UC_ARM_REG_PC, returnAddress | 1U);
+  const std::uint32_t control = state[1];
+  writes.add(UC_ARM_REG_SP, frame + frameSize + ((xpsr & kFrameAligned) != 0 ? 4U : 0U));
+  writes.add(UC_ARM_REG_CONTROL, fp ? control | kControlFpca : control & ~kControlFpca);
+  writes.add(UC_ARM_REG_XPSR, xpsr & ~kFrameAligned);
+  writes.add(UC_ARM_REG_APSR_NZCV, xpsr & 0xF8000000U);
+  writes.add(UC_ARM_REG_PC, returnAddress | 1U);
+  writes.writeTo(uc_);
   loops_.reset();
 }
 
@@ -633,7 +716,7 @@ void Cpu::supervisorCall() {
   const std::uint32_t returnAddress = reg(UC_ARM_REG_PC);
   // SVC is synchronous: it must preempt at once, or it escalates.
   if (!exceptions_.preempts(ExceptionController::kSvCall, executionPriority(false))) {
-    halt("SVC at " + instructionText(pc_) +
+    halt("SVC at " + instructionText(faultInstruction()) +
          " where SVCall cannot preempt (the chip escalates to a HardFault)");
     return;
   }
@@ -652,7 +735,33 @@ void Cpu::halt(const std::string& reason) {
 
 void Cpu::accessFault(const std::string& reason, std::uint32_t address, unsigned size, bool write) {
   halt(reason + ": " + sizeText(size) + (write ? "write to " : "read of ") + hex32(address) + " (" +
-       chip_.bus().describe(address) + ") by the instruction at " + instructionText(pc_));
+       chip_.bus().describe(address) + ") by the instruction at " + instructionText(accessInstruction()));
+}
+
+std::uint32_t Cpu::accessInstruction() {
+  if (instructionHook_ != 0) return pc_;
+  static constexpr int kIds[15] = {UC_ARM_REG_R0,  UC_ARM_REG_R1, UC_ARM_REG_R2,  UC_ARM_REG_R3,
+                                   UC_ARM_REG_R4,  UC_ARM_REG_R5, UC_ARM_REG_R6,  UC_ARM_REG_R7,
+                                   UC_ARM_REG_R8,  UC_ARM_REG_R9, UC_ARM_REG_R10, UC_ARM_REG_R11,
+                                   UC_ARM_REG_R12, UC_ARM_REG_SP, UC_ARM_REG_LR};
+  thumb::CoreRegisters registers{};
+  void* values[15];
+  for (std::size_t i = 0; i < 15; ++i) values[i] = &registers[i];
+  uc_reg_read_batch(uc_, const_cast<int*>(kIds), values, 15);
+  return finder_.accessBy(registers);
+}
+
+std::uint32_t Cpu::faultInstruction() {
+  if (instructionHook_ != 0) return pc_;
+  // Unicorn leaves the PC at an instruction that raised an exception; a
+  // branch to a bad address or an exception return ends its block.
+  const std::uint32_t pc = reg(UC_ARM_REG_PC);
+  return finder_.inBlock(pc) ? pc : finder_.lastInstruction();
+}
+
+std::uint32_t Cpu::contextInstruction() {
+  if (inAccess_) return accessInstruction();
+  return instructionHook_ != 0 ? pc_ : finder_.blockAddress();
 }
 
 std::string Cpu::instructionText(std::uint32_t address) const {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "CycleModel.h"
+#include "InstructionFinder.h"
 #include "LoopDetector.h"
 #include "MemoryImage.h"
 #include "Soc/Stm32f411.h"
@@ -24,6 +25,8 @@
 #include "SymbolTable.h"
 
 namespace emu {
+
+class RegisterWrites;
 
 // Watches exception entries and returns (statistics).
 class ExecutionObserver {
@@ -135,14 +138,24 @@ class Cpu {
   int executionPriority(bool ignorePrimask);
   void enterException(int exception, std::uint32_t returnAddress);
   std::uint32_t vectorAddress(int exception) const;
-  bool vectorTo(int exception);
-  void returnFromException();
+  // Vectors to the exception's handler, from the xPSR of the context left;
+  // the writes gathered before go with the vector's.
+  bool vectorTo(int exception, std::uint32_t xpsr, RegisterWrites& writes);
+  void returnFromException(std::uint32_t pc);
   void supervisorCall();
   bool idleLoop(std::uint32_t address);
   bool interruptible();
 
   void halt(const std::string& reason);
   void leaveBlock(std::uint32_t address);
+  // The instruction that made the peripheral access or data fault being
+  // handled; the one behind a processor exception or a failed run; the one
+  // a note made now is about.
+  std::uint32_t accessInstruction();
+  std::uint32_t faultInstruction();
+  std::uint32_t contextInstruction();
+  // The hook on every instruction, only while a debugger needs it.
+  void followInstructions(bool on);
   void accessFault(const std::string& reason, std::uint32_t address, unsigned size, bool write);
   std::string instructionText(std::uint32_t address) const;
   LoopState loopState();
@@ -158,11 +171,14 @@ class Cpu {
   ExecutionObserver* observer_ = nullptr;
   LoopDetector loops_;
   CycleModel cycles_;
+  InstructionFinder finder_;
   uc_engine* uc_ = nullptr;
 
-  std::uint32_t pc_ = 0;        // the instruction being run
-  std::uint32_t resume_ = 0;    // where the next run starts
-  std::uint64_t deadline_ = 0;  // cycle count of the next event or the end of the run
+  uc_hook instructionHook_ = 0;  // installed while debugging
+  std::uint32_t pc_ = 0;         // the instruction being run, while the hook follows them
+  bool inAccess_ = false;        // a peripheral access is being served
+  std::uint32_t resume_ = 0;     // where the next run starts
+  std::uint64_t deadline_ = 0;   // cycle count of the next event or the end of the run
   Ps nextEvent_ = kNever;
   Ps target_ = 0;
   bool stopRequested_ = false;

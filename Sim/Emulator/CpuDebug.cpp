@@ -1,11 +1,13 @@
 // The processor under a debugger's control: breakpoints, watchpoints and
-// single steps, checked per instruction only while any is set.
+// single steps, checked per instruction by a code hook installed only while
+// any is set.
 //
 // Unicorn 2.0.1 loses the IT state when a run stops inside an IT block and
 // restarts there, so no debugger stop happens inside one: the blocks are
 // followed here (the code hook does not fire for the IT instruction itself;
 // it is found as the half-word skipped before the first conditional one).
 #include <algorithm>
+#include <stdexcept>
 
 #include "Cpu.h"
 #include "ThumbCode.h"
@@ -92,6 +94,7 @@ void Cpu::setDebugRegister(int id, std::uint64_t value) {
   if (id == UC_ARM_REG_PC) {
     resume_ = static_cast<std::uint32_t>(value) & ~1U;
     pc_ = resume_;
+    finder_.enterBlock(resume_, 0);
     sleeping_ = false;
     return;
   }
@@ -127,6 +130,23 @@ bool Cpu::debugBusWrite(std::uint32_t address, unsigned size, std::uint32_t valu
   }
 }
 
+void Cpu::followInstructions(bool on) {
+  if (on == (instructionHook_ != 0)) return;
+  if (on) {
+    if (uc_hook_add(uc_, &instructionHook_, UC_HOOK_CODE, reinterpret_cast<void*>(&Cpu::codeHook), this, 1,
+                    0) != UC_ERR_OK) {
+      instructionHook_ = 0;
+      throw std::runtime_error("chip emulator: cannot follow the instructions for the debugger");
+    }
+    pc_ = resume_;
+  } else {
+    uc_hook_del(uc_, instructionHook_);
+    instructionHook_ = 0;
+  }
+  // Code translated before calls the hook, or does not.
+  forgetTranslations();
+}
+
 void Cpu::forgetTranslations() {
   // Not a whole flush: Unicorn clears its entire code buffer for that.
   for (const Region& code : {kFlash, kFlashAlias, kSram}) codeChanged(code.base, code.size);
@@ -138,6 +158,7 @@ void Cpu::beginDebugRun() {
   stepPending_ = false;
   stepBudget_ = stepping_ ? 1 : 0;
   debugging_ = stepping_ || !breakpoints_.empty() || !watchpoints_.empty();
+  followInstructions(debugging_);
   firstInstruction_ = true;
   expectedNext_ = resume_;
   itLeft_ = 0;

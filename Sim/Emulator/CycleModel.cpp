@@ -139,49 +139,40 @@ Timing wide(std::uint16_t hw1, std::uint16_t hw2, std::uint32_t pc) {
 }  // namespace
 
 CycleModel::LineCache::LineCache(std::size_t capacity, std::size_t lines)
-    : capacity_(capacity), previous_(lines, kNone), next_(lines, kNone), present_(lines, false) {}
+    : capacity_(capacity), lastUse_(lines, 0), log_(std::max<std::size_t>(4 * capacity, 1024)) {}
 
-void CycleModel::LineCache::unlink(std::uint32_t line) {
-  const std::uint32_t before = previous_[line];
-  const std::uint32_t after = next_[line];
-  (before == kNone ? head_ : next_[before]) = after;
-  (after == kNone ? tail_ : previous_[after]) = before;
+void CycleModel::LineCache::makeRoom() {
+  if (held_ < capacity_) {
+    ++held_;
+    return;
+  }
+  // Every held line has a current entry, so one is found.
+  while (!current(log_[begin_])) ++begin_;
+  lastUse_[log_[begin_++].line] = 0;
 }
 
-void CycleModel::LineCache::pushFront(std::uint32_t line) {
-  previous_[line] = kNone;
-  next_[line] = head_;
-  (head_ == kNone ? tail_ : previous_[head_]) = line;
-  head_ = line;
-}
-
-bool CycleModel::LineCache::use(std::uint32_t line) {
-  if (present_[line]) {
-    if (head_ != line) {
-      unlink(line);
-      pushFront(line);
-    }
-    return true;
+void CycleModel::LineCache::compact() {
+  // Keeps the current entries, in order, at the start of the log; times
+  // restart from 1 so that they never wrap.
+  std::size_t kept = 0;
+  for (std::size_t i = begin_; i < end_; ++i) {
+    if (!current(log_[i])) continue;
+    const Use use = log_[i];
+    ++kept;
+    lastUse_[use.line] = static_cast<std::uint32_t>(kept);
+    log_[kept - 1] = Use{use.line, static_cast<std::uint32_t>(kept)};
   }
-  if (held_ == capacity_) {
-    const std::uint32_t oldest = tail_;
-    unlink(oldest);
-    present_[oldest] = false;
-    --held_;
-  }
-  pushFront(line);
-  present_[line] = true;
-  ++held_;
-  return false;
+  begin_ = 0;
+  end_ = kept;
+  time_ = static_cast<std::uint32_t>(kept);
 }
 
 void CycleModel::LineCache::clear() {
-  while (head_ != kNone) {
-    const std::uint32_t line = head_;
-    unlink(line);
-    present_[line] = false;
-  }
+  for (std::size_t i = begin_; i < end_; ++i) lastUse_[log_[i].line] = 0;
   held_ = 0;
+  begin_ = 0;
+  end_ = 0;
+  time_ = 0;
 }
 
 CycleModel::CycleModel(const MemoryImage& memory)
@@ -216,9 +207,13 @@ std::uint32_t CycleModel::peripheralAccess(std::uint32_t address) const {
   return 0;                                      // the core's own registers: no bus wait
 }
 
-CycleModel::Decoded CycleModel::decode(std::uint32_t address, std::uint32_t size) const {
+CycleModel::Decoded CycleModel::decode(std::uint32_t address, std::uint32_t size,
+                                       std::vector<std::uint32_t>& literals) const {
   Decoded d;
   d.size = size;
+  d.firstLine = flashLine(address);
+  d.lastLine = flashLine(address + size - 1);
+  d.literalsBegin = static_cast<std::uint32_t>(literals.size());
   bool previousMemory = false;
   const std::uint32_t end = address + size;
   for (std::uint32_t pc = address; pc < end;) {
@@ -239,7 +234,10 @@ CycleModel::Decoded CycleModel::decode(std::uint32_t address, std::uint32_t size
     previousMemory = t.memory;
     d.cycles += t.cycles;
     ++d.instructions;
-    if (t.literal && inFlash(t.literalAddress)) d.literals.push_back(t.literalAddress);
+    if (t.literal && inFlash(t.literalAddress)) {
+      literals.push_back(flashLine(t.literalAddress));
+      ++d.literalCount;
+    }
     pc += wideInstruction ? 4 : 2;
     if (pc >= end) {
       switch (t.branch) {
@@ -261,28 +259,53 @@ CycleModel::Decoded CycleModel::decode(std::uint32_t address, std::uint32_t size
   return d;
 }
 
-const CycleModel::Decoded& CycleModel::decoded(std::uint32_t address, std::uint32_t size) {
+const CycleModel::Decoded& CycleModel::decodedOnce(std::uint32_t address, std::uint32_t size) {
   std::uint32_t& slot = blockAt_[(address & (kFlash.size - 1)) / 2];
-  if (slot != 0 && blocks_[slot - 1].size == size) return blocks_[slot - 1];
   if (slot == 0) {
-    blocks_.push_back(decode(address, size));
+    blocks_.push_back(decode(address, size, literalLines_));
     slot = static_cast<std::uint32_t>(blocks_.size());
     return blocks_.back();
   }
   const std::uint64_t key = (std::uint64_t{address} << 32) | size;
   auto found = otherBlocks_.find(key);
   if (found == otherBlocks_.end()) {
-    blocks_.push_back(decode(address, size));
+    blocks_.push_back(decode(address, size, literalLines_));
     found = otherBlocks_.emplace(key, blocks_.size() - 1).first;
   }
   return blocks_[found->second];
 }
 
+inline std::uint32_t CycleModel::fetchStalls(const Decoded& block, bool sequential) {
+  // Straight-line code finds the next line already read by the prefetch
+  // buffer; a jump waits for the flash unless the cache holds the line. The
+  // line being read needs no fetch.
+  std::uint32_t line = block.firstLine;
+  std::uint32_t stalls = 0;
+  if (line != bufferLine_) {
+    const bool cached = instructionCacheOn_ && instructionCache_.use(line);
+    if (!cached && !(sequential && prefetch_ && line == bufferLine_ + 1)) stalls += latency_;
+  }
+  // The block's further lines follow on from the one before.
+  for (++line; line <= block.lastLine; ++line) {
+    const bool cached = instructionCacheOn_ && instructionCache_.use(line);
+    if (!cached && !prefetch_) stalls += latency_;
+  }
+  bufferLine_ = block.lastLine;
+  return stalls;
+}
+
+inline std::uint32_t CycleModel::literalStall(std::uint32_t line) {
+  if (dataCacheOn_ && dataCache_.use(line)) return 0;
+  return latency_;
+}
+
 CycleModel::Cost CycleModel::block(std::uint32_t address, std::uint32_t size) {
-  // Code in SRAM may change: decoded each time; the flash cannot.
-  Decoded fresh;
   const bool flash = inFlash(address);
-  const Decoded& d = flash ? decoded(address, size) : (fresh = decode(address, size));
+  if (!flash) {
+    freshLiterals_.clear();
+    fresh_ = decode(address, size, freshLiterals_);
+  }
+  const Decoded& d = flash ? decoded(address, size) : fresh_;
 
   std::uint32_t cycles = d.cycles;
   const bool sequential = !flowBroken_ && address == previousEnd_;
@@ -293,8 +316,9 @@ CycleModel::Cost CycleModel::block(std::uint32_t address, std::uint32_t size) {
     cycles += refill;
   }
   if (flash && latency_ != 0) {
-    cycles += fetchStalls(address, size, sequential);
-    for (std::uint32_t literal : d.literals) cycles += literalStall(literal);
+    cycles += fetchStalls(d, sequential);
+    const std::uint32_t* literal = literalLines_.data() + d.literalsBegin;
+    for (std::uint32_t i = 0; i < d.literalCount; ++i) cycles += literalStall(literal[i]);
   }
   previousEnd_ = address + size;
   previousExit_ = d.exit;
@@ -302,32 +326,10 @@ CycleModel::Cost CycleModel::block(std::uint32_t address, std::uint32_t size) {
   return Cost{d.instructions, cycles};
 }
 
-std::uint32_t CycleModel::fetchStalls(std::uint32_t address, std::uint32_t size, bool sequential) {
-  std::uint32_t stalls = 0;
-  const std::uint32_t first = flashLine(address);
-  const std::uint32_t last = flashLine(address + size - 1);
-  for (std::uint32_t line = first; line <= last; ++line) {
-    if (line == bufferLine_) continue;
-    // Straight-line code finds the next line already read by the prefetch
-    // buffer; a jump waits for the flash unless the cache holds the line.
-    const bool next = sequential || line != first;
-    const bool cached = instructionCacheOn_ && instructionCache_.use(line);
-    if (!cached && !(next && prefetch_ && line == bufferLine_ + 1)) stalls += latency_;
-    bufferLine_ = line;
-  }
-  return stalls;
-}
-
-std::uint32_t CycleModel::literalStall(std::uint32_t address) {
-  const std::uint32_t line = flashLine(address);
-  if (dataCacheOn_ && dataCache_.use(line)) return 0;
-  return latency_;
-}
-
 std::uint32_t CycleModel::exceptionEntry(bool fpFrame, std::uint32_t vectorAddress) {
   flowBroken_ = true;
   std::uint32_t cycles = kEntryCycles + (fpFrame ? kFpFrameCycles : 0);
-  if (inFlash(vectorAddress) && latency_ != 0) cycles += literalStall(vectorAddress);
+  if (inFlash(vectorAddress) && latency_ != 0) cycles += literalStall(flashLine(vectorAddress));
   return cycles;
 }
 
@@ -339,7 +341,7 @@ std::uint32_t CycleModel::exceptionReturn(bool fpFrame) {
 std::uint32_t CycleModel::tailChain(std::uint32_t vectorAddress) {
   flowBroken_ = true;
   std::uint32_t cycles = kTailChainCycles;
-  if (inFlash(vectorAddress) && latency_ != 0) cycles += literalStall(vectorAddress);
+  if (inFlash(vectorAddress) && latency_ != 0) cycles += literalStall(flashLine(vectorAddress));
   return cycles;
 }
 

@@ -77,45 +77,68 @@ class CycleModel {
  private:
   enum class Exit : std::uint8_t { None, Direct, Indirect, Conditional };
 
-  // What the instructions of a block cost, fixed by their encodings.
+  // What the instructions of a block cost, fixed by their encodings, and
+  // the flash lines its fetches and literal loads meet.
   struct Decoded {
     std::uint32_t size = 0;
     std::uint32_t instructions = 0;
     std::uint32_t cycles = 0;
+    std::uint32_t firstLine = 0;  // flash lines of the first and last instruction bytes
+    std::uint32_t lastLine = 0;
+    std::uint32_t literalsBegin = 0;  // the lines of its literal loads, in literalLines_
+    std::uint32_t literalCount = 0;
     Exit exit = Exit::None;
-    bool wideFirst = false;               // the first instruction is 32 bits wide
-    std::vector<std::uint32_t> literals;  // flash addresses of literal loads
+    bool wideFirst = false;  // the first instruction is 32 bits wide
   };
 
-  // A cache of flash lines with least-recently-used replacement: a list
-  // threaded through per-line links, most recent first, so that a hit and
-  // a replacement cost the same few steps whatever the capacity.
+  // A cache of flash lines with least-recently-used replacement, kept so
+  // that a use costs a few stores: each held line has the time of its last
+  // use, and every use is logged in order. The least recent held line is
+  // the oldest log entry still current (its line not used again since);
+  // older entries are dropped as a replacement looks for it.
   class LineCache {
    public:
     LineCache(std::size_t capacity, std::size_t lines);
     // True when the line is held; it is then the most recent. A miss
     // brings the line in, in place of the least recent when full.
-    bool use(std::uint32_t line);
+    bool use(std::uint32_t line) {
+      const bool held = lastUse_[line] != 0;
+      if (!held) makeRoom();
+      if (end_ == log_.size()) compact();
+      lastUse_[line] = ++time_;
+      log_[end_++] = Use{line, time_};
+      return held;
+    }
     void clear();
 
    private:
-    static constexpr std::uint32_t kNone = 0xFFFFFFFFU;
-    void unlink(std::uint32_t line);
-    void pushFront(std::uint32_t line);
+    struct Use {
+      std::uint32_t line;
+      std::uint32_t time;
+    };
+    bool current(const Use& use) const { return lastUse_[use.line] == use.time; }
+    void makeRoom();
+    void compact();
 
     std::size_t capacity_;
     std::size_t held_ = 0;
-    std::vector<std::uint32_t> previous_;
-    std::vector<std::uint32_t> next_;
-    std::vector<bool> present_;
-    std::uint32_t head_ = kNone;
-    std::uint32_t tail_ = kNone;
+    std::uint32_t time_ = 0;
+    std::vector<std::uint32_t> lastUse_;  // per flash line: the time of its last use, 0 when not held
+    std::vector<Use> log_;                // uses from begin_ to end_, oldest first
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
   };
 
-  Decoded decode(std::uint32_t address, std::uint32_t size) const;
-  const Decoded& decoded(std::uint32_t address, std::uint32_t size);
-  std::uint32_t fetchStalls(std::uint32_t address, std::uint32_t size, bool sequential);
-  std::uint32_t literalStall(std::uint32_t address);
+  // Decodes a block; the lines of its literal loads go to `literals`.
+  Decoded decode(std::uint32_t address, std::uint32_t size, std::vector<std::uint32_t>& literals) const;
+  const Decoded& decoded(std::uint32_t address, std::uint32_t size) {
+    const std::uint32_t slot = blockAt_[(address & (kFlash.size - 1)) / 2];
+    if (slot != 0 && blocks_[slot - 1].size == size) return blocks_[slot - 1];
+    return decodedOnce(address, size);
+  }
+  const Decoded& decodedOnce(std::uint32_t address, std::uint32_t size);
+  std::uint32_t fetchStalls(const Decoded& block, bool sequential);
+  std::uint32_t literalStall(std::uint32_t line);
 
   const MemoryImage& memory_;
   // Flash blocks, found by the halfword they start at (index + 1; 0 for
@@ -124,6 +147,10 @@ class CycleModel {
   std::vector<Decoded> blocks_;
   std::vector<std::uint32_t> blockAt_;
   std::unordered_map<std::uint64_t, std::size_t> otherBlocks_;
+  std::vector<std::uint32_t> literalLines_;
+  // Code in SRAM may change: decoded each time, its literal lines here.
+  Decoded fresh_;
+  std::vector<std::uint32_t> freshLiterals_;
 
   std::uint32_t latency_ = 0;
   bool prefetch_ = false;

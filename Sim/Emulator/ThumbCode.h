@@ -1,10 +1,12 @@
 // What the emulator needs to know about Thumb-2 instructions without
 // running them: their length, whether one only reads memory and registers
-// (so a loop of such instructions that comes round unchanged is idle), and
-// the sleep instructions.
+// (so a loop of such instructions that comes round unchanged is idle), the
+// memory a load or store reaches, and the sleep instructions.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 
 namespace emu {
 
@@ -22,6 +24,25 @@ inline unsigned length(std::uint16_t first) {
 // instructions, sleep and supervisor calls are not. Conservative: anything
 // unknown counts as an effect.
 bool withoutEffects(std::uint16_t first, std::uint16_t second);
+
+// The data memory one instruction reads or writes: `length` bytes from
+// `address`, the range its accesses fall in (a register list, a double
+// word, an unaligned word split into bytes).
+struct DataAccess {
+  std::uint32_t address = 0;
+  std::uint32_t length = 0;
+  bool write = false;
+};
+
+// The core registers R0-R12, SP and LR, as they stand before the
+// instruction's access (its base register not yet written back).
+using CoreRegisters = std::array<std::uint32_t, 15>;
+
+// The access of the load or store at `pc` (loads, stores, register lists,
+// PUSH/POP, LDRD/STRD, exclusives, table branches, FP loads and stores);
+// empty for any other instruction and for preload hints.
+std::optional<DataAccess> dataAccess(std::uint16_t first, std::uint16_t second, std::uint32_t pc,
+                                     const CoreRegisters& registers);
 
 // WFI or WFE, 16- or 32-bit encodings.
 inline bool isSleep16(std::uint16_t half) {
