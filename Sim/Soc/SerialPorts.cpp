@@ -4,6 +4,13 @@
 #include "f411_usart.h"
 
 namespace emu {
+namespace {
+
+// Receiving, the idle line, parity errors, breaks and mute mode.
+constexpr std::uint32_t kCr1Unmodelled =
+    USART_CR1::SBK | USART_CR1::RWU | USART_CR1::IDLEIE | USART_CR1::RXNEIE | USART_CR1::PEIE;
+
+}  // namespace
 
 Usart::Usart(std::string blockName, std::uint32_t base, ExceptionController& exceptions, int irq)
     : Peripheral(std::move(blockName), base, kPeripheralBlockSize), exceptions_(exceptions), irq_(irq) {
@@ -22,37 +29,37 @@ Usart::Usart(std::string blockName, std::uint32_t base, ExceptionController& exc
                             if ((cr1_ & (USART_CR1::UE | USART_CR1::TE)) != (USART_CR1::UE | USART_CR1::TE))
                               return;
                             // The byte leaves at once: the line is not timed.
-                            transmitted_.push_back(static_cast<char>(value & mask & 0xFFU));
+                            transmitted_.push_back(static_cast<char>(value & mask));
                             sr_ |= USART_SR::TXE | USART_SR::TC;
                             updateLine();
                           },
                           true});
-  r.storage(0x08, "BRR", brr_, 0xFFFFU);
+  r.storage(0x08, "BRR", brr_, USART_BRR::DIV_Mantissa_Msk | USART_BRR::DIV_Fraction_Msk);
   r.define(0x0C, Register{"CR1", [this] { return cr1_; },
                           [this](std::uint32_t value, std::uint32_t mask) {
-                            writeBits(cr1_, value, mask, 0xBFFFU);
-                            if ((cr1_ & 0x0133U) != 0) {
+                            writeBits(cr1_, value, mask, USART_CR1::WRITABLE_Msk);
+                            if ((cr1_ & kCr1Unmodelled) != 0) {
                               throw AccessError(name() +
                                                 ": receive, idle and error interrupts and break or mute "
                                                 "modes are not modelled");
                             }
                             updateLine();
                           }});
-  r.storage(0x10, "CR2", cr2_, 0x7F7FU, [this] {
+  r.storage(0x10, "CR2", cr2_, USART_CR2::WRITABLE_Msk, [this] {
     if ((cr2_ & (USART_CR2::CLKEN | USART_CR2::LINEN)) != 0)
       throw AccessError(name() + ": synchronous and LIN modes are not modelled");
   });
-  r.storage(0x14, "CR3", cr3_, 0x0FFFU, [this] {
+  r.storage(0x14, "CR3", cr3_, USART_CR3::WRITABLE_Msk, [this] {
     if ((cr3_ & ~USART_CR3::ONEBIT) != 0) {
       throw AccessError(name() +
                         ": DMA, flow control, IrDA, smartcard and half-duplex modes are not modelled");
     }
   });
-  r.storage(0x18, "GTPR", gtpr_, 0xFFFFU);
+  r.storage(0x18, "GTPR", gtpr_, USART_GTPR::GT_Msk | USART_GTPR::PSC_Msk);
 }
 
 void Usart::reset() {
-  sr_ = 0x00C0U;
+  sr_ = USART_SR::RESET_VALUE;
   brr_ = cr1_ = cr2_ = cr3_ = gtpr_ = 0;
   updateLine();
 }
