@@ -1,6 +1,7 @@
 #include "SerialPorts.h"
 
 #include "MemoryMap.h"
+#include "f411_i2c.h"
 #include "f411_usart.h"
 
 namespace emu {
@@ -9,6 +10,11 @@ namespace {
 // Receiving, the idle line, parity errors, breaks and mute mode.
 constexpr std::uint32_t kCr1Unmodelled =
     USART_CR1::SBK | USART_CR1::RWU | USART_CR1::IDLEIE | USART_CR1::RXNEIE | USART_CR1::PEIE;
+// SMBus, packet error checking and the bus transfers themselves.
+constexpr std::uint32_t kI2cCr1Unmodelled =
+    I2C_CR1::SMBUS | I2C_CR1::SMBTYPE | I2C_CR1::ENARP | I2C_CR1::ENPEC | I2C_CR1::START | I2C_CR1::STOP;
+constexpr std::uint32_t kI2cCr2Unmodelled =
+    I2C_CR2::ITERREN | I2C_CR2::ITEVTEN | I2C_CR2::ITBUFEN | I2C_CR2::DMAEN;
 
 }  // namespace
 
@@ -77,24 +83,25 @@ I2c::I2c(std::string blockName, std::uint32_t base)
   auto& r = registers();
   r.define(0x00, Register{"CR1", [this] { return cr1_; },
                           [this](std::uint32_t value, std::uint32_t mask) {
-                            writeBits(cr1_, value, mask, 0xBFFBU);
+                            writeBits(cr1_, value, mask, I2C_CR1::WRITABLE_Msk);
                             // A software reset puts every register back (RM0383 18.6.1).
-                            if ((cr1_ & (1U << 15)) != 0) {
+                            if ((cr1_ & I2C_CR1::SWRST) != 0) {
                               cr2_ = oar1_ = oar2_ = ccr_ = fltr_ = 0;
-                              trise_ = 0x0002U;
-                              cr1_ = 1U << 15;
+                              trise_ = I2C_TRISE::RESET_VALUE;
+                              cr1_ = I2C_CR1::SWRST;
                               return;
                             }
-                            if ((cr1_ & 0x033AU) != 0) {
+                            if ((cr1_ & kI2cCr1Unmodelled) != 0) {
                               throw AccessError(
                                   name() + ": bus transfers (START, STOP, ACK, SMBus, PEC) are not modelled");
                             }
                           }});
-  r.storage(0x04, "CR2", cr2_, 0x1F3FU, [this] {
-    if ((cr2_ & 0x0F00U) != 0) throw AccessError(name() + ": interrupts and DMA requests are not modelled");
+  r.storage(0x04, "CR2", cr2_, I2C_CR2::WRITABLE_Msk, [this] {
+    if ((cr2_ & kI2cCr2Unmodelled) != 0)
+      throw AccessError(name() + ": interrupts and DMA requests are not modelled");
   });
-  r.storage(0x08, "OAR1", oar1_, 0xC3FFU);
-  r.storage(0x0C, "OAR2", oar2_, 0x00FFU);
+  r.storage(0x08, "OAR1", oar1_, I2C_OAR1::ADDMODE | I2C_OAR1::BIT14 | I2C_OAR1::ADD_Msk);
+  r.storage(0x0C, "OAR2", oar2_, I2C_OAR2::ADD2_Msk | I2C_OAR2::ENDUAL);
   r.define(0x10, Register{"DR", [] { return 0U; },
                           [this](std::uint32_t, std::uint32_t) {
                             throw AccessError(name() + ": bus transfers are not modelled");
@@ -104,14 +111,14 @@ I2c::I2c(std::string blockName, std::uint32_t base)
   r.define(0x14, Register{"SR1", [] { return 0U; }, [](std::uint32_t, std::uint32_t) {}, true});
   r.readOnly(
       0x18, "SR2", [] { return 0U; }, true);
-  r.storage(0x1C, "CCR", ccr_, 0xCFFFU);
-  r.storage(0x20, "TRISE", trise_, 0x3FU);
-  r.storage(0x24, "FLTR", fltr_, 0x1FU);
+  r.storage(0x1C, "CCR", ccr_, I2C_CCR::FS | I2C_CCR::DUTY | I2C_CCR::CCR_Msk);
+  r.storage(0x20, "TRISE", trise_, I2C_TRISE::TRISE_Msk);
+  r.storage(0x24, "FLTR", fltr_, I2C_FLTR::ANOFF | I2C_FLTR::DNF_Msk);
 }
 
 void I2c::reset() {
   cr1_ = cr2_ = oar1_ = oar2_ = ccr_ = fltr_ = 0;
-  trise_ = 0x0002U;
+  trise_ = I2C_TRISE::RESET_VALUE;
 }
 
 }  // namespace emu

@@ -9,6 +9,7 @@
 
 #include "ExceptionController.h"
 #include "Peripheral.h"
+#include "f411_i2c.h"
 #include "f411_usart.h"
 
 namespace emu {
@@ -35,7 +36,7 @@ class I2c : public Peripheral {
   void reset() override;
 
  private:
-  std::uint32_t cr1_ = 0, cr2_ = 0, oar1_ = 0, oar2_ = 0, ccr_ = 0, trise_ = 0x0002U,
+  std::uint32_t cr1_ = 0, cr2_ = 0, oar1_ = 0, oar2_ = 0, ccr_ = 0, trise_ = I2C_TRISE::RESET_VALUE,
                 fltr_ = 0;
 };
 
