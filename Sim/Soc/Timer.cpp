@@ -1,5 +1,9 @@
 #include "Timer.h"
 
+#include <cstddef>
+
+#include "stm32f411xe.h"
+
 namespace emu {
 
 Timer::Timer(std::string blockName, std::uint32_t base, Kind kind, const VirtualClock& clock,
@@ -26,9 +30,10 @@ void Timer::defineRegisters() {
       changed();
     };
   };
-  r.define(0x00, Register{"CR1", [this] { return cr1_; },
-                          [this](std::uint32_t value, std::uint32_t mask) { writeCr1(value, mask); }});
-  r.define(0x0C,
+  r.define(offsetof(TIM_TypeDef, CR1),
+           Register{"CR1", [this] { return cr1_; },
+                    [this](std::uint32_t value, std::uint32_t mask) { writeCr1(value, mask); }});
+  r.define(offsetof(TIM_TypeDef, DIER),
            Register{"DIER", [this] { return dier_; },
                     [this, advanced](std::uint32_t value, std::uint32_t mask) {
                       std::uint32_t next = dier_;
@@ -41,81 +46,93 @@ void Timer::defineRegisters() {
                       updateLines();
                       changed();
                     }});
-  r.define(0x10, Register{"SR", [this] { return sr_; },
-                          [this, advanced](std::uint32_t value, std::uint32_t mask) {
-                            clearOnZero(sr_, value, mask,
-                                        advanced ? TIMx_SR::TIM1_FLAGS_Msk : TIMx_SR::TIM10_11_FLAGS_Msk);
-                            updateLines();
-                          },
-                          true});
-  r.define(0x14,
+  r.define(offsetof(TIM_TypeDef, SR),
+           Register{"SR", [this] { return sr_; },
+                    [this, advanced](std::uint32_t value, std::uint32_t mask) {
+                      clearOnZero(sr_, value, mask,
+                                  advanced ? TIMx_SR::TIM1_FLAGS_Msk : TIMx_SR::TIM10_11_FLAGS_Msk);
+                      updateLines();
+                    },
+                    true});
+  r.define(offsetof(TIM_TypeDef, EGR),
            Register{"EGR", {}, [this, advanced](std::uint32_t value, std::uint32_t mask) {
                       writeEgr(value & mask &
                                (advanced ? TIMx_EGR::TIM1_WRITABLE_Msk : TIMx_EGR::TIM10_11_WRITABLE_Msk));
                     }});
-  r.define(0x18, Register{"CCMR1", [this] { return ccmr1_; },
-                          write(ccmr1_, advanced ? TIMx_CCMR1::TIM1_WRITABLE_Msk
-                                                 : TIMx_CCMR1::TIM10_11_WRITABLE_Msk)});
-  r.define(0x20, Register{"CCER", [this] { return ccer_; },
-                          write(ccer_,
-                                advanced ? TIMx_CCER::TIM1_WRITABLE_Msk : TIMx_CCER::TIM10_11_WRITABLE_Msk)});
-  r.define(0x24, Register{"CNT", [this] { return counterAt(clock_.now()); },
-                          [this](std::uint32_t value, std::uint32_t mask) {
-                            std::uint32_t count = counterAt(clock_.now());
-                            writeBits(count, value, mask, TIMx_CNT::CNT_Msk);
-                            if (running()) {
-                              rebase(clock_.now(), count);
-                            } else {
-                              heldCount_ = count;
-                            }
-                          },
-                          true});
-  r.define(0x28, Register{"PSC", [this] { return psc_; }, write(psc_, TIMx_PSC::PSC_Msk)});
-  r.define(0x2C, Register{"ARR", [this] { return arr_; },
-                          [this](std::uint32_t value, std::uint32_t mask) {
-                            writeBits(arr_, value, mask, TIMx_ARR::ARR_Msk);
-                            // Without preload the new period counts at once.
-                            if ((cr1_ & kArpe) == 0) {
-                              arrActive_ = arr_;
-                              if (running()) rebase(clock_.now(), counterAt(clock_.now()));
-                            }
-                            changed();
-                          }});
-  r.define(0x34, Register{"CCR1", [this] { return ccr_[0]; }, write(ccr_[0], TIMx_CCR1::CCR1_Msk)});
+  r.define(
+      offsetof(TIM_TypeDef, CCMR1),
+      Register{"CCMR1", [this] { return ccmr1_; },
+               write(ccmr1_, advanced ? TIMx_CCMR1::TIM1_WRITABLE_Msk : TIMx_CCMR1::TIM10_11_WRITABLE_Msk)});
+  r.define(offsetof(TIM_TypeDef, CCER), Register{"CCER", [this] { return ccer_; },
+                                                 write(ccer_, advanced ? TIMx_CCER::TIM1_WRITABLE_Msk
+                                                                       : TIMx_CCER::TIM10_11_WRITABLE_Msk)});
+  r.define(offsetof(TIM_TypeDef, CNT), Register{"CNT", [this] { return counterAt(clock_.now()); },
+                                                [this](std::uint32_t value, std::uint32_t mask) {
+                                                  std::uint32_t count = counterAt(clock_.now());
+                                                  writeBits(count, value, mask, TIMx_CNT::CNT_Msk);
+                                                  if (running()) {
+                                                    rebase(clock_.now(), count);
+                                                  } else {
+                                                    heldCount_ = count;
+                                                  }
+                                                },
+                                                true});
+  r.define(offsetof(TIM_TypeDef, PSC),
+           Register{"PSC", [this] { return psc_; }, write(psc_, TIMx_PSC::PSC_Msk)});
+  r.define(offsetof(TIM_TypeDef, ARR), Register{"ARR", [this] { return arr_; },
+                                                [this](std::uint32_t value, std::uint32_t mask) {
+                                                  writeBits(arr_, value, mask, TIMx_ARR::ARR_Msk);
+                                                  // Without preload the new period counts at once.
+                                                  if ((cr1_ & kArpe) == 0) {
+                                                    arrActive_ = arr_;
+                                                    if (running())
+                                                      rebase(clock_.now(), counterAt(clock_.now()));
+                                                  }
+                                                  changed();
+                                                }});
+  r.define(offsetof(TIM_TypeDef, CCR1),
+           Register{"CCR1", [this] { return ccr_[0]; }, write(ccr_[0], TIMx_CCR1::CCR1_Msk)});
   if (advanced) {
-    r.define(0x04, Register{"CR2", [this] { return cr2_; }, write(cr2_, TIMx_CR2::TIM1_WRITABLE_Msk)});
-    r.define(0x08, Register{"SMCR", [this] { return smcr_; },
-                            [this](std::uint32_t value, std::uint32_t mask) {
-                              std::uint32_t next = smcr_;
-                              writeBits(next, value, mask, TIMx_SMCR::TIM1_WRITABLE_Msk);
-                              if ((next & (TIMx_SMCR::SMS_Msk | TIMx_SMCR::ECE)) != 0) {
-                                throw AccessError(
-                                    name() + ": slave modes and the external clock (SMCR) are not modelled");
-                              }
-                              smcr_ = next;
-                            }});
-    r.define(0x1C,
+    r.define(offsetof(TIM_TypeDef, CR2),
+             Register{"CR2", [this] { return cr2_; }, write(cr2_, TIMx_CR2::TIM1_WRITABLE_Msk)});
+    r.define(offsetof(TIM_TypeDef, SMCR),
+             Register{"SMCR", [this] { return smcr_; },
+                      [this](std::uint32_t value, std::uint32_t mask) {
+                        std::uint32_t next = smcr_;
+                        writeBits(next, value, mask, TIMx_SMCR::TIM1_WRITABLE_Msk);
+                        if ((next & (TIMx_SMCR::SMS_Msk | TIMx_SMCR::ECE)) != 0) {
+                          throw AccessError(name() +
+                                            ": slave modes and the external clock (SMCR) are not modelled");
+                        }
+                        smcr_ = next;
+                      }});
+    r.define(offsetof(TIM_TypeDef, CCMR2),
              Register{"CCMR2", [this] { return ccmr2_; }, write(ccmr2_, TIMx_CCMR2::TIM1_WRITABLE_Msk)});
-    r.define(0x30, Register{"RCR", [this] { return rcr_; }, write(rcr_, TIMx_RCR::REP_Msk)});
+    r.define(offsetof(TIM_TypeDef, RCR),
+             Register{"RCR", [this] { return rcr_; }, write(rcr_, TIMx_RCR::REP_Msk)});
+    const std::uint32_t ccrOffsets[] = {offsetof(TIM_TypeDef, CCR2), offsetof(TIM_TypeDef, CCR3),
+                                        offsetof(TIM_TypeDef, CCR4)};
     for (std::uint32_t i = 1; i < 4; ++i) {
-      r.define(0x34 + 4 * i, Register{"CCR" + std::to_string(i + 1), [this, i] { return ccr_[i]; },
-                                      write(ccr_[i], TIMx_CCR1::CCR1_Msk)});
+      r.define(ccrOffsets[i - 1], Register{"CCR" + std::to_string(i + 1), [this, i] { return ccr_[i]; },
+                                           write(ccr_[i], TIMx_CCR1::CCR1_Msk)});
     }
-    r.define(0x44, Register{"BDTR", [this] { return bdtr_; }, write(bdtr_, TIMx_BDTR::WRITABLE_Msk)});
-    r.define(0x48,
+    r.define(offsetof(TIM_TypeDef, BDTR),
+             Register{"BDTR", [this] { return bdtr_; }, write(bdtr_, TIMx_BDTR::WRITABLE_Msk)});
+    r.define(offsetof(TIM_TypeDef, DCR),
              Register{"DCR", [this] { return dcr_; }, write(dcr_, TIMx_DCR::DBA_Msk | TIMx_DCR::DBL_Msk)});
   } else {
     const std::string why = "a one-channel timer (RM0383 15.5)";
-    absent(0x04, "CR2", why);
-    absent(0x08, "SMCR", why);
-    absent(0x1C, "CCMR2", why);
-    absent(0x30, "RCR", why);
-    absent(0x38, "CCR2", why);
-    absent(0x3C, "CCR3", why);
-    absent(0x40, "CCR4", why);
-    absent(0x44, "BDTR", why);
-    absent(0x48, "DCR", why);
-    r.define(0x50, Register{"OR", [this] { return or_; }, write(or_, TIM11_OR::TI1_RMP_Msk)});
+    absent(offsetof(TIM_TypeDef, CR2), "CR2", why);
+    absent(offsetof(TIM_TypeDef, SMCR), "SMCR", why);
+    absent(offsetof(TIM_TypeDef, CCMR2), "CCMR2", why);
+    absent(offsetof(TIM_TypeDef, RCR), "RCR", why);
+    absent(offsetof(TIM_TypeDef, CCR2), "CCR2", why);
+    absent(offsetof(TIM_TypeDef, CCR3), "CCR3", why);
+    absent(offsetof(TIM_TypeDef, CCR4), "CCR4", why);
+    absent(offsetof(TIM_TypeDef, BDTR), "BDTR", why);
+    absent(offsetof(TIM_TypeDef, DCR), "DCR", why);
+    r.define(offsetof(TIM_TypeDef, OR),
+             Register{"OR", [this] { return or_; }, write(or_, TIM11_OR::TI1_RMP_Msk)});
   }
 }
 
