@@ -1,8 +1,10 @@
 #include "Rtc.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "f411_rtc.h"
+#include "stm32f411xe.h"
 
 namespace emu {
 namespace {
@@ -38,77 +40,85 @@ unsigned daysInMonth(unsigned year, unsigned month) {
 
 Rtc::Rtc(const VirtualClock& clock, const Pwr& pwr, Diagnostics& diagnostics,
          std::function<std::uint32_t()> rtcClockHz)
-    : Peripheral("RTC", 0x40002800U, kPeripheralBlockSize),
+    : Peripheral("RTC", RTC_BASE, kPeripheralBlockSize),
       clock_(clock),
       pwr_(pwr),
       diagnostics_(diagnostics),
       rtcClockHz_(std::move(rtcClockHz)) {
   auto& r = registers();
-  r.define(0x00, Register{"TR", [this] { return readTr(); },
-                          [this](std::uint32_t value, std::uint32_t mask) {
-                            if (writable("TR", true, true)) setTime((readTr() & ~mask) | (value & mask));
-                          },
-                          true});
-  r.define(0x04, Register{"DR", [this] { return readDr(); },
-                          [this](std::uint32_t value, std::uint32_t mask) {
-                            if (writable("DR", true, true)) setDate((readDr() & ~mask) | (value & mask));
-                          },
-                          true});
-  r.define(0x08, Register{"CR", [this] { return cr_; },
-                          [this](std::uint32_t value, std::uint32_t mask) { writeCr(value, mask); }});
-  r.define(0x0C, Register{"ISR", [this] { return readIsr(); },
-                          [this](std::uint32_t value, std::uint32_t mask) { writeIsr(value, mask); }, true});
-  r.define(0x10, Register{"PRER", [this] { return prer_; },
-                          [this](std::uint32_t value, std::uint32_t mask) {
-                            if (writable("PRER", true, true))
-                              writeBits(prer_, value, mask, RTC_PRER::PREDIV_A_Msk | RTC_PRER::PREDIV_S_Msk);
-                          }});
+  r.define(offsetof(RTC_TypeDef, TR), Register{"TR", [this] { return readTr(); },
+                                               [this](std::uint32_t value, std::uint32_t mask) {
+                                                 if (writable("TR", true, true))
+                                                   setTime((readTr() & ~mask) | (value & mask));
+                                               },
+                                               true});
+  r.define(offsetof(RTC_TypeDef, DR), Register{"DR", [this] { return readDr(); },
+                                               [this](std::uint32_t value, std::uint32_t mask) {
+                                                 if (writable("DR", true, true))
+                                                   setDate((readDr() & ~mask) | (value & mask));
+                                               },
+                                               true});
+  r.define(offsetof(RTC_TypeDef, CR),
+           Register{"CR", [this] { return cr_; },
+                    [this](std::uint32_t value, std::uint32_t mask) { writeCr(value, mask); }});
+  r.define(offsetof(RTC_TypeDef, ISR),
+           Register{"ISR", [this] { return readIsr(); },
+                    [this](std::uint32_t value, std::uint32_t mask) { writeIsr(value, mask); }, true});
+  r.define(offsetof(RTC_TypeDef, PRER),
+           Register{"PRER", [this] { return prer_; },
+                    [this](std::uint32_t value, std::uint32_t mask) {
+                      if (writable("PRER", true, true))
+                        writeBits(prer_, value, mask, RTC_PRER::PREDIV_A_Msk | RTC_PRER::PREDIV_S_Msk);
+                    }});
   auto keyed = [this](std::uint32_t& cell, std::uint32_t writableBits, const char* name) {
     return [this, &cell, writableBits, name](std::uint32_t value, std::uint32_t mask) {
       if (writable(name, true, false)) writeBits(cell, value, mask, writableBits);
     };
   };
-  r.define(0x14, Register{"WUTR", [this] { return wutr_; }, keyed(wutr_, RTC_WUTR::WUT_Msk, "WUTR")});
-  r.define(0x18, Register{"CALIBR", [this] { return calibr_; },
-                          keyed(calibr_, RTC_CALIBR::DCS | RTC_CALIBR::DC_Msk, "CALIBR")});
-  r.define(0x1C, Register{"ALRMAR", [this] { return alrmar_; },
-                          keyed(alrmar_, RTC_ALRMxR::WRITABLE_Msk, "ALRMAR")});
-  r.define(0x20, Register{"ALRMBR", [this] { return alrmbr_; },
-                          keyed(alrmbr_, RTC_ALRMxR::WRITABLE_Msk, "ALRMBR")});
-  r.define(0x24, Register{"WPR", {}, [this](std::uint32_t value, std::uint32_t mask) {
-                            if (!writable("WPR", false, false)) return;
-                            const std::uint32_t key = value & mask & RTC_WPR::KEY_Msk;
-                            // KEY1 then KEY2 unlocks; anything else locks (RM0383 17.3.5).
-                            keyStep_ = key == RTC_WPR::KEY1
-                                           ? 1U
-                                           : (key == RTC_WPR::KEY2 && keyStep_ == 1U ? 2U : 0U);
-                          }});
-  r.define(0x28, Register{"SSR",
-                          [this] {
-                            const std::uint32_t predivS =
-                                (prer_ & RTC_PRER::PREDIV_S_Msk) >> RTC_PRER::PREDIV_S_Pos;
-                            return predivS - static_cast<std::uint32_t>(elapsedSyncTicks() % (predivS + 1));
-                          },
-                          {},
-                          true});
-  r.define(0x2C, Register{"SHIFTR", {}, [](std::uint32_t value, std::uint32_t mask) {
-                            if ((value & mask) != 0)
-                              throw AccessError("RTC: shifting the clock (SHIFTR) is not modelled");
-                          }});
-  r.readOnly(0x30, "TSTR", [] { return 0U; });
-  r.readOnly(0x34, "TSDR", [] { return 0U; });
-  r.readOnly(0x38, "TSSSR", [] { return 0U; });
-  r.define(0x3C, Register{"CALR", [this] { return calr_; },
-                          [this](std::uint32_t value, std::uint32_t mask) {
-                            if (!writable("CALR", true, false)) return;
-                            writeBits(
-                                calr_, value, mask,
+  r.define(offsetof(RTC_TypeDef, WUTR),
+           Register{"WUTR", [this] { return wutr_; }, keyed(wutr_, RTC_WUTR::WUT_Msk, "WUTR")});
+  r.define(offsetof(RTC_TypeDef, CALIBR),
+           Register{"CALIBR", [this] { return calibr_; },
+                    keyed(calibr_, RTC_CALIBR::DCS | RTC_CALIBR::DC_Msk, "CALIBR")});
+  r.define(offsetof(RTC_TypeDef, ALRMAR), Register{"ALRMAR", [this] { return alrmar_; },
+                                                   keyed(alrmar_, RTC_ALRMxR::WRITABLE_Msk, "ALRMAR")});
+  r.define(offsetof(RTC_TypeDef, ALRMBR), Register{"ALRMBR", [this] { return alrmbr_; },
+                                                   keyed(alrmbr_, RTC_ALRMxR::WRITABLE_Msk, "ALRMBR")});
+  r.define(offsetof(RTC_TypeDef, WPR),
+           Register{"WPR", {}, [this](std::uint32_t value, std::uint32_t mask) {
+                      if (!writable("WPR", false, false)) return;
+                      const std::uint32_t key = value & mask & RTC_WPR::KEY_Msk;
+                      // KEY1 then KEY2 unlocks; anything else locks (RM0383 17.3.5).
+                      keyStep_ =
+                          key == RTC_WPR::KEY1 ? 1U : (key == RTC_WPR::KEY2 && keyStep_ == 1U ? 2U : 0U);
+                    }});
+  r.define(offsetof(RTC_TypeDef, SSR),
+           Register{"SSR",
+                    [this] {
+                      const std::uint32_t predivS =
+                          (prer_ & RTC_PRER::PREDIV_S_Msk) >> RTC_PRER::PREDIV_S_Pos;
+                      return predivS - static_cast<std::uint32_t>(elapsedSyncTicks() % (predivS + 1));
+                    },
+                    {},
+                    true});
+  r.define(offsetof(RTC_TypeDef, SHIFTR),
+           Register{"SHIFTR", {}, [](std::uint32_t value, std::uint32_t mask) {
+                      if ((value & mask) != 0)
+                        throw AccessError("RTC: shifting the clock (SHIFTR) is not modelled");
+                    }});
+  r.readOnly(offsetof(RTC_TypeDef, TSTR), "TSTR", [] { return 0U; });
+  r.readOnly(offsetof(RTC_TypeDef, TSDR), "TSDR", [] { return 0U; });
+  r.readOnly(offsetof(RTC_TypeDef, TSSSR), "TSSSR", [] { return 0U; });
+  r.define(offsetof(RTC_TypeDef, CALR),
+           Register{"CALR", [this] { return calr_; },
+                    [this](std::uint32_t value, std::uint32_t mask) {
+                      if (!writable("CALR", true, false)) return;
+                      writeBits(calr_, value, mask,
                                 RTC_CALR::CALP | RTC_CALR::CALW8 | RTC_CALR::CALW16 | RTC_CALR::CALM_Msk);
-                            if (calr_ != 0)
-                              throw AccessError("RTC: smooth calibration (CALR) is not modelled");
-                          }});
+                      if (calr_ != 0) throw AccessError("RTC: smooth calibration (CALR) is not modelled");
+                    }});
   // TAFCR needs no key; the tamper inputs are not modelled.
-  r.define(0x40,
+  r.define(offsetof(RTC_TypeDef, TAFCR),
            Register{"TAFCR", [this] { return tafcr_; },
                     [this](std::uint32_t value, std::uint32_t mask) {
                       if (!writable("TAFCR", false, false)) return;
@@ -117,17 +127,19 @@ Rtc::Rtc(const VirtualClock& clock, const Pwr& pwr, Diagnostics& diagnostics,
                         throw AccessError("RTC: tamper detection and time stamps (TAFCR) are not modelled");
                       }
                     }});
-  r.define(0x44, Register{"ALRMASSR", [this] { return alrmassr_; },
-                          keyed(alrmassr_, kAlrmSsrWritable, "ALRMASSR")});
-  r.define(0x48, Register{"ALRMBSSR", [this] { return alrmbssr_; },
-                          keyed(alrmbssr_, kAlrmSsrWritable, "ALRMBSSR")});
-  for (std::uint32_t i = 0; i < 20; ++i) {
+  r.define(offsetof(RTC_TypeDef, ALRMASSR), Register{"ALRMASSR", [this] { return alrmassr_; },
+                                                     keyed(alrmassr_, kAlrmSsrWritable, "ALRMASSR")});
+  r.define(offsetof(RTC_TypeDef, ALRMBSSR), Register{"ALRMBSSR", [this] { return alrmbssr_; },
+                                                     keyed(alrmbssr_, kAlrmSsrWritable, "ALRMBSSR")});
+  static_assert(std::tuple_size_v<decltype(backup_)> == sizeof(RTC_TypeDef::BKPR) / sizeof(chip_reg32_t));
+  for (std::uint32_t i = 0; i < backup_.size(); ++i) {
     const std::string name = "BKP" + std::to_string(i) + "R";
-    r.define(0x50 + 4 * i, Register{name, [this, i] { return backup_[i]; },
-                                    [this, i](std::uint32_t value, std::uint32_t mask) {
-                                      if (writable("BKPxR", false, false))
-                                        writeBits(backup_[i], value, mask, RTC_BKPxR::WRITABLE_Msk);
-                                    }});
+    r.define(static_cast<std::uint32_t>(offsetof(RTC_TypeDef, BKPR) + 4 * i),
+             Register{name, [this, i] { return backup_[i]; },
+                      [this, i](std::uint32_t value, std::uint32_t mask) {
+                        if (writable("BKPxR", false, false))
+                          writeBits(backup_[i], value, mask, RTC_BKPxR::WRITABLE_Msk);
+                      }});
   }
 }
 
