@@ -1,8 +1,11 @@
 #include "SerialPorts.h"
 
+#include <cstddef>
+
 #include "MemoryMap.h"
 #include "f411_i2c.h"
 #include "f411_usart.h"
+#include "stm32f411xe.h"
 
 namespace emu {
 namespace {
@@ -23,45 +26,48 @@ Usart::Usart(std::string blockName, std::uint32_t base, ExceptionController& exc
   setWidths(kHalfWords | kWords, kHalfWords | kWords,
             this->name() + " takes half-word and word accesses only");
   auto& r = registers();
-  r.define(0x00, Register{"SR", [this] { return sr_; },
-                          [this](std::uint32_t value, std::uint32_t mask) {
-                            // TC, RXNE, LBD and CTS clear by writing 0.
-                            clearOnZero(sr_, value, mask,
-                                        USART_SR::TC | USART_SR::RXNE | USART_SR::LBD | USART_SR::CTS);
-                            updateLine();
-                          }});
-  r.define(0x04, Register{"DR", [] { return 0U; },
-                          [this](std::uint32_t value, std::uint32_t mask) {
-                            if ((cr1_ & (USART_CR1::UE | USART_CR1::TE)) != (USART_CR1::UE | USART_CR1::TE))
-                              return;
-                            // The byte leaves at once: the line is not timed.
-                            transmitted_.push_back(static_cast<char>(value & mask));
-                            sr_ |= USART_SR::TXE | USART_SR::TC;
-                            updateLine();
-                          },
-                          true});
-  r.storage(0x08, "BRR", brr_, USART_BRR::DIV_Mantissa_Msk | USART_BRR::DIV_Fraction_Msk);
-  r.define(0x0C, Register{"CR1", [this] { return cr1_; },
-                          [this](std::uint32_t value, std::uint32_t mask) {
-                            writeBits(cr1_, value, mask, USART_CR1::WRITABLE_Msk);
-                            if ((cr1_ & kCr1Unmodelled) != 0) {
-                              throw AccessError(name() +
-                                                ": receive, idle and error interrupts and break or mute "
-                                                "modes are not modelled");
-                            }
-                            updateLine();
-                          }});
-  r.storage(0x10, "CR2", cr2_, USART_CR2::WRITABLE_Msk, [this] {
+  r.define(offsetof(USART_TypeDef, SR),
+           Register{"SR", [this] { return sr_; },
+                    [this](std::uint32_t value, std::uint32_t mask) {
+                      // TC, RXNE, LBD and CTS clear by writing 0.
+                      clearOnZero(sr_, value, mask,
+                                  USART_SR::TC | USART_SR::RXNE | USART_SR::LBD | USART_SR::CTS);
+                      updateLine();
+                    }});
+  r.define(offsetof(USART_TypeDef, DR),
+           Register{"DR", [] { return 0U; },
+                    [this](std::uint32_t value, std::uint32_t mask) {
+                      if ((cr1_ & (USART_CR1::UE | USART_CR1::TE)) != (USART_CR1::UE | USART_CR1::TE)) return;
+                      // The byte leaves at once: the line is not timed.
+                      transmitted_.push_back(static_cast<char>(value & mask));
+                      sr_ |= USART_SR::TXE | USART_SR::TC;
+                      updateLine();
+                    },
+                    true});
+  r.storage(offsetof(USART_TypeDef, BRR), "BRR", brr_,
+            USART_BRR::DIV_Mantissa_Msk | USART_BRR::DIV_Fraction_Msk);
+  r.define(offsetof(USART_TypeDef, CR1),
+           Register{"CR1", [this] { return cr1_; },
+                    [this](std::uint32_t value, std::uint32_t mask) {
+                      writeBits(cr1_, value, mask, USART_CR1::WRITABLE_Msk);
+                      if ((cr1_ & kCr1Unmodelled) != 0) {
+                        throw AccessError(name() +
+                                          ": receive, idle and error interrupts and break or mute "
+                                          "modes are not modelled");
+                      }
+                      updateLine();
+                    }});
+  r.storage(offsetof(USART_TypeDef, CR2), "CR2", cr2_, USART_CR2::WRITABLE_Msk, [this] {
     if ((cr2_ & (USART_CR2::CLKEN | USART_CR2::LINEN)) != 0)
       throw AccessError(name() + ": synchronous and LIN modes are not modelled");
   });
-  r.storage(0x14, "CR3", cr3_, USART_CR3::WRITABLE_Msk, [this] {
+  r.storage(offsetof(USART_TypeDef, CR3), "CR3", cr3_, USART_CR3::WRITABLE_Msk, [this] {
     if ((cr3_ & ~USART_CR3::ONEBIT) != 0) {
       throw AccessError(name() +
                         ": DMA, flow control, IrDA, smartcard and half-duplex modes are not modelled");
     }
   });
-  r.storage(0x18, "GTPR", gtpr_, USART_GTPR::GT_Msk | USART_GTPR::PSC_Msk);
+  r.storage(offsetof(USART_TypeDef, GTPR), "GTPR", gtpr_, USART_GTPR::GT_Msk | USART_GTPR::PSC_Msk);
 }
 
 void Usart::reset() {
