@@ -87,39 +87,43 @@ I2c::I2c(std::string blockName, std::uint32_t base)
   setWidths(kHalfWords | kWords, kHalfWords | kWords,
             this->name() + " takes half-word and word accesses only");
   auto& r = registers();
-  r.define(0x00, Register{"CR1", [this] { return cr1_; },
-                          [this](std::uint32_t value, std::uint32_t mask) {
-                            writeBits(cr1_, value, mask, I2C_CR1::WRITABLE_Msk);
-                            // A software reset puts every register back (RM0383 18.6.1).
-                            if ((cr1_ & I2C_CR1::SWRST) != 0) {
-                              cr2_ = oar1_ = oar2_ = ccr_ = fltr_ = 0;
-                              trise_ = I2C_TRISE::RESET_VALUE;
-                              cr1_ = I2C_CR1::SWRST;
-                              return;
-                            }
-                            if ((cr1_ & kI2cCr1Unmodelled) != 0) {
-                              throw AccessError(
-                                  name() + ": bus transfers (START, STOP, ACK, SMBus, PEC) are not modelled");
-                            }
-                          }});
-  r.storage(0x04, "CR2", cr2_, I2C_CR2::WRITABLE_Msk, [this] {
+  r.define(offsetof(I2C_TypeDef, CR1),
+           Register{"CR1", [this] { return cr1_; },
+                    [this](std::uint32_t value, std::uint32_t mask) {
+                      writeBits(cr1_, value, mask, I2C_CR1::WRITABLE_Msk);
+                      // A software reset puts every register back (RM0383 18.6.1).
+                      if ((cr1_ & I2C_CR1::SWRST) != 0) {
+                        cr2_ = oar1_ = oar2_ = ccr_ = fltr_ = 0;
+                        trise_ = I2C_TRISE::RESET_VALUE;
+                        cr1_ = I2C_CR1::SWRST;
+                        return;
+                      }
+                      if ((cr1_ & kI2cCr1Unmodelled) != 0) {
+                        throw AccessError(name() +
+                                          ": bus transfers (START, STOP, ACK, SMBus, PEC) are not modelled");
+                      }
+                    }});
+  r.storage(offsetof(I2C_TypeDef, CR2), "CR2", cr2_, I2C_CR2::WRITABLE_Msk, [this] {
     if ((cr2_ & kI2cCr2Unmodelled) != 0)
       throw AccessError(name() + ": interrupts and DMA requests are not modelled");
   });
-  r.storage(0x08, "OAR1", oar1_, I2C_OAR1::ADDMODE | I2C_OAR1::BIT14 | I2C_OAR1::ADD_Msk);
-  r.storage(0x0C, "OAR2", oar2_, I2C_OAR2::ADD2_Msk | I2C_OAR2::ENDUAL);
-  r.define(0x10, Register{"DR", [] { return 0U; },
-                          [this](std::uint32_t, std::uint32_t) {
-                            throw AccessError(name() + ": bus transfers are not modelled");
-                          },
-                          true});
+  r.storage(offsetof(I2C_TypeDef, OAR1), "OAR1", oar1_,
+            I2C_OAR1::ADDMODE | I2C_OAR1::BIT14 | I2C_OAR1::ADD_Msk);
+  r.storage(offsetof(I2C_TypeDef, OAR2), "OAR2", oar2_, I2C_OAR2::ADD2_Msk | I2C_OAR2::ENDUAL);
+  r.define(offsetof(I2C_TypeDef, DR),
+           Register{"DR", [] { return 0U; },
+                    [this](std::uint32_t, std::uint32_t) {
+                      throw AccessError(name() + ": bus transfers are not modelled");
+                    },
+                    true});
   // The bus is idle: no event, no error, not busy.
-  r.define(0x14, Register{"SR1", [] { return 0U; }, [](std::uint32_t, std::uint32_t) {}, true});
+  r.define(offsetof(I2C_TypeDef, SR1),
+           Register{"SR1", [] { return 0U; }, [](std::uint32_t, std::uint32_t) {}, true});
   r.readOnly(
-      0x18, "SR2", [] { return 0U; }, true);
-  r.storage(0x1C, "CCR", ccr_, I2C_CCR::FS | I2C_CCR::DUTY | I2C_CCR::CCR_Msk);
-  r.storage(0x20, "TRISE", trise_, I2C_TRISE::TRISE_Msk);
-  r.storage(0x24, "FLTR", fltr_, I2C_FLTR::ANOFF | I2C_FLTR::DNF_Msk);
+      offsetof(I2C_TypeDef, SR2), "SR2", [] { return 0U; }, true);
+  r.storage(offsetof(I2C_TypeDef, CCR), "CCR", ccr_, I2C_CCR::FS | I2C_CCR::DUTY | I2C_CCR::CCR_Msk);
+  r.storage(offsetof(I2C_TypeDef, TRISE), "TRISE", trise_, I2C_TRISE::TRISE_Msk);
+  r.storage(offsetof(I2C_TypeDef, FLTR), "FLTR", fltr_, I2C_FLTR::ANOFF | I2C_FLTR::DNF_Msk);
 }
 
 void I2c::reset() {
