@@ -1,9 +1,17 @@
 #include "Adc.h"
 
+#include <cstddef>
+
 #include "f411_adc.h"
+#include "stm32f411xe.h"
 
 namespace emu {
 namespace {
+
+// The common registers follow ADC1's block (RM0383 11.12.16).
+constexpr std::uint32_t common(std::size_t offset) {
+  return static_cast<std::uint32_t>(ADC1_COMMON_BASE - ADC1_BASE + offset);
+}
 
 constexpr std::array<std::uint32_t, 8> kSampleCycles = {3, 15, 28, 56, 84, 112, 144, 480};
 
@@ -11,7 +19,7 @@ constexpr std::array<std::uint32_t, 8> kSampleCycles = {3, 15, 28, 56, 84, 112, 
 
 Adc::Adc(const VirtualClock& clock, ExceptionController& exceptions, const board::Board& board,
          std::function<std::uint32_t()> pclk2, std::function<Dma::Request()> dmaRequest)
-    : Peripheral("ADC1", 0x40012000U, kPeripheralBlockSize),
+    : Peripheral("ADC1", ADC1_BASE, kPeripheralBlockSize),
       clock_(clock),
       exceptions_(exceptions),
       board_(board),
@@ -21,38 +29,42 @@ Adc::Adc(const VirtualClock& clock, ExceptionController& exceptions, const board
   // can be done by bytes, half-words or words" (RM0383 11.12).
   setWidths(kAnyWidth, kWords, "ADC1 registers take word writes only");
   auto& r = registers();
-  r.define(0x00, Register{"SR", [this] { return sr_; },
-                          [this](std::uint32_t value, std::uint32_t mask) {
-                            clearOnZero(sr_, value, mask,
-                                        ADC_SR::AWD | ADC_SR::EOC | ADC_SR::JEOC | ADC_SR::JSTRT |
-                                            ADC_SR::STRT | ADC_SR::OVR);
-                            // Clearing EOC by hand counts as taking the result.
-                            if ((sr_ & ADC_SR::EOC) == 0) unread_ = false;
-                            updateLine();
-                          },
-                          true});
-  r.define(0x04, Register{"CR1", [this] { return cr1_; },
-                          [this](std::uint32_t value, std::uint32_t mask) { writeCr1(value, mask); }});
-  r.define(0x08, Register{"CR2", [this] { return cr2_; },
-                          [this](std::uint32_t value, std::uint32_t mask) { writeCr2(value, mask); }});
-  r.storage(0x0C, "SMPR1", smpr1_, ADC_SMPR::SMPR1_WRITABLE_Msk);
-  r.storage(0x10, "SMPR2", smpr2_, ADC_SMPR::SMPR2_WRITABLE_Msk);
+  r.define(offsetof(ADC_TypeDef, SR), Register{"SR", [this] { return sr_; },
+                                               [this](std::uint32_t value, std::uint32_t mask) {
+                                                 clearOnZero(sr_, value, mask,
+                                                             ADC_SR::AWD | ADC_SR::EOC | ADC_SR::JEOC |
+                                                                 ADC_SR::JSTRT | ADC_SR::STRT | ADC_SR::OVR);
+                                                 // Clearing EOC by hand counts as taking the result.
+                                                 if ((sr_ & ADC_SR::EOC) == 0) unread_ = false;
+                                                 updateLine();
+                                               },
+                                               true});
+  r.define(offsetof(ADC_TypeDef, CR1),
+           Register{"CR1", [this] { return cr1_; },
+                    [this](std::uint32_t value, std::uint32_t mask) { writeCr1(value, mask); }});
+  r.define(offsetof(ADC_TypeDef, CR2),
+           Register{"CR2", [this] { return cr2_; },
+                    [this](std::uint32_t value, std::uint32_t mask) { writeCr2(value, mask); }});
+  r.storage(offsetof(ADC_TypeDef, SMPR1), "SMPR1", smpr1_, ADC_SMPR::SMPR1_WRITABLE_Msk);
+  r.storage(offsetof(ADC_TypeDef, SMPR2), "SMPR2", smpr2_, ADC_SMPR::SMPR2_WRITABLE_Msk);
   for (std::uint32_t i = 0; i < 4; ++i)
-    r.storage(0x14 + 4 * i, "JOFR" + std::to_string(i + 1), jofr_[i], ADC_JOFR::JOFFSET_Msk);
-  r.storage(0x24, "HTR", htr_, ADC_HTR::HT_Msk);
-  r.storage(0x28, "LTR", ltr_, ADC_LTR::LT_Msk);
-  r.storage(0x2C, "SQR1", sqr1_, ADC_SQR::SQR1_WRITABLE_Msk);
-  r.storage(0x30, "SQR2", sqr2_, ADC_SQR::SQR2_WRITABLE_Msk);
-  r.storage(0x34, "SQR3", sqr3_, ADC_SQR::SQR3_WRITABLE_Msk);
-  r.storage(0x38, "JSQR", jsqr_, ADC_JSQR::WRITABLE_Msk);
+    r.storage(static_cast<std::uint32_t>(offsetof(ADC_TypeDef, JOFR1) + 4 * i),
+              "JOFR" + std::to_string(i + 1), jofr_[i], ADC_JOFR::JOFFSET_Msk);
+  r.storage(offsetof(ADC_TypeDef, HTR), "HTR", htr_, ADC_HTR::HT_Msk);
+  r.storage(offsetof(ADC_TypeDef, LTR), "LTR", ltr_, ADC_LTR::LT_Msk);
+  r.storage(offsetof(ADC_TypeDef, SQR1), "SQR1", sqr1_, ADC_SQR::SQR1_WRITABLE_Msk);
+  r.storage(offsetof(ADC_TypeDef, SQR2), "SQR2", sqr2_, ADC_SQR::SQR2_WRITABLE_Msk);
+  r.storage(offsetof(ADC_TypeDef, SQR3), "SQR3", sqr3_, ADC_SQR::SQR3_WRITABLE_Msk);
+  r.storage(offsetof(ADC_TypeDef, JSQR), "JSQR", jsqr_, ADC_JSQR::WRITABLE_Msk);
   for (std::uint32_t i = 0; i < 4; ++i)
-    r.readOnly(0x3C + 4 * i, "JDR" + std::to_string(i + 1), [] { return 0U; });
+    r.readOnly(static_cast<std::uint32_t>(offsetof(ADC_TypeDef, JDR1) + 4 * i), "JDR" + std::to_string(i + 1),
+               [] { return 0U; });
   r.readOnly(
-      0x4C, "DR", [this] { return readDr(); }, true);
+      offsetof(ADC_TypeDef, DR), "DR", [this] { return readDr(); }, true);
   // Common registers (RM0383 11.12.16): CSR mirrors ADC1's flags.
   r.readOnly(
-      0x300, "CSR", [this] { return sr_ & ADC_SR::FLAGS_Msk; }, true);
-  r.storage(0x304, "CCR", ccr_, ADC_CCR::WRITABLE_Msk);
+      common(offsetof(ADC_Common_TypeDef, CSR)), "CSR", [this] { return sr_ & ADC_SR::FLAGS_Msk; }, true);
+  r.storage(common(offsetof(ADC_Common_TypeDef, CCR)), "CCR", ccr_, ADC_CCR::WRITABLE_Msk);
 }
 
 void Adc::reset() {
@@ -201,7 +213,7 @@ void Adc::updateLine() {
                      ((sr_ & ADC_SR::OVR) != 0 && (cr1_ & ADC_CR1::OVRIE) != 0) ||
                      ((sr_ & ADC_SR::JEOC) != 0 && (cr1_ & ADC_CR1::JEOCIE) != 0) ||
                      ((sr_ & ADC_SR::AWD) != 0 && (cr1_ & ADC_CR1::AWDIE) != 0);
-  exceptions_.setLine(18, 0, level);
+  exceptions_.setLine(ADC_IRQn, 0, level);
 }
 
 }  // namespace emu
