@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
+#include <string>
 
 #include "f411_rtc.h"
 #include "stm32f411xe.h"
@@ -17,6 +19,13 @@ constexpr std::uint32_t kTafcrUnmodelled =
 constexpr std::uint32_t kAlrmSsrWritable = RTC_ALRMxSSR::MASKSS_Msk | RTC_ALRMxSSR::SS_Msk;
 
 // A two-digit BCD field: its units digit at `unitsPos`, its tens in `tensMsk`.
+// "write 0xCA, 0x53 to RTC WPR first"
+std::string unlockHint() {
+  char text[48];
+  std::snprintf(text, sizeof text, "write 0x%02X, 0x%02X to RTC WPR first", RTC_WPR::KEY1, RTC_WPR::KEY2);
+  return text;
+}
+
 unsigned bcd(std::uint32_t value, unsigned unitsPos, unsigned tensPos, std::uint32_t tensMsk) {
   return ((value & tensMsk) >> tensPos) * 10 + field(value, unitsPos, 4);
 }
@@ -167,7 +176,7 @@ bool Rtc::writable(const char* registerName, bool needsKey, bool needsInitMode) 
   if (!pwr_.backupWritable()) {
     reason = "the backup domain is write-protected (PWR CR.DBP = 0)";
   } else if (needsKey && keyStep_ != 2) {
-    reason = "RTC registers are locked (write 0xCA, 0x53 to RTC WPR first)";
+    reason = "RTC registers are locked (" + unlockHint() + ")";
   } else if (needsInitMode && !(init_ && rtcClockHz_() != 0)) {
     reason = "it takes writes in initialisation mode only (RTC ISR.INITF = 0)";
   }
@@ -197,9 +206,8 @@ void Rtc::writeIsr(std::uint32_t value, std::uint32_t mask) {
   clearOnZero(isrFlags_, value, mask, RTC_ISR::EVENT_FLAGS_Msk);
   if (keyStep_ != 2) {
     if (((value ^ (init_ ? RTC_ISR::INIT : 0U)) & mask & RTC_ISR::INIT) != 0) {
-      diagnostics_.note(
-          "a write to RTC ISR.INIT was ignored: RTC registers are locked (write 0xCA, 0x53 to RTC WPR "
-          "first)");
+      diagnostics_.note("a write to RTC ISR.INIT was ignored: RTC registers are locked (" + unlockHint() +
+                        ")");
     }
     return;
   }

@@ -1,12 +1,15 @@
 #include "SystemControl.h"
 
 #include <cstddef>
+#include <cstdio>
 
 #include "MemoryMap.h"
 #include "f411_core_fields.h"
 
 namespace emu {
 namespace {
+
+static_assert(kSystemControlSpace.base == SCS_BASE, "the system control space of the core's register maps");
 
 // IRQ numbers that exist: three words of enable and pending bits.
 constexpr int kIrqWords = (ExceptionController::kIrqCount + 31) / 32;
@@ -290,7 +293,10 @@ void SystemControl::writeAircr(std::uint32_t value, std::uint32_t mask) {
   // Without the key in the same write the register ignores it (PM0214 4.4.5).
   if ((mask & SCB_AIRCR::VECTKEY_Msk) != SCB_AIRCR::VECTKEY_Msk ||
       (value & SCB_AIRCR::VECTKEY_Msk) != SCB_AIRCR::VECTKEY) {
-    diagnostics_.note("a write to SCB AIRCR without VECTKEY 0x05FA was ignored");
+    char text[64];
+    std::snprintf(text, sizeof text, "a write to SCB AIRCR without VECTKEY 0x%04X was ignored",
+                  SCB_AIRCR::VECTKEY >> SCB_AIRCR::VECTKEY_Pos);
+    diagnostics_.note(text);
     return;
   }
   if ((value & SCB_AIRCR::SYSRESETREQ) != 0)
