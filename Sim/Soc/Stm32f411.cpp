@@ -66,12 +66,18 @@ Stm32f411::Stm32f411(VirtualClock& clock, board::Board& board, MemoryPort& memor
     const char* enable;
   };
   const Wiring wiring[] = {
-      {gpioA_, Bus::AHB1, 0, "RCC AHB1ENR.GPIOAEN"},    {gpioB_, Bus::AHB1, 1, "RCC AHB1ENR.GPIOBEN"},
-      {gpioC_, Bus::AHB1, 2, "RCC AHB1ENR.GPIOCEN"},    {gpioH_, Bus::AHB1, 7, "RCC AHB1ENR.GPIOHEN"},
-      {dma2_, Bus::AHB1, 22, "RCC AHB1ENR.DMA2EN"},     {usart2_, Bus::APB1, 17, "RCC APB1ENR.USART2EN"},
-      {i2c1_, Bus::APB1, 21, "RCC APB1ENR.I2C1EN"},     {pwr_, Bus::APB1, 28, "RCC APB1ENR.PWREN"},
-      {tim1_, Bus::APB2, 0, "RCC APB2ENR.TIM1EN"},      {adc_, Bus::APB2, 8, "RCC APB2ENR.ADC1EN"},
-      {syscfg_, Bus::APB2, 14, "RCC APB2ENR.SYSCFGEN"}, {tim11_, Bus::APB2, 18, "RCC APB2ENR.TIM11EN"},
+      {gpioA_, Bus::AHB1, RCC_AHB1ENR::GPIOAEN_Pos, "RCC AHB1ENR.GPIOAEN"},
+      {gpioB_, Bus::AHB1, RCC_AHB1ENR::GPIOBEN_Pos, "RCC AHB1ENR.GPIOBEN"},
+      {gpioC_, Bus::AHB1, RCC_AHB1ENR::GPIOCEN_Pos, "RCC AHB1ENR.GPIOCEN"},
+      {gpioH_, Bus::AHB1, RCC_AHB1ENR::GPIOHEN_Pos, "RCC AHB1ENR.GPIOHEN"},
+      {dma2_, Bus::AHB1, RCC_AHB1ENR::DMA2EN_Pos, "RCC AHB1ENR.DMA2EN"},
+      {usart2_, Bus::APB1, RCC_APB1ENR::USART2EN_Pos, "RCC APB1ENR.USART2EN"},
+      {i2c1_, Bus::APB1, RCC_APB1ENR::I2C1EN_Pos, "RCC APB1ENR.I2C1EN"},
+      {pwr_, Bus::APB1, RCC_APB1ENR::PWREN_Pos, "RCC APB1ENR.PWREN"},
+      {tim1_, Bus::APB2, RCC_APB2ENR::TIM1EN_Pos, "RCC APB2ENR.TIM1EN"},
+      {adc_, Bus::APB2, RCC_APB2ENR::ADC1EN_Pos, "RCC APB2ENR.ADC1EN"},
+      {syscfg_, Bus::APB2, RCC_APB2ENR::SYSCFGEN_Pos, "RCC APB2ENR.SYSCFGEN"},
+      {tim11_, Bus::APB2, RCC_APB2ENR::TIM11EN_Pos, "RCC APB2ENR.TIM11EN"},
   };
   for (const Wiring& w : wiring) {
     w.peripheral.setClockGate(rcc_.enableRegister(w.bus), bit(w.bit), w.enable);
