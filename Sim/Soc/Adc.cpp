@@ -1,9 +1,17 @@
 #include "Adc.h"
 
+#include <cstddef>
+
 #include "f411_adc.h"
+#include "stm32f411xe.h"
 
 namespace emu {
 namespace {
+
+// The common registers follow ADC1's block (RM0383 11.12.16).
+constexpr std::uint32_t common(std::size_t offset) {
+  return static_cast<std::uint32_t>(ADC1_COMMON_BASE - ADC1_BASE + offset);
+}
 
 constexpr std::array<std::uint32_t, 8> kSampleCycles = {3, 15, 28, 56, 84, 112, 144, 480};
 
@@ -11,7 +19,7 @@ constexpr std::array<std::uint32_t, 8> kSampleCycles = {3, 15, 28, 56, 84, 112, 
 
 Adc::Adc(const VirtualClock& clock, ExceptionController& exceptions, const board::Board& board,
          std::function<std::uint32_t()> pclk2, std::function<Dma::Request()> dmaRequest)
-    : Peripheral("ADC1", 0x40012000U, kPeripheralBlockSize),
+    : Peripheral("ADC1", ADC1_BASE, kPeripheralBlockSize),
       clock_(clock),
       exceptions_(exceptions),
       board_(board),
@@ -21,44 +29,48 @@ Adc::Adc(const VirtualClock& clock, ExceptionController& exceptions, const board
   // can be done by bytes, half-words or words" (RM0383 11.12).
   setWidths(kAnyWidth, kWords, "ADC1 registers take word writes only");
   auto& r = registers();
-  r.define(0x00, Register{"SR", [this] { return sr_; },
-                          [this](std::uint32_t value, std::uint32_t mask) {
-                            clearOnZero(sr_, value, mask,
-                                        ADC_SR::AWD | ADC_SR::EOC | ADC_SR::JEOC | ADC_SR::JSTRT |
-                                            ADC_SR::STRT | ADC_SR::OVR);
-                            // Clearing EOC by hand counts as taking the result.
-                            if ((sr_ & ADC_SR::EOC) == 0) unread_ = false;
-                            updateLine();
-                          },
-                          true});
-  r.define(0x04, Register{"CR1", [this] { return cr1_; },
-                          [this](std::uint32_t value, std::uint32_t mask) { writeCr1(value, mask); }});
-  r.define(0x08, Register{"CR2", [this] { return cr2_; },
-                          [this](std::uint32_t value, std::uint32_t mask) { writeCr2(value, mask); }});
-  r.storage(0x0C, "SMPR1", smpr1_, 0x07FFFFFFU);
-  r.storage(0x10, "SMPR2", smpr2_, 0x3FFFFFFFU);
+  r.define(offsetof(ADC_TypeDef, SR), Register{"SR", [this] { return sr_; },
+                                               [this](std::uint32_t value, std::uint32_t mask) {
+                                                 clearOnZero(sr_, value, mask,
+                                                             ADC_SR::AWD | ADC_SR::EOC | ADC_SR::JEOC |
+                                                                 ADC_SR::JSTRT | ADC_SR::STRT | ADC_SR::OVR);
+                                                 // Clearing EOC by hand counts as taking the result.
+                                                 if ((sr_ & ADC_SR::EOC) == 0) unread_ = false;
+                                                 updateLine();
+                                               },
+                                               true});
+  r.define(offsetof(ADC_TypeDef, CR1),
+           Register{"CR1", [this] { return cr1_; },
+                    [this](std::uint32_t value, std::uint32_t mask) { writeCr1(value, mask); }});
+  r.define(offsetof(ADC_TypeDef, CR2),
+           Register{"CR2", [this] { return cr2_; },
+                    [this](std::uint32_t value, std::uint32_t mask) { writeCr2(value, mask); }});
+  r.storage(offsetof(ADC_TypeDef, SMPR1), "SMPR1", smpr1_, ADC_SMPR::SMPR1_WRITABLE_Msk);
+  r.storage(offsetof(ADC_TypeDef, SMPR2), "SMPR2", smpr2_, ADC_SMPR::SMPR2_WRITABLE_Msk);
   for (std::uint32_t i = 0; i < 4; ++i)
-    r.storage(0x14 + 4 * i, "JOFR" + std::to_string(i + 1), jofr_[i], 0xFFFU);
-  r.storage(0x24, "HTR", htr_, 0xFFFU);
-  r.storage(0x28, "LTR", ltr_, 0xFFFU);
-  r.storage(0x2C, "SQR1", sqr1_, 0x00FFFFFFU);
-  r.storage(0x30, "SQR2", sqr2_, 0x3FFFFFFFU);
-  r.storage(0x34, "SQR3", sqr3_, 0x3FFFFFFFU);
-  r.storage(0x38, "JSQR", jsqr_, 0x003FFFFFU);
+    r.storage(static_cast<std::uint32_t>(offsetof(ADC_TypeDef, JOFR1) + 4 * i),
+              "JOFR" + std::to_string(i + 1), jofr_[i], ADC_JOFR::JOFFSET_Msk);
+  r.storage(offsetof(ADC_TypeDef, HTR), "HTR", htr_, ADC_HTR::HT_Msk);
+  r.storage(offsetof(ADC_TypeDef, LTR), "LTR", ltr_, ADC_LTR::LT_Msk);
+  r.storage(offsetof(ADC_TypeDef, SQR1), "SQR1", sqr1_, ADC_SQR::SQR1_WRITABLE_Msk);
+  r.storage(offsetof(ADC_TypeDef, SQR2), "SQR2", sqr2_, ADC_SQR::SQR2_WRITABLE_Msk);
+  r.storage(offsetof(ADC_TypeDef, SQR3), "SQR3", sqr3_, ADC_SQR::SQR3_WRITABLE_Msk);
+  r.storage(offsetof(ADC_TypeDef, JSQR), "JSQR", jsqr_, ADC_JSQR::WRITABLE_Msk);
   for (std::uint32_t i = 0; i < 4; ++i)
-    r.readOnly(0x3C + 4 * i, "JDR" + std::to_string(i + 1), [] { return 0U; });
+    r.readOnly(static_cast<std::uint32_t>(offsetof(ADC_TypeDef, JDR1) + 4 * i), "JDR" + std::to_string(i + 1),
+               [] { return 0U; });
   r.readOnly(
-      0x4C, "DR", [this] { return readDr(); }, true);
+      offsetof(ADC_TypeDef, DR), "DR", [this] { return readDr(); }, true);
   // Common registers (RM0383 11.12.16): CSR mirrors ADC1's flags.
   r.readOnly(
-      0x300, "CSR", [this] { return sr_ & 0x3FU; }, true);
-  r.storage(0x304, "CCR", ccr_, 0x00C30000U);
+      common(offsetof(ADC_Common_TypeDef, CSR)), "CSR", [this] { return sr_ & ADC_SR::FLAGS_Msk; }, true);
+  r.storage(common(offsetof(ADC_Common_TypeDef, CCR)), "CCR", ccr_, ADC_CCR::WRITABLE_Msk);
 }
 
 void Adc::reset() {
   sr_ = cr1_ = cr2_ = smpr1_ = smpr2_ = 0;
   jofr_ = {};
-  htr_ = 0x0FFF;
+  htr_ = ADC_HTR::RESET_VALUE;
   ltr_ = sqr1_ = sqr2_ = sqr3_ = jsqr_ = dr_ = ccr_ = 0;
   converting_ = false;
   dmaArmed_ = false;
@@ -69,7 +81,7 @@ void Adc::reset() {
 
 void Adc::writeCr1(std::uint32_t value, std::uint32_t mask) {
   std::uint32_t next = cr1_;
-  writeBits(next, value, mask, 0x07C0FFFFU);
+  writeBits(next, value, mask, ADC_CR1::WRITABLE_Msk);
   if ((next & (ADC_CR1::DISCEN | ADC_CR1::JDISCEN | ADC_CR1::JAUTO)) != 0) {
     throw AccessError("ADC1: discontinuous and injected conversions are not modelled");
   }
@@ -82,7 +94,7 @@ void Adc::writeCr1(std::uint32_t value, std::uint32_t mask) {
 void Adc::writeCr2(std::uint32_t value, std::uint32_t mask) {
   const Ps now = clock_.now();
   const std::uint32_t before = cr2_;
-  writeBits(cr2_, value, mask, 0x7F7F0F03U & ~ADC_CR2::SWSTART & ~ADC_CR2::JSWSTART);
+  writeBits(cr2_, value, mask, ADC_CR2::WRITABLE_Msk & ~ADC_CR2::SWSTART & ~ADC_CR2::JSWSTART);
   if ((cr2_ & (ADC_CR2::EXTEN_Msk | ADC_CR2::JEXTEN_Msk)) != 0) {
     throw AccessError("ADC1: conversions started by an external trigger are not modelled");
   }
@@ -106,20 +118,26 @@ void Adc::writeCr2(std::uint32_t value, std::uint32_t mask) {
 }
 
 std::vector<unsigned> Adc::sequence() const {
-  const unsigned length = (cr1_ & ADC_CR1::SCAN) != 0 ? field(sqr1_, 20, 4) + 1 : 1;
+  using namespace ADC_SQR;
+  const unsigned length =
+      (cr1_ & ADC_CR1::SCAN) != 0 ? ((sqr1_ & ADC_SQR1::L_Msk) >> ADC_SQR1::L_Pos) + 1 : 1;
   std::vector<unsigned> channels;
   for (unsigned rank = 0; rank < length; ++rank) {
-    const std::uint32_t reg = rank < 6 ? sqr3_ : rank < 12 ? sqr2_ : sqr1_;
-    channels.push_back(field(reg, 5 * (rank % 6), 5));
+    const std::uint32_t reg = rank < RANKS_PER_REGISTER       ? sqr3_
+                              : rank < 2 * RANKS_PER_REGISTER ? sqr2_
+                                                              : sqr1_;
+    channels.push_back((reg >> (SQ_Width * (rank % RANKS_PER_REGISTER))) & SQ_Msk);
   }
   return channels;
 }
 
 Ps Adc::conversionDuration(unsigned channel) const {
-  const std::uint64_t adcHz = pclk2_() / (2 * (field(ccr_, 16, 2) + 1));
-  const std::uint32_t resolutionCycles = 12 - 2 * field(cr1_, 24, 2);
-  const std::uint32_t smp =
-      channel < 10 ? field(smpr2_, 3 * channel, 3) : field(smpr1_, 3 * (channel - 10), 3);
+  using namespace ADC_SMPR;
+  const std::uint64_t adcHz = pclk2_() / (2 * (((ccr_ & ADC_CCR::ADCPRE_Msk) >> ADC_CCR::ADCPRE_Pos) + 1));
+  const std::uint32_t resolutionCycles = resolutionBits();
+  const std::uint32_t smp = channel < SMPR2_CHANNELS
+                                ? (smpr2_ >> (SMP_Width * channel)) & SMP_Msk
+                                : (smpr1_ >> (SMP_Width * (channel - SMPR2_CHANNELS))) & SMP_Msk;
   const std::uint64_t cycles = kSampleCycles[smp] + resolutionCycles;
   return cycles * 1'000'000'000'000ULL / (adcHz == 0 ? 1 : adcHz);
 }
@@ -136,10 +154,15 @@ void Adc::startScan(Ps time) {
 }
 
 std::uint32_t Adc::convert(unsigned channel) const {
-  const unsigned bits = 12 - 2 * field(cr1_, 24, 2);
+  const unsigned bits = resolutionBits();
   std::uint32_t value = std::uint32_t{board_.analogReading(static_cast<int>(channel))} >> (12 - bits);
   if ((cr2_ & ADC_CR2::ALIGN) != 0) value <<= 16 - bits;  // left aligned
-  return value & 0xFFFFU;
+  return value & ADC_DR::DATA_Msk;
+}
+
+unsigned Adc::resolutionBits() const {
+  // RES: 12, 10, 8 or 6 bits, as many ADC clock cycles (RM0383 11.12.2).
+  return 12 - 2 * ((cr1_ & ADC_CR1::RES_Msk) >> ADC_CR1::RES_Pos);
 }
 
 std::uint32_t Adc::readDr() {
@@ -190,7 +213,7 @@ void Adc::updateLine() {
                      ((sr_ & ADC_SR::OVR) != 0 && (cr1_ & ADC_CR1::OVRIE) != 0) ||
                      ((sr_ & ADC_SR::JEOC) != 0 && (cr1_ & ADC_CR1::JEOCIE) != 0) ||
                      ((sr_ & ADC_SR::AWD) != 0 && (cr1_ & ADC_CR1::AWDIE) != 0);
-  exceptions_.setLine(18, 0, level);
+  exceptions_.setLine(ADC_IRQn, 0, level);
 }
 
 }  // namespace emu

@@ -19,6 +19,7 @@
 #include "Peripheral.h"
 #include "TimedDevice.h"
 #include "VirtualClock.h"
+#include "f411_adc.h"
 
 namespace emu {
 
@@ -42,6 +43,8 @@ class Adc : public Peripheral, public TimedDevice {
   void startScan(Ps time);
   void completeConversion(Ps time);
   std::uint32_t convert(unsigned channel) const;
+  // The conversion's bits, also its ADC clock cycles after sampling.
+  unsigned resolutionBits() const;
   std::uint32_t readDr();
   void updateLine();
 
@@ -52,7 +55,7 @@ class Adc : public Peripheral, public TimedDevice {
   std::function<Dma::Request()> dmaRequest_;
   std::uint32_t sr_ = 0, cr1_ = 0, cr2_ = 0, smpr1_ = 0, smpr2_ = 0;
   std::array<std::uint32_t, 4> jofr_{};
-  std::uint32_t htr_ = 0x0FFF, ltr_ = 0;
+  std::uint32_t htr_ = ADC_HTR::RESET_VALUE, ltr_ = 0;
   std::uint32_t sqr1_ = 0, sqr2_ = 0, sqr3_ = 0, jsqr_ = 0;
   std::uint32_t dr_ = 0;
   std::uint32_t ccr_ = 0;  // common control: ADCPRE, VBATE, TSVREFE

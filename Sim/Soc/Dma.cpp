@@ -1,9 +1,18 @@
 #include "Dma.h"
 
+#include <cstddef>
+
+#include "stm32f411xe.h"
+
 namespace emu {
 namespace {
 
 constexpr std::uint32_t kFcrWritable = DMA_SxFCR::FTH_Msk | DMA_SxFCR::DMDIS | DMA_SxFCR::FEIE;
+
+// Stream 0's registers, at their place after the controller's.
+constexpr std::uint32_t stream0(std::size_t offset) {
+  return static_cast<std::uint32_t>(DMA2_Stream0_BASE - DMA2_BASE + offset);
+}
 
 unsigned itemSize(std::uint32_t code) {
   return code == 0 ? 1U : code == 1 ? 2U : 4U;
@@ -23,23 +32,30 @@ Dma::Dma(std::string blockName, std::uint32_t base, MemoryPort& memory, Exceptio
   setWidths(kWords, kWords, this->name() + " takes word accesses only");
   auto& r = registers();
   r.readOnly(
-      0x00, "LISR", [this] { return lisr_; }, true);
-  r.readOnly(0x04, "HISR", [] { return 0U; });
-  r.define(0x08, Register{"LIFCR", {}, [this](std::uint32_t value, std::uint32_t mask) {
-                            lisr_ &= ~(value & mask & kStreamFlags);
-                            updateLine();
-                          }});
-  r.define(0x0C, Register{"HIFCR", {}, [](std::uint32_t, std::uint32_t) {}});
-  r.define(0x10, Register{"S0CR", [this] { return cr_; },
-                          [this](std::uint32_t value, std::uint32_t mask) { writeCr(value, mask); }, true});
-  r.define(0x14, Register{"S0NDTR", [this] { return ndtr_; },
-                          whileDisabled(ndtr_, DMA_SxNDTR::NDT_Max, "S0NDTR"), true});
-  r.define(0x18, Register{"S0PAR", [this] { return par_; }, whileDisabled(par_, 0xFFFFFFFFU, "S0PAR")});
-  r.define(0x1C, Register{"S0M0AR", [this] { return m0ar_; }, whileDisabled(m0ar_, 0xFFFFFFFFU, "S0M0AR")});
-  r.define(0x20, Register{"S0M1AR", [this] { return m1ar_; }, whileDisabled(m1ar_, 0xFFFFFFFFU, "S0M1AR")});
+      offsetof(DMA_TypeDef, LISR), "LISR", [this] { return lisr_; }, true);
+  r.readOnly(offsetof(DMA_TypeDef, HISR), "HISR", [] { return 0U; });
+  r.define(offsetof(DMA_TypeDef, LIFCR),
+           Register{"LIFCR", {}, [this](std::uint32_t value, std::uint32_t mask) {
+                      lisr_ &= ~(value & mask & kStreamFlags);
+                      updateLine();
+                    }});
+  r.define(offsetof(DMA_TypeDef, HIFCR), Register{"HIFCR", {}, [](std::uint32_t, std::uint32_t) {}});
+  r.define(stream0(offsetof(DMA_Stream_TypeDef, CR)),
+           Register{"S0CR", [this] { return cr_; },
+                    [this](std::uint32_t value, std::uint32_t mask) { writeCr(value, mask); }, true});
+  r.define(stream0(offsetof(DMA_Stream_TypeDef, NDTR)),
+           Register{"S0NDTR", [this] { return ndtr_; }, whileDisabled(ndtr_, DMA_SxNDTR::NDT_Max, "S0NDTR"),
+                    true});
+  r.define(stream0(offsetof(DMA_Stream_TypeDef, PAR)),
+           Register{"S0PAR", [this] { return par_; }, whileDisabled(par_, DMA_SxPAR::PAR_Msk, "S0PAR")});
+  r.define(stream0(offsetof(DMA_Stream_TypeDef, M0AR)),
+           Register{"S0M0AR", [this] { return m0ar_; }, whileDisabled(m0ar_, DMA_SxMxAR::MxA_Msk, "S0M0AR")});
+  r.define(stream0(offsetof(DMA_Stream_TypeDef, M1AR)),
+           Register{"S0M1AR", [this] { return m1ar_; }, whileDisabled(m1ar_, DMA_SxMxAR::MxA_Msk, "S0M1AR")});
   // FS reads 100: the FIFO is empty.
-  r.define(0x24, Register{"S0FCR", [this] { return (fcr_ & kFcrWritable) | DMA_SxFCR::FS_EMPTY; },
-                          whileDisabled(fcr_, kFcrWritable, "S0FCR")});
+  r.define(stream0(offsetof(DMA_Stream_TypeDef, FCR)),
+           Register{"S0FCR", [this] { return (fcr_ & kFcrWritable) | DMA_SxFCR::FS_EMPTY; },
+                    whileDisabled(fcr_, kFcrWritable, "S0FCR")});
 }
 
 void Dma::reset() {

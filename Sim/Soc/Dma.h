@@ -32,14 +32,14 @@ class Dma : public Peripheral {
   void reset() override;
 
  private:
-  static constexpr std::uint32_t kEn = 1U << 0;
-  // LISR flags of stream 0.
-  static constexpr std::uint32_t kFeif = 1U << 0;
-  static constexpr std::uint32_t kDmeif = 1U << 2;
-  static constexpr std::uint32_t kTeif = 1U << 3;
-  static constexpr std::uint32_t kHtif = 1U << 4;
-  static constexpr std::uint32_t kTcif = 1U << 5;
-  static constexpr std::uint32_t kStreamFlags = kFeif | kDmeif | kTeif | kHtif | kTcif;
+  static constexpr std::uint32_t kEn = DMA_SxCR::EN;
+  // LISR flags of stream 0, whose flags come first.
+  static constexpr std::uint32_t kFeif = DMA_xISR::FEIF;
+  static constexpr std::uint32_t kDmeif = DMA_xISR::DMEIF;
+  static constexpr std::uint32_t kTeif = DMA_xISR::TEIF;
+  static constexpr std::uint32_t kHtif = DMA_xISR::HTIF;
+  static constexpr std::uint32_t kTcif = DMA_xISR::TCIF;
+  static constexpr std::uint32_t kStreamFlags = DMA_xISR::ALL;
 
   void writeCr(std::uint32_t value, std::uint32_t mask);
   // Writes to a stream register that the chip takes only while EN is 0.

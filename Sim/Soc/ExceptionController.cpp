@@ -2,8 +2,30 @@
 
 #include <algorithm>
 
+#include "f411_core_fields.h"
+#include "stm32f411xe.h"
+
 namespace emu {
 namespace {
+
+// The exception numbers are the vector table's: 16 + the device header's
+// IRQn. The model's header keeps its own names so that its users do not get
+// the device header's block macros (TIM1, RCC, ...); these tie them together.
+static_assert(ExceptionController::kIrqCount == CHIP_DEVICE_IRQ_COUNT);
+static_assert(ExceptionController::kNmi == 16 + NonMaskableInt_IRQn);
+static_assert(ExceptionController::kHardFault == 16 + HardFault_IRQn);
+static_assert(ExceptionController::kMemManage == 16 + MemoryManagement_IRQn);
+static_assert(ExceptionController::kBusFault == 16 + BusFault_IRQn);
+static_assert(ExceptionController::kUsageFault == 16 + UsageFault_IRQn);
+static_assert(ExceptionController::kSvCall == 16 + SVCall_IRQn);
+static_assert(ExceptionController::kDebugMonitor == 16 + DebugMonitor_IRQn);
+static_assert(ExceptionController::kPendSv == 16 + PendSV_IRQn);
+static_assert(ExceptionController::kSysTick == 16 + SysTick_IRQn);
+
+constexpr std::uint32_t kPrioritySubBitsOf(unsigned priGroup) {
+  // PRIGROUP n: bits [n:0] of a priority are the sub-priority (PM0214 4.4.5).
+  return (2U << priGroup) - 1U;
+}
 
 // Vector-table names of the STM32F411's interrupts (RM0383 table 37), for
 // reports; reserved positions are empty.
@@ -218,7 +240,11 @@ void ExceptionController::setLine(int irq, unsigned source, bool level) {
 }
 
 void ExceptionController::setPriorityByte(int exception, std::uint8_t value) {
-  priority_[exception] = static_cast<std::uint8_t>(value & 0xF0U);
+  priority_[exception] = static_cast<std::uint8_t>(value & NVIC_IPR::PRI_Msk);
+}
+
+void ExceptionController::setPriorityGrouping(unsigned code) {
+  priGroup_ = code & (SCB_AIRCR::PRIGROUP_Msk >> SCB_AIRCR::PRIGROUP_Pos);
 }
 
 void ExceptionController::setFaultHandlerEnabled(int exception, bool enabled) {
@@ -235,16 +261,14 @@ int ExceptionController::priority(int exception) const {
 int ExceptionController::groupPriority(int exception) const {
   const int value = priority(exception);
   if (value < 0) return value;
-  // PRIGROUP n: bits [n:0] are the sub-priority (PM0214 4.4.5).
-  const int subMask = (2 << priGroup_) - 1;
-  return value & ~subMask & 0xFF;
+  return static_cast<int>(static_cast<std::uint32_t>(value) & ~kPrioritySubBitsOf(priGroup_) & 0xFFU);
 }
 
 int ExceptionController::executionPriority(bool primask, std::uint32_t basepri, bool faultmask) const {
   int level = kThreadPriority;
   for (int exception : nesting_) level = std::min(level, groupPriority(exception));
-  const int subMask = (2 << priGroup_) - 1;
-  if ((basepri & 0xF0U) != 0) level = std::min(level, static_cast<int>(basepri & 0xF0U) & ~subMask);
+  const std::uint32_t mask = basepri & CORE_BASEPRI::BASEPRI_Msk;
+  if (mask != 0) level = std::min(level, static_cast<int>(mask & ~kPrioritySubBitsOf(priGroup_)));
   if (primask) level = std::min(level, 0);
   if (faultmask) level = std::min(level, -1);
   return level;

@@ -57,7 +57,7 @@ class ExceptionController {
   // Four priority bits are implemented, the upper half of the byte.
   void setPriorityByte(int exception, std::uint8_t value);
   unsigned priorityGrouping() const { return priGroup_; }  // AIRCR.PRIGROUP
-  void setPriorityGrouping(unsigned code) { priGroup_ = code & 7U; }
+  void setPriorityGrouping(unsigned code);
   // SHCSR's MEMFAULTENA, BUSFAULTENA, USGFAULTENA.
   void setFaultHandlerEnabled(int exception, bool enabled);
 

@@ -1,28 +1,34 @@
 #include "FlashInterface.h"
 
+#include <cstddef>
+
 #include "MemoryMap.h"
+#include "stm32f411xe.h"
 
 namespace emu {
 
 FlashInterface::FlashInterface(std::function<void()> latencyChanged)
-    : Peripheral("FLASH", 0x40023C00U, kPeripheralBlockSize), latencyChanged_(std::move(latencyChanged)) {
+    : Peripheral("FLASH", FLASH_R_BASE, kPeripheralBlockSize), latencyChanged_(std::move(latencyChanged)) {
   auto& r = registers();
-  r.storage(0x00, "ACR", acr_,
+  r.storage(offsetof(FLASH_TypeDef, ACR), "ACR", acr_,
             FLASH_ACR::LATENCY_Msk | FLASH_ACR::PRFTEN | FLASH_ACR::ICEN | FLASH_ACR::DCEN |
                 FLASH_ACR::ICRST | FLASH_ACR::DCRST,
             [this] { latencyChanged_(); });
   auto noProgramming = [](std::uint32_t, std::uint32_t) {
     throw AccessError("programming the flash is not modelled");
   };
-  r.define(0x04, Register{"KEYR", {}, noProgramming});
-  r.define(0x08, Register{"OPTKEYR", {}, noProgramming});
-  r.define(0x0C, Register{"SR", [] { return 0U; }, [](std::uint32_t, std::uint32_t) {}});
-  r.define(0x10, Register{"CR", [] { return FLASH_CR::LOCK; },
-                          [](std::uint32_t value, std::uint32_t mask) {
-                            if ((value & mask & ~FLASH_CR::LOCK) != 0)
-                              throw AccessError("programming the flash is not modelled");
-                          }});
-  r.define(0x14, Register{"OPTCR", [] { return FLASH_OPTCR::RESET_VALUE; }, noProgramming});
+  r.define(offsetof(FLASH_TypeDef, KEYR), Register{"KEYR", {}, noProgramming});
+  r.define(offsetof(FLASH_TypeDef, OPTKEYR), Register{"OPTKEYR", {}, noProgramming});
+  r.define(offsetof(FLASH_TypeDef, SR),
+           Register{"SR", [] { return 0U; }, [](std::uint32_t, std::uint32_t) {}});
+  r.define(offsetof(FLASH_TypeDef, CR),
+           Register{"CR", [] { return FLASH_CR::LOCK; },
+                    [](std::uint32_t value, std::uint32_t mask) {
+                      if ((value & mask & ~FLASH_CR::LOCK) != 0)
+                        throw AccessError("programming the flash is not modelled");
+                    }});
+  r.define(offsetof(FLASH_TypeDef, OPTCR),
+           Register{"OPTCR", [] { return FLASH_OPTCR::RESET_VALUE; }, noProgramming});
 }
 
 std::uint32_t FlashInterface::latencyNeeded(std::uint32_t hclk) {

@@ -1,6 +1,9 @@
 #include "Gpio.h"
 
+#include <cstddef>
+
 #include "MemoryMap.h"
+#include "stm32f411xe.h"
 
 namespace emu {
 
@@ -14,20 +17,23 @@ Gpio::Gpio(board::Port port, std::uint32_t base, const VirtualClock& clock, boar
   resetState();
   auto& r = registers();
   auto configured = [this] { configurationChanged(); };
-  r.storage(0x00, "MODER", moder_, 0xFFFFFFFFU, configured);
-  r.storage(0x04, "OTYPER", otyper_, GPIOx_OTYPER::WRITABLE_Msk, configured);
-  r.storage(0x08, "OSPEEDR", ospeedr_, 0xFFFFFFFFU);
-  r.storage(0x0C, "PUPDR", pupdr_, 0xFFFFFFFFU, [this] { pullsChanged(); });
-  r.readOnly(0x10, "IDR", [this] { return readIdr(); });
-  r.storage(0x14, "ODR", odr_, GPIOx_ODR::WRITABLE_Msk, [this] { outputsChanged(false); });
+  r.storage(offsetof(GPIO_TypeDef, MODER), "MODER", moder_, GPIOx_MODER::WRITABLE_Msk, configured);
+  r.storage(offsetof(GPIO_TypeDef, OTYPER), "OTYPER", otyper_, GPIOx_OTYPER::WRITABLE_Msk, configured);
+  r.storage(offsetof(GPIO_TypeDef, OSPEEDR), "OSPEEDR", ospeedr_, GPIOx_OSPEEDR::WRITABLE_Msk);
+  r.storage(offsetof(GPIO_TypeDef, PUPDR), "PUPDR", pupdr_, GPIOx_PUPDR::WRITABLE_Msk,
+            [this] { pullsChanged(); });
+  r.readOnly(offsetof(GPIO_TypeDef, IDR), "IDR", [this] { return readIdr(); });
+  r.storage(offsetof(GPIO_TypeDef, ODR), "ODR", odr_, GPIOx_ODR::WRITABLE_Msk,
+            [this] { outputsChanged(false); });
   // Set bits win over reset bits written together (RM0383 8.4.7).
-  r.define(0x18, Register{"BSRR", {}, [this](std::uint32_t value, std::uint32_t mask) {
-                            const std::uint32_t bits = value & mask;
-                            odr_ = (odr_ & ~(bits >> GPIOx_BSRR::BR_Pos)) | (bits & GPIOx_BSRR::BS_Msk);
-                            outputsChanged(false);
-                          }});
-  r.storage(0x20, "AFRL", afr_[0], 0xFFFFFFFFU, configured);
-  r.storage(0x24, "AFRH", afr_[1], 0xFFFFFFFFU, configured);
+  r.define(offsetof(GPIO_TypeDef, BSRR),
+           Register{"BSRR", {}, [this](std::uint32_t value, std::uint32_t mask) {
+                      const std::uint32_t bits = value & mask;
+                      odr_ = (odr_ & ~(bits >> GPIOx_BSRR::BR_Pos)) | (bits & GPIOx_BSRR::BS_Msk);
+                      outputsChanged(false);
+                    }});
+  r.storage(offsetof(GPIO_TypeDef, AFR[0]), "AFRL", afr_[0], GPIOx_AFR::WRITABLE_Msk, configured);
+  r.storage(offsetof(GPIO_TypeDef, AFR[1]), "AFRH", afr_[1], GPIOx_AFR::WRITABLE_Msk, configured);
 }
 
 void Gpio::reset() {

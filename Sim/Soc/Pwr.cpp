@@ -1,26 +1,30 @@
 #include "Pwr.h"
 
+#include <cstddef>
+
 #include "MemoryMap.h"
+#include "stm32f411xe.h"
 
 namespace emu {
 
 Pwr::Pwr(Diagnostics& diagnostics, std::function<bool()> pllOn)
-    : Peripheral("PWR", 0x40007000U, kPeripheralBlockSize),
+    : Peripheral("PWR", PWR_BASE, kPeripheralBlockSize),
       diagnostics_(diagnostics),
       pllOn_(std::move(pllOn)),
       cr_(PWR_CR::RESET_VALUE) {
   registers().define(
-      0x00, Register{"CR", [this] { return cr_; },
-                     [this](std::uint32_t value, std::uint32_t mask) {
-                       const std::uint32_t vos = cr_ & PWR_CR::VOS_Msk;
-                       writeBits(cr_, value, mask, PWR_CR::WRITABLE_Msk & ~(PWR_CR::CWUF | PWR_CR::CSBF));
-                       if ((cr_ & PWR_CR::VOS_Msk) != vos && pllOn_()) {
-                         diagnostics_.note("PWR CR.VOS changed while the PLL runs: the chip ignores it");
-                         cr_ = (cr_ & ~PWR_CR::VOS_Msk) | vos;
-                       }
-                     }});
+      offsetof(PWR_TypeDef, CR),
+      Register{"CR", [this] { return cr_; },
+               [this](std::uint32_t value, std::uint32_t mask) {
+                 const std::uint32_t vos = cr_ & PWR_CR::VOS_Msk;
+                 writeBits(cr_, value, mask, PWR_CR::WRITABLE_Msk & ~(PWR_CR::CWUF | PWR_CR::CSBF));
+                 if ((cr_ & PWR_CR::VOS_Msk) != vos && pllOn_()) {
+                   diagnostics_.note("PWR CR.VOS changed while the PLL runs: the chip ignores it");
+                   cr_ = (cr_ & ~PWR_CR::VOS_Msk) | vos;
+                 }
+               }});
   registers().define(
-      0x04,
+      offsetof(PWR_TypeDef, CSR),
       Register{"CSR",
                [this] { return csr_ | PWR_CSR::VOSRDY | ((csr_ & PWR_CSR::BRE) != 0 ? PWR_CSR::BRR : 0U); },
                [this](std::uint32_t value, std::uint32_t mask) {

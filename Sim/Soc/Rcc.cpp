@@ -1,6 +1,9 @@
 #include "Rcc.h"
 
+#include <cstddef>
+
 #include "MemoryMap.h"
+#include "stm32f411xe.h"
 
 namespace emu {
 namespace {
@@ -33,28 +36,37 @@ std::string mhz(std::uint64_t hz) {
 }  // namespace
 
 Rcc::Rcc(Pwr& pwr, const FlashInterface& flash, Diagnostics& diagnostics, bool lseFault)
-    : Peripheral("RCC", 0x40023800U, kPeripheralBlockSize),
+    : Peripheral("RCC", RCC_BASE, kPeripheralBlockSize),
       pwr_(pwr),
       flash_(flash),
       diagnostics_(diagnostics),
       lseFault_(lseFault) {
   auto& r = registers();
-  r.define(0x00, Register{"CR", [this] { return readCr(); },
-                          [this](std::uint32_t value, std::uint32_t mask) { writeCr(value, mask); }});
-  r.storage(0x04, "PLLCFGR", pllcfgr_,
+  r.define(offsetof(RCC_TypeDef, CR),
+           Register{"CR", [this] { return readCr(); },
+                    [this](std::uint32_t value, std::uint32_t mask) { writeCr(value, mask); }});
+  r.storage(offsetof(RCC_TypeDef, PLLCFGR), "PLLCFGR", pllcfgr_,
             RCC_PLLCFGR::PLLM_Msk | RCC_PLLCFGR::PLLN_Msk | RCC_PLLCFGR::PLLP_Msk | RCC_PLLCFGR::PLLSRC |
                 RCC_PLLCFGR::PLLQ_Msk);
-  r.define(0x08, Register{"CFGR", [this] { return cfgr_ | (sws_ << RCC_CFGR::SWS_Pos); },
-                          [this](std::uint32_t value, std::uint32_t mask) { writeCfgr(value, mask); }});
-  r.define(0x0C, Register{"CIR", [] { return 0U; },
-                          [](std::uint32_t value, std::uint32_t mask) {
-                            if ((value & mask & RCC_CIR::RDYIE_Msk) != 0) {
-                              throw AccessError("the clock-ready interrupts (RCC CIR) are not modelled");
-                            }
-                          }});
-  const std::array<std::uint32_t, 4> resetOffsets = {0x10, 0x14, 0x20, 0x24};
-  const std::array<std::uint32_t, 4> enableOffsets = {0x30, 0x34, 0x40, 0x44};
-  const std::array<std::uint32_t, 4> lowPowerOffsets = {0x50, 0x54, 0x60, 0x64};
+  r.define(offsetof(RCC_TypeDef, CFGR),
+           Register{"CFGR", [this] { return cfgr_ | (sws_ << RCC_CFGR::SWS_Pos); },
+                    [this](std::uint32_t value, std::uint32_t mask) { writeCfgr(value, mask); }});
+  r.define(offsetof(RCC_TypeDef, CIR),
+           Register{"CIR", [] { return 0U; },
+                    [](std::uint32_t value, std::uint32_t mask) {
+                      if ((value & mask & RCC_CIR::RDYIE_Msk) != 0) {
+                        throw AccessError("the clock-ready interrupts (RCC CIR) are not modelled");
+                      }
+                    }});
+  const std::array<std::uint32_t, 4> resetOffsets = {
+      offsetof(RCC_TypeDef, AHB1RSTR), offsetof(RCC_TypeDef, AHB2RSTR), offsetof(RCC_TypeDef, APB1RSTR),
+      offsetof(RCC_TypeDef, APB2RSTR)};
+  const std::array<std::uint32_t, 4> enableOffsets = {
+      offsetof(RCC_TypeDef, AHB1ENR), offsetof(RCC_TypeDef, AHB2ENR), offsetof(RCC_TypeDef, APB1ENR),
+      offsetof(RCC_TypeDef, APB2ENR)};
+  const std::array<std::uint32_t, 4> lowPowerOffsets = {
+      offsetof(RCC_TypeDef, AHB1LPENR), offsetof(RCC_TypeDef, AHB2LPENR), offsetof(RCC_TypeDef, APB1LPENR),
+      offsetof(RCC_TypeDef, APB2LPENR)};
   for (std::size_t i = 0; i < 4; ++i) {
     const auto bus = static_cast<Bus>(i);
     const std::string name = kBusNames[i];
@@ -65,20 +77,21 @@ Rcc::Rcc(Pwr& pwr, const FlashInterface& flash, Diagnostics& diagnostics, bool l
     r.storage(enableOffsets[i], name + "ENR", enables_[i], kEnableWritable[i]);
     r.storage(lowPowerOffsets[i], name + "LPENR", lowPower_[i], 0xFFFFFFFFU);
   }
-  r.define(0x70, Register{"BDCR", [this] { return readBdcr(); },
-                          [this](std::uint32_t value, std::uint32_t mask) { writeBdcr(value, mask); }});
-  r.define(0x74,
+  r.define(offsetof(RCC_TypeDef, BDCR),
+           Register{"BDCR", [this] { return readBdcr(); },
+                    [this](std::uint32_t value, std::uint32_t mask) { writeBdcr(value, mask); }});
+  r.define(offsetof(RCC_TypeDef, CSR),
            Register{"CSR", [this] { return csr_ | ((csr_ & RCC_CSR::LSION) != 0 ? RCC_CSR::LSIRDY : 0U); },
                     [this](std::uint32_t value, std::uint32_t mask) {
                       writeBits(csr_, value, mask, RCC_CSR::LSION);
                       if ((value & mask & RCC_CSR::RMVF) != 0) csr_ &= ~RCC_CSR::RESET_FLAGS_Msk;
                     }});
-  r.storage(0x80, "SSCGR", sscgr_, RCC_SSCGR::WRITABLE_Msk, [this] {
+  r.storage(offsetof(RCC_TypeDef, SSCGR), "SSCGR", sscgr_, RCC_SSCGR::WRITABLE_Msk, [this] {
     if ((sscgr_ & RCC_SSCGR::SSCGEN) != 0)
       throw AccessError("spread-spectrum clocking (RCC SSCGR.SSCGEN) is not modelled");
   });
-  r.storage(0x84, "PLLI2SCFGR", plli2scfgr_, RCC_PLLI2SCFGR::WRITABLE_Msk);
-  r.storage(0x8C, "DCKCFGR", dckcfgr_, RCC_DCKCFGR::TIMPRE, [this] {
+  r.storage(offsetof(RCC_TypeDef, PLLI2SCFGR), "PLLI2SCFGR", plli2scfgr_, RCC_PLLI2SCFGR::WRITABLE_Msk);
+  r.storage(offsetof(RCC_TypeDef, DCKCFGR), "DCKCFGR", dckcfgr_, RCC_DCKCFGR::TIMPRE, [this] {
     if ((dckcfgr_ & RCC_DCKCFGR::TIMPRE) != 0)
       throw AccessError("the timer clock prescaler selection (DCKCFGR.TIMPRE) is not modelled");
   });

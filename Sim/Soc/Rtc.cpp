@@ -1,8 +1,12 @@
 #include "Rtc.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdio>
+#include <string>
 
 #include "f411_rtc.h"
+#include "stm32f411xe.h"
 
 namespace emu {
 namespace {
@@ -10,12 +14,27 @@ namespace {
 // The calendar's features that the model does not carry.
 constexpr std::uint32_t kCrUnmodelled =
     RTC_CR::ALRAE | RTC_CR::ALRBE | RTC_CR::WUTE | RTC_CR::TSE | RTC_CR::ADD1H | RTC_CR::SUB1H | RTC_CR::COE;
+constexpr std::uint32_t kTafcrUnmodelled =
+    RTC_TAFCR::TAMP1E | RTC_TAFCR::TAMPIE | RTC_TAFCR::TAMP2E | RTC_TAFCR::TAMP2TRG | RTC_TAFCR::TAMPTS;
+constexpr std::uint32_t kAlrmSsrWritable = RTC_ALRMxSSR::MASKSS_Msk | RTC_ALRMxSSR::SS_Msk;
 
-unsigned bcd(std::uint32_t value, unsigned position, unsigned tensWidth) {
-  return field(value, position + 4, tensWidth) * 10 + field(value, position, 4);
+// A two-digit BCD field: its units digit at `unitsPos`, its tens in `tensMsk`.
+// "write 0xCA, 0x53 to RTC WPR first"
+std::string unlockHint() {
+  char text[48];
+  std::snprintf(text, sizeof text, "write 0x%02X, 0x%02X to RTC WPR first", RTC_WPR::KEY1, RTC_WPR::KEY2);
+  return text;
+}
+
+unsigned bcd(std::uint32_t value, unsigned unitsPos, unsigned tensPos, std::uint32_t tensMsk) {
+  return ((value & tensMsk) >> tensPos) * 10 + field(value, unitsPos, 4);
 }
 std::uint32_t toBcd(unsigned value) {
   return ((value / 10) << 4) | (value % 10);
+}
+std::uint32_t dateBits(const CalendarTime& t) {
+  return (toBcd(t.year) << RTC_DR::YU_Pos) | (t.weekday << RTC_DR::WDU_Pos) |
+         (toBcd(t.month) << RTC_DR::MU_Pos) | (toBcd(t.day) << RTC_DR::DU_Pos);
 }
 
 bool leap(unsigned year) {
@@ -30,89 +49,106 @@ unsigned daysInMonth(unsigned year, unsigned month) {
 
 Rtc::Rtc(const VirtualClock& clock, const Pwr& pwr, Diagnostics& diagnostics,
          std::function<std::uint32_t()> rtcClockHz)
-    : Peripheral("RTC", 0x40002800U, kPeripheralBlockSize),
+    : Peripheral("RTC", RTC_BASE, kPeripheralBlockSize),
       clock_(clock),
       pwr_(pwr),
       diagnostics_(diagnostics),
       rtcClockHz_(std::move(rtcClockHz)) {
   auto& r = registers();
-  r.define(0x00, Register{"TR", [this] { return readTr(); },
-                          [this](std::uint32_t value, std::uint32_t mask) {
-                            if (writable("TR", true, true)) setTime((readTr() & ~mask) | (value & mask));
-                          },
-                          true});
-  r.define(0x04, Register{"DR", [this] { return readDr(); },
-                          [this](std::uint32_t value, std::uint32_t mask) {
-                            if (writable("DR", true, true)) setDate((readDr() & ~mask) | (value & mask));
-                          },
-                          true});
-  r.define(0x08, Register{"CR", [this] { return cr_; },
-                          [this](std::uint32_t value, std::uint32_t mask) { writeCr(value, mask); }});
-  r.define(0x0C, Register{"ISR", [this] { return readIsr(); },
-                          [this](std::uint32_t value, std::uint32_t mask) { writeIsr(value, mask); }, true});
-  r.define(0x10, Register{"PRER", [this] { return prer_; },
-                          [this](std::uint32_t value, std::uint32_t mask) {
-                            if (writable("PRER", true, true)) writeBits(prer_, value, mask, 0x007F7FFFU);
-                          }});
+  r.define(offsetof(RTC_TypeDef, TR), Register{"TR", [this] { return readTr(); },
+                                               [this](std::uint32_t value, std::uint32_t mask) {
+                                                 if (writable("TR", true, true))
+                                                   setTime((readTr() & ~mask) | (value & mask));
+                                               },
+                                               true});
+  r.define(offsetof(RTC_TypeDef, DR), Register{"DR", [this] { return readDr(); },
+                                               [this](std::uint32_t value, std::uint32_t mask) {
+                                                 if (writable("DR", true, true))
+                                                   setDate((readDr() & ~mask) | (value & mask));
+                                               },
+                                               true});
+  r.define(offsetof(RTC_TypeDef, CR),
+           Register{"CR", [this] { return cr_; },
+                    [this](std::uint32_t value, std::uint32_t mask) { writeCr(value, mask); }});
+  r.define(offsetof(RTC_TypeDef, ISR),
+           Register{"ISR", [this] { return readIsr(); },
+                    [this](std::uint32_t value, std::uint32_t mask) { writeIsr(value, mask); }, true});
+  r.define(offsetof(RTC_TypeDef, PRER),
+           Register{"PRER", [this] { return prer_; },
+                    [this](std::uint32_t value, std::uint32_t mask) {
+                      if (writable("PRER", true, true))
+                        writeBits(prer_, value, mask, RTC_PRER::PREDIV_A_Msk | RTC_PRER::PREDIV_S_Msk);
+                    }});
   auto keyed = [this](std::uint32_t& cell, std::uint32_t writableBits, const char* name) {
     return [this, &cell, writableBits, name](std::uint32_t value, std::uint32_t mask) {
       if (writable(name, true, false)) writeBits(cell, value, mask, writableBits);
     };
   };
-  r.define(0x14, Register{"WUTR", [this] { return wutr_; }, keyed(wutr_, 0xFFFFU, "WUTR")});
-  r.define(0x18, Register{"CALIBR", [this] { return calibr_; }, keyed(calibr_, 0x9FU, "CALIBR")});
-  r.define(0x1C, Register{"ALRMAR", [this] { return alrmar_; }, keyed(alrmar_, 0xFFFFFFFFU, "ALRMAR")});
-  r.define(0x20, Register{"ALRMBR", [this] { return alrmbr_; }, keyed(alrmbr_, 0xFFFFFFFFU, "ALRMBR")});
-  r.define(0x24, Register{"WPR", {}, [this](std::uint32_t value, std::uint32_t mask) {
-                            if (!writable("WPR", false, false)) return;
-                            const std::uint32_t key = value & mask & 0xFFU;
-                            // KEY1 then KEY2 unlocks; anything else locks (RM0383 17.3.5).
-                            keyStep_ = key == RTC_WPR::KEY1
-                                           ? 1U
-                                           : (key == RTC_WPR::KEY2 && keyStep_ == 1U ? 2U : 0U);
-                          }});
-  r.define(0x28, Register{"SSR",
-                          [this] {
-                            const std::uint32_t predivS = field(prer_, 0, 15);
-                            return predivS - static_cast<std::uint32_t>(elapsedSyncTicks() % (predivS + 1));
-                          },
-                          {},
-                          true});
-  r.define(0x2C, Register{"SHIFTR", {}, [](std::uint32_t value, std::uint32_t mask) {
-                            if ((value & mask) != 0)
-                              throw AccessError("RTC: shifting the clock (SHIFTR) is not modelled");
-                          }});
-  r.readOnly(0x30, "TSTR", [] { return 0U; });
-  r.readOnly(0x34, "TSDR", [] { return 0U; });
-  r.readOnly(0x38, "TSSSR", [] { return 0U; });
-  r.define(0x3C, Register{"CALR", [this] { return calr_; },
-                          [this](std::uint32_t value, std::uint32_t mask) {
-                            if (!writable("CALR", true, false)) return;
-                            writeBits(calr_, value, mask, 0x0000E1FFU);
-                            if (calr_ != 0)
-                              throw AccessError("RTC: smooth calibration (CALR) is not modelled");
-                          }});
+  r.define(offsetof(RTC_TypeDef, WUTR),
+           Register{"WUTR", [this] { return wutr_; }, keyed(wutr_, RTC_WUTR::WUT_Msk, "WUTR")});
+  r.define(offsetof(RTC_TypeDef, CALIBR),
+           Register{"CALIBR", [this] { return calibr_; },
+                    keyed(calibr_, RTC_CALIBR::DCS | RTC_CALIBR::DC_Msk, "CALIBR")});
+  r.define(offsetof(RTC_TypeDef, ALRMAR), Register{"ALRMAR", [this] { return alrmar_; },
+                                                   keyed(alrmar_, RTC_ALRMxR::WRITABLE_Msk, "ALRMAR")});
+  r.define(offsetof(RTC_TypeDef, ALRMBR), Register{"ALRMBR", [this] { return alrmbr_; },
+                                                   keyed(alrmbr_, RTC_ALRMxR::WRITABLE_Msk, "ALRMBR")});
+  r.define(offsetof(RTC_TypeDef, WPR),
+           Register{"WPR", {}, [this](std::uint32_t value, std::uint32_t mask) {
+                      if (!writable("WPR", false, false)) return;
+                      const std::uint32_t key = value & mask & RTC_WPR::KEY_Msk;
+                      // KEY1 then KEY2 unlocks; anything else locks (RM0383 17.3.5).
+                      keyStep_ =
+                          key == RTC_WPR::KEY1 ? 1U : (key == RTC_WPR::KEY2 && keyStep_ == 1U ? 2U : 0U);
+                    }});
+  r.define(offsetof(RTC_TypeDef, SSR),
+           Register{"SSR",
+                    [this] {
+                      const std::uint32_t predivS =
+                          (prer_ & RTC_PRER::PREDIV_S_Msk) >> RTC_PRER::PREDIV_S_Pos;
+                      return predivS - static_cast<std::uint32_t>(elapsedSyncTicks() % (predivS + 1));
+                    },
+                    {},
+                    true});
+  r.define(offsetof(RTC_TypeDef, SHIFTR),
+           Register{"SHIFTR", {}, [](std::uint32_t value, std::uint32_t mask) {
+                      if ((value & mask) != 0)
+                        throw AccessError("RTC: shifting the clock (SHIFTR) is not modelled");
+                    }});
+  r.readOnly(offsetof(RTC_TypeDef, TSTR), "TSTR", [] { return 0U; });
+  r.readOnly(offsetof(RTC_TypeDef, TSDR), "TSDR", [] { return 0U; });
+  r.readOnly(offsetof(RTC_TypeDef, TSSSR), "TSSSR", [] { return 0U; });
+  r.define(offsetof(RTC_TypeDef, CALR),
+           Register{"CALR", [this] { return calr_; },
+                    [this](std::uint32_t value, std::uint32_t mask) {
+                      if (!writable("CALR", true, false)) return;
+                      writeBits(calr_, value, mask,
+                                RTC_CALR::CALP | RTC_CALR::CALW8 | RTC_CALR::CALW16 | RTC_CALR::CALM_Msk);
+                      if (calr_ != 0) throw AccessError("RTC: smooth calibration (CALR) is not modelled");
+                    }});
   // TAFCR needs no key; the tamper inputs are not modelled.
-  r.define(0x40,
+  r.define(offsetof(RTC_TypeDef, TAFCR),
            Register{"TAFCR", [this] { return tafcr_; },
                     [this](std::uint32_t value, std::uint32_t mask) {
                       if (!writable("TAFCR", false, false)) return;
-                      writeBits(tafcr_, value, mask, 0x0007FF9FU);
-                      if ((tafcr_ & 0x0000009DU) != 0) {
+                      writeBits(tafcr_, value, mask, RTC_TAFCR::WRITABLE_Msk);
+                      if ((tafcr_ & kTafcrUnmodelled) != 0) {
                         throw AccessError("RTC: tamper detection and time stamps (TAFCR) are not modelled");
                       }
                     }});
-  r.define(0x44,
-           Register{"ALRMASSR", [this] { return alrmassr_; }, keyed(alrmassr_, 0x0F007FFFU, "ALRMASSR")});
-  r.define(0x48,
-           Register{"ALRMBSSR", [this] { return alrmbssr_; }, keyed(alrmbssr_, 0x0F007FFFU, "ALRMBSSR")});
-  for (std::uint32_t i = 0; i < 20; ++i) {
+  r.define(offsetof(RTC_TypeDef, ALRMASSR), Register{"ALRMASSR", [this] { return alrmassr_; },
+                                                     keyed(alrmassr_, kAlrmSsrWritable, "ALRMASSR")});
+  r.define(offsetof(RTC_TypeDef, ALRMBSSR), Register{"ALRMBSSR", [this] { return alrmbssr_; },
+                                                     keyed(alrmbssr_, kAlrmSsrWritable, "ALRMBSSR")});
+  static_assert(std::tuple_size_v<decltype(backup_)> == sizeof(RTC_TypeDef::BKPR) / sizeof(chip_reg32_t));
+  for (std::uint32_t i = 0; i < backup_.size(); ++i) {
     const std::string name = "BKP" + std::to_string(i) + "R";
-    r.define(0x50 + 4 * i, Register{name, [this, i] { return backup_[i]; },
-                                    [this, i](std::uint32_t value, std::uint32_t mask) {
-                                      if (writable("BKPxR", false, false))
-                                        writeBits(backup_[i], value, mask, 0xFFFFFFFFU);
-                                    }});
+    r.define(static_cast<std::uint32_t>(offsetof(RTC_TypeDef, BKPR) + 4 * i),
+             Register{name, [this, i] { return backup_[i]; },
+                      [this, i](std::uint32_t value, std::uint32_t mask) {
+                        if (writable("BKPxR", false, false))
+                          writeBits(backup_[i], value, mask, RTC_BKPxR::WRITABLE_Msk);
+                      }});
   }
 }
 
@@ -124,8 +160,8 @@ void Rtc::reset() {
   rsfFrom_ = kNever;
   flagDue_ = kNever;
   cr_ = 0;
-  prer_ = 0x007F00FFU;
-  wutr_ = 0xFFFF;
+  prer_ = RTC_PRER::RESET_VALUE;
+  wutr_ = RTC_WUTR::RESET_VALUE;
   calibr_ = alrmar_ = alrmbr_ = calr_ = tafcr_ = alrmassr_ = alrmbssr_ = 0;
   backup_ = {};
   days_ = 0;
@@ -140,7 +176,7 @@ bool Rtc::writable(const char* registerName, bool needsKey, bool needsInitMode) 
   if (!pwr_.backupWritable()) {
     reason = "the backup domain is write-protected (PWR CR.DBP = 0)";
   } else if (needsKey && keyStep_ != 2) {
-    reason = "RTC registers are locked (write 0xCA, 0x53 to RTC WPR first)";
+    reason = "RTC registers are locked (" + unlockHint() + ")";
   } else if (needsInitMode && !(init_ && rtcClockHz_() != 0)) {
     reason = "it takes writes in initialisation mode only (RTC ISR.INITF = 0)";
   }
@@ -170,9 +206,8 @@ void Rtc::writeIsr(std::uint32_t value, std::uint32_t mask) {
   clearOnZero(isrFlags_, value, mask, RTC_ISR::EVENT_FLAGS_Msk);
   if (keyStep_ != 2) {
     if (((value ^ (init_ ? RTC_ISR::INIT : 0U)) & mask & RTC_ISR::INIT) != 0) {
-      diagnostics_.note(
-          "a write to RTC ISR.INIT was ignored: RTC registers are locked (write 0xCA, 0x53 to RTC WPR "
-          "first)");
+      diagnostics_.note("a write to RTC ISR.INIT was ignored: RTC registers are locked (" + unlockHint() +
+                        ")");
     }
     return;
   }
@@ -186,7 +221,7 @@ void Rtc::writeIsr(std::uint32_t value, std::uint32_t mask) {
   if (enter && !init_) {
     // The calendar stops where it is.
     const CalendarTime now = calendar();
-    setDate((toBcd(now.year) << 16) | (now.weekday << 13) | (toBcd(now.month) << 8) | toBcd(now.day));
+    setDate(dateBits(now));
     secondOfDay_ = now.hours * 3600 + now.minutes * 60 + now.seconds;
     init_ = true;
     initfFrom_ = twoRtcPeriods();
@@ -211,7 +246,7 @@ Ps Rtc::twoRtcPeriods() const {
 void Rtc::writeCr(std::uint32_t value, std::uint32_t mask) {
   if (!writable("CR", true, false)) return;
   std::uint32_t next = cr_;
-  writeBits(next, value, mask, 0x00FFFFFFU);
+  writeBits(next, value, mask, RTC_CR::WRITABLE_Msk);
   if ((next & kCrUnmodelled) != 0) {
     throw AccessError(
         "RTC: alarms, the wake-up timer, time stamps, daylight-saving steps and the calibration "
@@ -226,12 +261,13 @@ std::uint64_t Rtc::elapsedSyncTicks() const {
   const Ps now = clock_.now();
   const Ps elapsed = now > startTime_ ? now - startTime_ : 0;
   // ck_apre = RTCCLK / (PREDIV_A + 1) drives the synchronous counter.
-  const std::uint64_t tickPs = (field(prer_, 16, 7) + 1ULL) * (1'000'000'000'000ULL / hz);
+  const std::uint64_t predivA = (prer_ & RTC_PRER::PREDIV_A_Msk) >> RTC_PRER::PREDIV_A_Pos;
+  const std::uint64_t tickPs = (predivA + 1) * (1'000'000'000'000ULL / hz);
   return elapsed / tickPs;
 }
 
 CalendarTime Rtc::calendar() const {
-  const std::uint64_t perSecond = field(prer_, 0, 15) + 1ULL;
+  const std::uint64_t perSecond = ((prer_ & RTC_PRER::PREDIV_S_Msk) >> RTC_PRER::PREDIV_S_Pos) + 1ULL;
   const std::uint64_t seconds = secondOfDay_ + elapsedSyncTicks() / perSecond;
   std::uint64_t days = days_ + seconds / 86400;
   const std::uint64_t second = seconds % 86400;
@@ -259,31 +295,33 @@ std::uint32_t Rtc::readTr() const {
     pm = hours >= 12 ? RTC_TR::PM : 0U;
     hours = hours % 12 == 0 ? 12 : hours % 12;
   }
-  return pm | (toBcd(hours) << 16) | (toBcd(t.minutes) << 8) | toBcd(t.seconds);
+  return pm | (toBcd(hours) << RTC_TR::HU_Pos) | (toBcd(t.minutes) << RTC_TR::MNU_Pos) |
+         (toBcd(t.seconds) << RTC_TR::SU_Pos);
 }
 
 std::uint32_t Rtc::readDr() const {
   const CalendarTime t = calendar();
-  return (toBcd(t.year) << 16) | (t.weekday << 13) | (toBcd(t.month) << 8) | toBcd(t.day);
+  return dateBits(t);
 }
 
 void Rtc::setTime(std::uint32_t tr) {
-  unsigned hours = bcd(tr, 16, 2);
+  unsigned hours = bcd(tr, RTC_TR::HU_Pos, RTC_TR::HT_Pos, RTC_TR::HT_Msk);
   if ((cr_ & RTC_CR::FMT) != 0) hours = hours % 12 + ((tr & RTC_TR::PM) != 0 ? 12 : 0);
-  secondOfDay_ = (hours % 24) * 3600 + bcd(tr, 8, 3) % 60 * 60 + bcd(tr, 0, 3) % 60;
+  secondOfDay_ = (hours % 24) * 3600 + bcd(tr, RTC_TR::MNU_Pos, RTC_TR::MNT_Pos, RTC_TR::MNT_Msk) % 60 * 60 +
+                 bcd(tr, RTC_TR::SU_Pos, RTC_TR::ST_Pos, RTC_TR::ST_Msk) % 60;
 }
 
 void Rtc::setDate(std::uint32_t dr) {
-  const unsigned year = bcd(dr, 16, 4) % 100;
-  unsigned month = bcd(dr, 8, 1);
+  const unsigned year = bcd(dr, RTC_DR::YU_Pos, RTC_DR::YT_Pos, RTC_DR::YT_Msk) % 100;
+  unsigned month = bcd(dr, RTC_DR::MU_Pos, RTC_DR::MT_Pos, RTC_DR::MT);
   month = month < 1 || month > 12 ? 1 : month;
-  unsigned day = bcd(dr, 0, 2);
+  unsigned day = bcd(dr, RTC_DR::DU_Pos, RTC_DR::DT_Pos, RTC_DR::DT_Msk);
   day = day < 1 || day > daysInMonth(year, month) ? 1 : day;
   std::uint32_t days = 0;
   for (unsigned y = 0; y < year; ++y) days += leap(y) ? 366 : 365;
   for (unsigned m = 1; m < month; ++m) days += daysInMonth(year, m);
   days_ = days + day - 1;
-  const unsigned weekday = field(dr, 13, 3);
+  const unsigned weekday = (dr & RTC_DR::WDU_Msk) >> RTC_DR::WDU_Pos;
   weekday_ = weekday == 0 ? 1 : weekday;
 }
 

@@ -14,6 +14,7 @@
 #include "Pwr.h"
 #include "TimedDevice.h"
 #include "VirtualClock.h"
+#include "f411_rtc.h"
 
 namespace emu {
 
@@ -66,8 +67,8 @@ class Rtc : public Peripheral, public TimedDevice {
   Ps rsfFrom_ = kNever;         // RSF reads 1 from then on, out of it
   Ps flagDue_ = kNever;
   std::uint32_t cr_ = 0;
-  std::uint32_t prer_ = 0x007F00FFU;
-  std::uint32_t wutr_ = 0xFFFF, calibr_ = 0, alrmar_ = 0, alrmbr_ = 0, calr_ = 0, tafcr_ = 0;
+  std::uint32_t prer_ = RTC_PRER::RESET_VALUE;
+  std::uint32_t wutr_ = RTC_WUTR::RESET_VALUE, calibr_ = 0, alrmar_ = 0, alrmbr_ = 0, calr_ = 0, tafcr_ = 0;
   std::uint32_t alrmassr_ = 0, alrmbssr_ = 0;
   std::array<std::uint32_t, 20> backup_{};
   // The calendar: days since 2000-01-01 and seconds of the day when it was

@@ -9,6 +9,8 @@
 
 #include "ExceptionController.h"
 #include "Peripheral.h"
+#include "f411_i2c.h"
+#include "f411_usart.h"
 
 namespace emu {
 
@@ -23,7 +25,7 @@ class Usart : public Peripheral {
 
   ExceptionController& exceptions_;
   int irq_;
-  std::uint32_t sr_ = 0x00C0U;  // TXE, TC
+  std::uint32_t sr_ = USART_SR::RESET_VALUE;
   std::uint32_t brr_ = 0, cr1_ = 0, cr2_ = 0, cr3_ = 0, gtpr_ = 0;
   std::string transmitted_;
 };
@@ -34,7 +36,8 @@ class I2c : public Peripheral {
   void reset() override;
 
  private:
-  std::uint32_t cr1_ = 0, cr2_ = 0, oar1_ = 0, oar2_ = 0, ccr_ = 0, trise_ = 0x0002U, fltr_ = 0;
+  std::uint32_t cr1_ = 0, cr2_ = 0, oar1_ = 0, oar2_ = 0, ccr_ = 0, trise_ = I2C_TRISE::RESET_VALUE,
+                fltr_ = 0;
 };
 
 }  // namespace emu

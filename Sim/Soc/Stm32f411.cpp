@@ -1,5 +1,7 @@
 #include "Stm32f411.h"
 
+#include "stm32f411xe.h"
+
 namespace emu {
 namespace {
 
@@ -13,8 +15,8 @@ constexpr std::uint32_t kCcFlags = TIMx_SR::CC1IF * 0xFU;  // CC1IF .. CC4IF
 constexpr std::uint32_t kComif = TIMx_SR::COMIF;
 constexpr std::uint32_t kTif = TIMx_SR::TIF;
 constexpr std::uint32_t kBif = TIMx_SR::BIF;
-constexpr int kDma2Stream0Irq = 56;
-constexpr int kUsart2Irq = 38;
+constexpr int kDma2Stream0Irq = DMA2_Stream0_IRQn;
+constexpr int kUsart2Irq = USART2_IRQn;
 constexpr unsigned kAdc1DmaChannel = 0;  // DMA2 stream 0, channel 0 (RM0383 table 28)
 constexpr unsigned kBuzzerPin = 8;       // PA8, TIM1_CH1 on AF1
 
@@ -29,10 +31,10 @@ Stm32f411::Stm32f411(VirtualClock& clock, board::Board& board, MemoryPort& memor
       rcc_(pwr_, flash_, diagnostics, lseFault),
       sysTick_(clock, exceptions_, [this] { return rcc_.clocks().hclk; }),
       scs_(exceptions_, sysTick_, diagnostics),
-      gpioA_(board::Port::A, 0x40020000U, clock, board, diagnostics),
-      gpioB_(board::Port::B, 0x40020400U, clock, board, diagnostics),
-      gpioC_(board::Port::C, 0x40020800U, clock, board, diagnostics),
-      gpioH_(board::Port::H, 0x40021C00U, clock, board, diagnostics),
+      gpioA_(board::Port::A, GPIOA_BASE, clock, board, diagnostics),
+      gpioB_(board::Port::B, GPIOB_BASE, clock, board, diagnostics),
+      gpioC_(board::Port::C, GPIOC_BASE, clock, board, diagnostics),
+      gpioH_(board::Port::H, GPIOH_BASE, clock, board, diagnostics),
       exti_(exceptions_,
             [this](std::uint32_t lines) {
               std::uint32_t levels = 0;
@@ -42,21 +44,25 @@ Stm32f411::Stm32f411(VirtualClock& clock, board::Board& board, MemoryPort& memor
               }
               return levels;
             }),
-      tim1_("TIM1", 0x40010000U, Timer::Kind::Advanced, clock, exceptions_,
+      tim1_("TIM1", TIM1_BASE, Timer::Kind::Advanced, clock, exceptions_,
             [this] { return rcc_.clocks().apb2Timers; },
-            {{25, 0, kUif}, {24, 0, kBif}, {26, 0, kTif | kComif}, {27, 0, kCcFlags}}),
-      tim11_("TIM11", 0x40014800U, Timer::Kind::OneChannel, clock, exceptions_,
-             [this] { return rcc_.clocks().apb2Timers; }, {{26, 1, kUif | TIMx_SR::CC1IF}}),
+            {{TIM1_UP_TIM10_IRQn, 0, kUif},
+             {TIM1_BRK_TIM9_IRQn, 0, kBif},
+             {TIM1_TRG_COM_TIM11_IRQn, 0, kTif | kComif},
+             {TIM1_CC_IRQn, 0, kCcFlags}}),
+      tim11_("TIM11", TIM11_BASE, Timer::Kind::OneChannel, clock, exceptions_,
+             [this] { return rcc_.clocks().apb2Timers; },
+             {{TIM1_TRG_COM_TIM11_IRQn, 1, kUif | TIMx_SR::CC1IF}}),
       tone_(
           tim1_, gpioA_, kBuzzerPin, [this] { return rcc_.clocks().apb2Timers; }, clock, board),
-      dma2_("DMA2", 0x40026400U, memory, exceptions_, kDma2Stream0Irq, diagnostics,
+      dma2_("DMA2", DMA2_BASE, memory, exceptions_, kDma2Stream0Irq, diagnostics,
             [this](std::uint32_t address, unsigned size) { return dmaRead(address, size); }),
       adc_(
           clock, exceptions_, board, [this] { return rcc_.clocks().pclk2; },
           [this] { return dma2_.request(kAdc1DmaChannel); }),
       rtc_(clock, pwr_, diagnostics, [this] { return rcc_.rtcEnabled() ? rcc_.rtcClockHz() : 0U; }),
-      usart2_("USART2", 0x40004400U, exceptions_, kUsart2Irq),
-      i2c1_("I2C1", 0x40005400U) {
+      usart2_("USART2", USART2_BASE, exceptions_, kUsart2Irq),
+      i2c1_("I2C1", I2C1_BASE) {
   struct Wiring {
     Peripheral& peripheral;
     Bus bus;
@@ -64,12 +70,18 @@ Stm32f411::Stm32f411(VirtualClock& clock, board::Board& board, MemoryPort& memor
     const char* enable;
   };
   const Wiring wiring[] = {
-      {gpioA_, Bus::AHB1, 0, "RCC AHB1ENR.GPIOAEN"},    {gpioB_, Bus::AHB1, 1, "RCC AHB1ENR.GPIOBEN"},
-      {gpioC_, Bus::AHB1, 2, "RCC AHB1ENR.GPIOCEN"},    {gpioH_, Bus::AHB1, 7, "RCC AHB1ENR.GPIOHEN"},
-      {dma2_, Bus::AHB1, 22, "RCC AHB1ENR.DMA2EN"},     {usart2_, Bus::APB1, 17, "RCC APB1ENR.USART2EN"},
-      {i2c1_, Bus::APB1, 21, "RCC APB1ENR.I2C1EN"},     {pwr_, Bus::APB1, 28, "RCC APB1ENR.PWREN"},
-      {tim1_, Bus::APB2, 0, "RCC APB2ENR.TIM1EN"},      {adc_, Bus::APB2, 8, "RCC APB2ENR.ADC1EN"},
-      {syscfg_, Bus::APB2, 14, "RCC APB2ENR.SYSCFGEN"}, {tim11_, Bus::APB2, 18, "RCC APB2ENR.TIM11EN"},
+      {gpioA_, Bus::AHB1, RCC_AHB1ENR::GPIOAEN_Pos, "RCC AHB1ENR.GPIOAEN"},
+      {gpioB_, Bus::AHB1, RCC_AHB1ENR::GPIOBEN_Pos, "RCC AHB1ENR.GPIOBEN"},
+      {gpioC_, Bus::AHB1, RCC_AHB1ENR::GPIOCEN_Pos, "RCC AHB1ENR.GPIOCEN"},
+      {gpioH_, Bus::AHB1, RCC_AHB1ENR::GPIOHEN_Pos, "RCC AHB1ENR.GPIOHEN"},
+      {dma2_, Bus::AHB1, RCC_AHB1ENR::DMA2EN_Pos, "RCC AHB1ENR.DMA2EN"},
+      {usart2_, Bus::APB1, RCC_APB1ENR::USART2EN_Pos, "RCC APB1ENR.USART2EN"},
+      {i2c1_, Bus::APB1, RCC_APB1ENR::I2C1EN_Pos, "RCC APB1ENR.I2C1EN"},
+      {pwr_, Bus::APB1, RCC_APB1ENR::PWREN_Pos, "RCC APB1ENR.PWREN"},
+      {tim1_, Bus::APB2, RCC_APB2ENR::TIM1EN_Pos, "RCC APB2ENR.TIM1EN"},
+      {adc_, Bus::APB2, RCC_APB2ENR::ADC1EN_Pos, "RCC APB2ENR.ADC1EN"},
+      {syscfg_, Bus::APB2, RCC_APB2ENR::SYSCFGEN_Pos, "RCC APB2ENR.SYSCFGEN"},
+      {tim11_, Bus::APB2, RCC_APB2ENR::TIM11EN_Pos, "RCC APB2ENR.TIM11EN"},
   };
   for (const Wiring& w : wiring) {
     w.peripheral.setClockGate(rcc_.enableRegister(w.bus), bit(w.bit), w.enable);

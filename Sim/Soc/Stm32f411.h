@@ -50,8 +50,8 @@ class Stm32f411 {
   bool memoryWritePending() const { return adc_.nextEvent() != kNever; }
   // SysTick is counting with its interrupt on.
   bool sysTickInterrupts() const {
-    return (sysTick_.ctrl() & (SysTick::kEnable | SysTick::kTickInt)) ==
-           (SysTick::kEnable | SysTick::kTickInt);
+    return (sysTick_.ctrl() & (STK_CTRL::ENABLE | STK_CTRL::TICKINT)) ==
+           (STK_CTRL::ENABLE | STK_CTRL::TICKINT);
   }
   // A write at `address` may move the next timed event: false for the GPIO
   // ports, whose registers start nothing timed.

@@ -10,7 +10,7 @@ Ps SysTick::cyclePs() const {
   // CLKSOURCE 0 is the external reference, HCLK / 8 on this chip (RM0383
   // figure 12).
   std::uint64_t hz = hclk_();
-  if ((ctrl_ & kClkSource) == 0) hz /= 8;
+  if ((ctrl_ & STK_CTRL::CLKSOURCE) == 0) hz /= 8;
   if (hz == 0) hz = 1;
   return 1'000'000'000'000ULL / hz;
 }
@@ -25,7 +25,7 @@ void SysTick::restart(Ps time, std::uint32_t value) {
 }
 
 std::uint32_t SysTick::valueAt(Ps time) const {
-  if ((ctrl_ & kEnable) == 0) return heldValue_;
+  if ((ctrl_ & STK_CTRL::ENABLE) == 0) return heldValue_;
   const std::uint64_t cycles = time > baseTime_ ? (time - baseTime_) / cyclePs_ : 0;
   if (cycles <= baseValue_) return static_cast<std::uint32_t>(baseValue_ - cycles);
   const std::uint64_t afterReload = (cycles - baseValue_ - 1) % (std::uint64_t{load_} + 1);
@@ -34,7 +34,7 @@ std::uint32_t SysTick::valueAt(Ps time) const {
 
 std::uint32_t SysTick::readCtrl() {
   advanceTo(clock_.now());
-  const std::uint32_t value = ctrl_ | (countFlag_ ? kCountFlag : 0U);
+  const std::uint32_t value = ctrl_ | (countFlag_ ? STK_CTRL::COUNTFLAG : 0U);
   countFlag_ = false;
   return value;
 }
@@ -44,12 +44,12 @@ void SysTick::writeCtrl(std::uint32_t value) {
   advanceTo(now);
   const std::uint32_t before = ctrl_;
   const std::uint32_t current = valueAt(now);
-  ctrl_ = value & (kEnable | kTickInt | kClkSource);
-  const bool wasOn = (before & kEnable) != 0;
-  const bool on = (ctrl_ & kEnable) != 0;
+  ctrl_ = value & (STK_CTRL::ENABLE | STK_CTRL::TICKINT | STK_CTRL::CLKSOURCE);
+  const bool wasOn = (before & STK_CTRL::ENABLE) != 0;
+  const bool on = (ctrl_ & STK_CTRL::ENABLE) != 0;
   if (on && !wasOn) {
     restart(wholeMicroseconds(now), current);
-  } else if (on && ((before ^ ctrl_) & kClkSource) != 0) {
+  } else if (on && ((before ^ ctrl_) & STK_CTRL::CLKSOURCE) != 0) {
     restart(now, current);
   } else if (!on) {
     heldValue_ = current;
@@ -65,24 +65,24 @@ void SysTick::writeVal() {
   const Ps now = clock_.now();
   countFlag_ = false;
   heldValue_ = 0;
-  if ((ctrl_ & kEnable) != 0) restart(wholeMicroseconds(now), 0);
+  if ((ctrl_ & STK_CTRL::ENABLE) != 0) restart(wholeMicroseconds(now), 0);
 }
 
 void SysTick::clockChanged() {
-  if ((ctrl_ & kEnable) == 0) return;
+  if ((ctrl_ & STK_CTRL::ENABLE) == 0) return;
   const Ps now = clock_.now();
   advanceTo(now);
   restart(now, valueAt(now));
 }
 
 Ps SysTick::nextEvent() const {
-  return (ctrl_ & kEnable) != 0 ? nextZero_ : kNever;
+  return (ctrl_ & STK_CTRL::ENABLE) != 0 ? nextZero_ : kNever;
 }
 
 void SysTick::advanceTo(Ps time) {
-  while ((ctrl_ & kEnable) != 0 && nextZero_ <= time) {
+  while ((ctrl_ & STK_CTRL::ENABLE) != 0 && nextZero_ <= time) {
     countFlag_ = true;
-    if ((ctrl_ & kTickInt) != 0) exceptions_.setPending(ExceptionController::kSysTick);
+    if ((ctrl_ & STK_CTRL::TICKINT) != 0) exceptions_.setPending(ExceptionController::kSysTick);
     // The count restarts from LOAD, which may have changed meanwhile.
     restart(nextZero_, 0);
   }

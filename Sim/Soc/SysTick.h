@@ -9,16 +9,12 @@
 #include "ExceptionController.h"
 #include "TimedDevice.h"
 #include "VirtualClock.h"
+#include "f411_core_fields.h"
 
 namespace emu {
 
 class SysTick : public TimedDevice {
  public:
-  static constexpr std::uint32_t kEnable = 1U << 0;
-  static constexpr std::uint32_t kTickInt = 1U << 1;
-  static constexpr std::uint32_t kClkSource = 1U << 2;
-  static constexpr std::uint32_t kCountFlag = 1U << 16;
-
   SysTick(const VirtualClock& clock, ExceptionController& exceptions, std::function<std::uint32_t()> hclk);
 
   // STK_CTRL: reading clears COUNTFLAG.
@@ -26,7 +22,7 @@ class SysTick : public TimedDevice {
   void writeCtrl(std::uint32_t value);
   std::uint32_t ctrl() const { return ctrl_; }
   std::uint32_t load() const { return load_; }
-  void writeLoad(std::uint32_t value) { load_ = value & 0x00FFFFFFU; }
+  void writeLoad(std::uint32_t value) { load_ = value & STK_LOAD::RELOAD_Msk; }
   std::uint32_t readVal() const;
   // Any write clears the counter and COUNTFLAG.
   void writeVal();

@@ -1,31 +1,36 @@
 #include "SyscfgExti.h"
 
+#include <cstddef>
+
 #include "MemoryMap.h"
+#include "stm32f411xe.h"
 
 namespace emu {
 
-Syscfg::Syscfg() : Peripheral("SYSCFG", 0x40013800U, kPeripheralBlockSize) {
+Syscfg::Syscfg() : Peripheral("SYSCFG", SYSCFG_BASE, kPeripheralBlockSize) {
   auto& r = registers();
   // Booting from the main flash: MEM_MODE 00 maps it at 0.
-  r.define(0x00, Register{"MEMRMP", [] { return 0U; },
-                          [](std::uint32_t value, std::uint32_t mask) {
-                            if ((value & mask & SYSCFG_MEMRMP::MEM_MODE_Msk) != 0)
-                              throw AccessError("memory remapping (SYSCFG MEMRMP) is not modelled");
-                          }});
-  r.storage(0x04, "PMC", pmc_, SYSCFG_PMC::ADC1DC2);
+  r.define(offsetof(SYSCFG_TypeDef, MEMRMP),
+           Register{"MEMRMP", [] { return 0U; },
+                    [](std::uint32_t value, std::uint32_t mask) {
+                      if ((value & mask & SYSCFG_MEMRMP::MEM_MODE_Msk) != 0)
+                        throw AccessError("memory remapping (SYSCFG MEMRMP) is not modelled");
+                    }});
+  r.storage(offsetof(SYSCFG_TypeDef, PMC), "PMC", pmc_, SYSCFG_PMC::ADC1DC2);
   for (std::uint32_t i = 0; i < 4; ++i) {
-    r.storage(0x08 + 4 * i, "EXTICR" + std::to_string(i + 1), exticr_[i], SYSCFG_EXTICR::WRITABLE_Msk,
+    r.storage(static_cast<std::uint32_t>(offsetof(SYSCFG_TypeDef, EXTICR) + 4 * i),
+              "EXTICR" + std::to_string(i + 1), exticr_[i], SYSCFG_EXTICR::WRITABLE_Msk,
               [this] { sourcesChanged(); });
   }
   sourcesChanged();
   // The compensation cell is ready as soon as it is powered.
-  r.define(0x20, Register{"CMPCR",
-                          [this] {
-                            return cmpcr_ | ((cmpcr_ & SYSCFG_CMPCR::CMP_PD) != 0 ? SYSCFG_CMPCR::READY : 0U);
-                          },
-                          [this](std::uint32_t value, std::uint32_t mask) {
-                            writeBits(cmpcr_, value, mask, SYSCFG_CMPCR::CMP_PD);
-                          }});
+  r.define(
+      offsetof(SYSCFG_TypeDef, CMPCR),
+      Register{"CMPCR",
+               [this] { return cmpcr_ | ((cmpcr_ & SYSCFG_CMPCR::CMP_PD) != 0 ? SYSCFG_CMPCR::READY : 0U); },
+               [this](std::uint32_t value, std::uint32_t mask) {
+                 writeBits(cmpcr_, value, mask, SYSCFG_CMPCR::CMP_PD);
+               }});
 }
 
 void Syscfg::sourcesChanged() {
@@ -42,7 +47,7 @@ void Syscfg::reset() {
 }
 
 Exti::Exti(ExceptionController& exceptions, std::function<std::uint32_t(std::uint32_t)> lineLevels)
-    : Peripheral("EXTI", 0x40013C00U, kPeripheralBlockSize),
+    : Peripheral("EXTI", EXTI_BASE, kPeripheralBlockSize),
       exceptions_(exceptions),
       lineLevels_(std::move(lineLevels)) {
   auto& r = registers();
@@ -50,18 +55,19 @@ Exti::Exti(ExceptionController& exceptions, std::function<std::uint32_t(std::uin
     updateIrqs();
     sample();
   };
-  r.storage(0x00, "IMR", imr_, kLines, changed);
-  r.storage(0x04, "EMR", emr_, kLines, changed);
-  r.storage(0x08, "RTSR", rtsr_, kLines, changed);
-  r.storage(0x0C, "FTSR", ftsr_, kLines, changed);
-  r.define(0x10, Register{"SWIER", [] { return 0U; },
-                          [this](std::uint32_t value, std::uint32_t mask) { raise(value & mask & kLines); }});
-  r.define(0x14, Register{"PR", [this] { return pr_; },
-                          [this](std::uint32_t value, std::uint32_t mask) {
-                            clearOnOne(pr_, value, mask, kLines);
-                            updateIrqs();
-                          },
-                          true});
+  r.storage(offsetof(EXTI_TypeDef, IMR), "IMR", imr_, kLines, changed);
+  r.storage(offsetof(EXTI_TypeDef, EMR), "EMR", emr_, kLines, changed);
+  r.storage(offsetof(EXTI_TypeDef, RTSR), "RTSR", rtsr_, kLines, changed);
+  r.storage(offsetof(EXTI_TypeDef, FTSR), "FTSR", ftsr_, kLines, changed);
+  r.define(offsetof(EXTI_TypeDef, SWIER),
+           Register{"SWIER", [] { return 0U; },
+                    [this](std::uint32_t value, std::uint32_t mask) { raise(value & mask & kLines); }});
+  r.define(offsetof(EXTI_TypeDef, PR), Register{"PR", [this] { return pr_; },
+                                                [this](std::uint32_t value, std::uint32_t mask) {
+                                                  clearOnOne(pr_, value, mask, kLines);
+                                                  updateIrqs();
+                                                },
+                                                true});
 }
 
 void Exti::sample(std::uint32_t lines) {
@@ -90,14 +96,14 @@ void Exti::updateIrqs() {
     return false;
   };
   for (unsigned line = 0; line < 5; ++line)
-    exceptions_.setLine(static_cast<int>(6 + line), 0, any(line, line));
-  exceptions_.setLine(23, 0, any(5, 9));
-  exceptions_.setLine(40, 0, any(10, 15));
-  exceptions_.setLine(1, 0, any(16, 16));
-  exceptions_.setLine(41, 0, any(17, 17));
-  exceptions_.setLine(42, 0, any(18, 18));
-  exceptions_.setLine(2, 0, any(21, 21));
-  exceptions_.setLine(3, 0, any(22, 22));
+    exceptions_.setLine(static_cast<int>(EXTI0_IRQn + line), 0, any(line, line));
+  exceptions_.setLine(EXTI9_5_IRQn, 0, any(5, 9));
+  exceptions_.setLine(EXTI15_10_IRQn, 0, any(10, 15));
+  exceptions_.setLine(PVD_IRQn, 0, any(16, 16));
+  exceptions_.setLine(RTC_Alarm_IRQn, 0, any(17, 17));
+  exceptions_.setLine(OTG_FS_WKUP_IRQn, 0, any(18, 18));
+  exceptions_.setLine(TAMP_STAMP_IRQn, 0, any(21, 21));
+  exceptions_.setLine(RTC_WKUP_IRQn, 0, any(22, 22));
 }
 
 }  // namespace emu

@@ -1,21 +1,56 @@
 #include "SystemControl.h"
 
+#include <cstddef>
+#include <cstdio>
+
 #include "MemoryMap.h"
+#include "f411_core_fields.h"
 
 namespace emu {
 namespace {
 
-constexpr std::uint32_t kCpuId = 0x410FC241U;  // Cortex-M4 r0p1 (PM0214 4.4.1)
-constexpr std::uint32_t kVectKey = 0x05FAU;
-constexpr std::uint32_t kVectKeyStat = 0xFA05U;
-constexpr std::uint32_t kCcrStkAlign = 1U << 9;
-constexpr std::uint32_t kScrSleepOnExit = 1U << 1;
-constexpr std::uint32_t kScrSleepDeep = 1U << 2;
-constexpr std::uint32_t kScrSevOnPend = 1U << 4;
-constexpr std::uint32_t kFpccrAspen = 1U << 31;
-constexpr std::uint32_t kFpccrLspen = 1U << 30;
+static_assert(kSystemControlSpace.base == SCS_BASE, "the system control space of the core's register maps");
+
 // IRQ numbers that exist: three words of enable and pending bits.
 constexpr int kIrqWords = (ExceptionController::kIrqCount + 31) / 32;
+
+// Where a register of one of the core's blocks sits in the system control space.
+constexpr std::uint32_t at(unsigned long blockBase, std::size_t offset) {
+  return static_cast<std::uint32_t>(blockBase - SCS_BASE + offset);
+}
+
+constexpr std::uint32_t kIctr = at(SCnSCB_BASE, offsetof(SCnSCB_TypeDef, ICTR));
+constexpr std::uint32_t kActlr = at(SCnSCB_BASE, offsetof(SCnSCB_TypeDef, ACTLR));
+constexpr std::uint32_t kStkCtrl = at(SysTick_BASE, offsetof(SysTick_TypeDef, CTRL));
+constexpr std::uint32_t kStkLoad = at(SysTick_BASE, offsetof(SysTick_TypeDef, LOAD));
+constexpr std::uint32_t kStkVal = at(SysTick_BASE, offsetof(SysTick_TypeDef, VAL));
+constexpr std::uint32_t kIser = at(NVIC_BASE, offsetof(NVIC_TypeDef, ISER));
+constexpr std::uint32_t kIcer = at(NVIC_BASE, offsetof(NVIC_TypeDef, ICER));
+constexpr std::uint32_t kIspr = at(NVIC_BASE, offsetof(NVIC_TypeDef, ISPR));
+constexpr std::uint32_t kIcpr = at(NVIC_BASE, offsetof(NVIC_TypeDef, ICPR));
+constexpr std::uint32_t kIabr = at(NVIC_BASE, offsetof(NVIC_TypeDef, IABR));
+constexpr std::uint32_t kIpr = at(NVIC_BASE, offsetof(NVIC_TypeDef, IP));
+constexpr std::uint32_t kStir = at(NVIC_BASE, offsetof(NVIC_TypeDef, STIR));
+constexpr std::uint32_t kCpuid = at(SCB_BASE, offsetof(SCB_TypeDef, CPUID));
+constexpr std::uint32_t kIcsr = at(SCB_BASE, offsetof(SCB_TypeDef, ICSR));
+constexpr std::uint32_t kVtor = at(SCB_BASE, offsetof(SCB_TypeDef, VTOR));
+constexpr std::uint32_t kAircr = at(SCB_BASE, offsetof(SCB_TypeDef, AIRCR));
+constexpr std::uint32_t kScr = at(SCB_BASE, offsetof(SCB_TypeDef, SCR));
+constexpr std::uint32_t kCcr = at(SCB_BASE, offsetof(SCB_TypeDef, CCR));
+constexpr std::uint32_t kShpr1 = at(SCB_BASE, offsetof(SCB_TypeDef, SHP));
+constexpr std::uint32_t kShcsr = at(SCB_BASE, offsetof(SCB_TypeDef, SHCSR));
+constexpr std::uint32_t kCfsr = at(SCB_BASE, offsetof(SCB_TypeDef, CFSR));
+constexpr std::uint32_t kHfsr = at(SCB_BASE, offsetof(SCB_TypeDef, HFSR));
+constexpr std::uint32_t kMmfar = at(SCB_BASE, offsetof(SCB_TypeDef, MMFAR));
+constexpr std::uint32_t kBfar = at(SCB_BASE, offsetof(SCB_TypeDef, BFAR));
+constexpr std::uint32_t kAfsr = at(SCB_BASE, offsetof(SCB_TypeDef, AFSR));
+constexpr std::uint32_t kCpacr = at(SCB_BASE, offsetof(SCB_TypeDef, CPACR));
+constexpr std::uint32_t kFpccr = at(FPU_BASE, offsetof(FPU_TypeDef, FPCCR));
+constexpr std::uint32_t kFpcar = at(FPU_BASE, offsetof(FPU_TypeDef, FPCAR));
+constexpr std::uint32_t kFpdscr = at(FPU_BASE, offsetof(FPU_TypeDef, FPDSCR));
+
+// The first system handler with a priority byte in SHPR1 (MemManage).
+constexpr int kFirstShprException = ExceptionController::kMemManage;
 
 }  // namespace
 
@@ -25,26 +60,27 @@ SystemControl::SystemControl(ExceptionController& exceptions, SysTick& sysTick, 
       sysTick_(sysTick),
       diagnostics_(diagnostics) {
   auto& r = registers();
-  r.readOnly(0x004, "ICTR", [] { return static_cast<std::uint32_t>(kIrqWords - 1); });
-  r.storage(0x008, "ACTLR", actlr_, 0x00000307U);
-  r.define(0x010, Register{"STK_CTRL", [this] { return sysTick_.readCtrl(); },
-                           [this](std::uint32_t value, std::uint32_t mask) {
-                             sysTick_.writeCtrl((sysTick_.ctrl() & ~mask) | (value & mask));
-                           },
-                           true});
-  r.define(0x014, Register{"STK_LOAD", [this] { return sysTick_.load(); },
-                           [this](std::uint32_t value, std::uint32_t mask) {
-                             sysTick_.writeLoad((sysTick_.load() & ~mask) | (value & mask));
-                           }});
-  r.define(0x018, Register{"STK_VAL", [this] { return sysTick_.readVal(); },
-                           [this](std::uint32_t, std::uint32_t) { sysTick_.writeVal(); }, true});
+  r.readOnly(kIctr, "ICTR",
+             [] { return static_cast<std::uint32_t>(kIrqWords - 1) & SCnSCB_ICTR::INTLINESNUM_Msk; });
+  r.storage(kActlr, "ACTLR", actlr_, SCnSCB_ACTLR::WRITABLE_Msk);
+  r.define(kStkCtrl, Register{"STK_CTRL", [this] { return sysTick_.readCtrl(); },
+                              [this](std::uint32_t value, std::uint32_t mask) {
+                                sysTick_.writeCtrl((sysTick_.ctrl() & ~mask) | (value & mask));
+                              },
+                              true});
+  r.define(kStkLoad, Register{"STK_LOAD", [this] { return sysTick_.load(); },
+                              [this](std::uint32_t value, std::uint32_t mask) {
+                                sysTick_.writeLoad((sysTick_.load() & ~mask) | (value & mask));
+                              }});
+  r.define(kStkVal, Register{"STK_VAL", [this] { return sysTick_.readVal(); },
+                             [this](std::uint32_t, std::uint32_t) { sysTick_.writeVal(); }, true});
   defineNvic();
   defineScb();
 }
 
 bool SystemControl::fpuAccessGranted() const {
-  const std::uint32_t cp10 = (cpacr_ >> 20) & 3U;
-  const std::uint32_t cp11 = (cpacr_ >> 22) & 3U;
+  const std::uint32_t cp10 = (cpacr_ & SCB_CPACR::CP10_Msk) >> SCB_CPACR::CP10_Pos;
+  const std::uint32_t cp11 = (cpacr_ & SCB_CPACR::CP11_Msk) >> SCB_CPACR::CP11_Pos;
   return cp10 != 0 && cp10 != 2 && cp11 != 0 && cp11 != 2;
 }
 
@@ -60,17 +96,17 @@ void SystemControl::defineNvic() {
         if ((bits & (1U << bit)) != 0 && irq < ExceptionController::kIrqCount) action(irq);
       }
     };
-    r.define(0x100 + offset,
+    r.define(kIser + offset,
              Register{"NVIC_ISER" + index, [this, word] { return exceptions_.enabledWord(word); },
                       [this, forEachIrq](std::uint32_t value, std::uint32_t mask) {
                         forEachIrq(value & mask, [this](int irq) { exceptions_.setIrqEnabled(irq, true); });
                       }});
-    r.define(0x180 + offset,
+    r.define(kIcer + offset,
              Register{"NVIC_ICER" + index, [this, word] { return exceptions_.enabledWord(word); },
                       [this, forEachIrq](std::uint32_t value, std::uint32_t mask) {
                         forEachIrq(value & mask, [this](int irq) { exceptions_.setIrqEnabled(irq, false); });
                       }});
-    r.define(0x200 + offset,
+    r.define(kIspr + offset,
              Register{"NVIC_ISPR" + index, [this, word] { return exceptions_.pendingWord(word); },
                       [this, forEachIrq](std::uint32_t value, std::uint32_t mask) {
                         forEachIrq(value & mask, [this](int irq) {
@@ -78,7 +114,7 @@ void SystemControl::defineNvic() {
                         });
                       },
                       true});
-    r.define(0x280 + offset,
+    r.define(kIcpr + offset,
              Register{"NVIC_ICPR" + index, [this, word] { return exceptions_.pendingWord(word); },
                       [this, forEachIrq](std::uint32_t value, std::uint32_t mask) {
                         forEachIrq(value & mask, [this](int irq) {
@@ -87,13 +123,13 @@ void SystemControl::defineNvic() {
                       },
                       true});
     r.readOnly(
-        0x300 + offset, "NVIC_IABR" + index, [this, word] { return exceptions_.activeWord(word); }, true);
+        kIabr + offset, "NVIC_IABR" + index, [this, word] { return exceptions_.activeWord(word); }, true);
   }
   // One priority byte per line, four lines a word (PM0214 4.3.7).
   for (std::uint32_t offset = 0; offset < 240; offset += 4) {
     const int firstIrq = static_cast<int>(offset);
     r.define(
-        0x400 + offset,
+        kIpr + offset,
         Register{"NVIC_IPR" + std::to_string(offset / 4),
                  [this, firstIrq] {
                    std::uint32_t value = 0;
@@ -116,8 +152,8 @@ void SystemControl::defineNvic() {
                    }
                  }});
   }
-  r.define(0xF00, Register{"STIR", {}, [this](std::uint32_t value, std::uint32_t mask) {
-                             const int irq = static_cast<int>(value & mask & 0x1FFU);
+  r.define(kStir, Register{"STIR", {}, [this](std::uint32_t value, std::uint32_t mask) {
+                             const int irq = static_cast<int>(value & mask & NVIC_STIR::INTID_Msk);
                              if (irq < ExceptionController::kIrqCount) {
                                exceptions_.setPending(ExceptionController::irqException(irq));
                              }
@@ -126,75 +162,82 @@ void SystemControl::defineNvic() {
 
 void SystemControl::defineScb() {
   auto& r = registers();
-  r.readOnly(0xD00, "CPUID", [] { return kCpuId; });
-  r.define(0xD04,
+  r.readOnly(kCpuid, "CPUID", [] { return SCB_CPUID::CORTEX_M4_R0P1; });
+  r.define(kIcsr,
            Register{"ICSR", [this] { return readIcsr(); },
                     [this](std::uint32_t value, std::uint32_t mask) { writeIcsr(value, mask); }, true});
-  r.storage(0xD08, "VTOR", vtor_, 0x3FFFFE00U);
-  r.define(0xD0C,
-           Register{"AIRCR", [this] { return (kVectKeyStat << 16) | (exceptions_.priorityGrouping() << 8); },
-                    [this](std::uint32_t value, std::uint32_t mask) { writeAircr(value, mask); }});
-  r.define(0xD10, Register{"SCR", [this] { return scr_; },
-                           [this](std::uint32_t value, std::uint32_t mask) {
-                             std::uint32_t next = scr_;
-                             writeBits(next, value, mask, kScrSleepOnExit | kScrSleepDeep | kScrSevOnPend);
-                             if ((next & kScrSleepOnExit) != 0)
-                               throw AccessError("sleep-on-exit (SCR.SLEEPONEXIT) is not modelled");
-                             if ((next & kScrSleepDeep) != 0)
-                               throw AccessError("deep sleep (SCR.SLEEPDEEP) is not modelled");
-                             scr_ = next;
-                           }});
-  r.define(0xD14, Register{"CCR", [this] { return ccr_; },
-                           [this](std::uint32_t value, std::uint32_t mask) {
-                             std::uint32_t next = ccr_;
-                             writeBits(next, value, mask, 0x0000031BU);
-                             if (next != kCcrStkAlign) {
-                               throw AccessError(
-                                   "only the reset configuration of CCR (8-byte stack alignment, no "
-                                   "traps) is modelled");
-                             }
-                           }});
-  defineShpr(0xD18, 4);
-  defineShpr(0xD1C, 8);
-  defineShpr(0xD20, 12);
-  r.define(0xD24, Register{"SHCSR", [this] { return readShcsr(); },
-                           [this](std::uint32_t value, std::uint32_t mask) {
-                             writeBits(shcsrEnables_, value, mask, 0x00070000U);
-                             exceptions_.setFaultHandlerEnabled(ExceptionController::kMemManage,
-                                                                (shcsrEnables_ >> 16) & 1U);
-                             exceptions_.setFaultHandlerEnabled(ExceptionController::kBusFault,
-                                                                (shcsrEnables_ >> 17) & 1U);
-                             exceptions_.setFaultHandlerEnabled(ExceptionController::kUsageFault,
-                                                                (shcsrEnables_ >> 18) & 1U);
-                           }});
+  r.storage(kVtor, "VTOR", vtor_, SCB_VTOR::TBLOFF_Msk);
+  r.define(kAircr, Register{"AIRCR",
+                            [this] {
+                              return SCB_AIRCR::VECTKEYSTAT |
+                                     (exceptions_.priorityGrouping() << SCB_AIRCR::PRIGROUP_Pos);
+                            },
+                            [this](std::uint32_t value, std::uint32_t mask) { writeAircr(value, mask); }});
+  r.define(kScr, Register{"SCR", [this] { return scr_; },
+                          [this](std::uint32_t value, std::uint32_t mask) {
+                            std::uint32_t next = scr_;
+                            writeBits(next, value, mask,
+                                      SCB_SCR::SLEEPONEXIT | SCB_SCR::SLEEPDEEP | SCB_SCR::SEVONPEND);
+                            if ((next & SCB_SCR::SLEEPONEXIT) != 0)
+                              throw AccessError("sleep-on-exit (SCR.SLEEPONEXIT) is not modelled");
+                            if ((next & SCB_SCR::SLEEPDEEP) != 0)
+                              throw AccessError("deep sleep (SCR.SLEEPDEEP) is not modelled");
+                            scr_ = next;
+                          }});
+  r.define(kCcr, Register{"CCR", [this] { return ccr_; },
+                          [this](std::uint32_t value, std::uint32_t mask) {
+                            std::uint32_t next = ccr_;
+                            writeBits(next, value, mask, SCB_CCR::WRITABLE_Msk);
+                            if (next != SCB_CCR::RESET_VALUE) {
+                              throw AccessError(
+                                  "only the reset configuration of CCR (8-byte stack alignment, no "
+                                  "traps) is modelled");
+                            }
+                          }});
+  for (std::uint32_t i = 0; i < 3; ++i)
+    defineShpr(kShpr1 + 4 * i, kFirstShprException + 4 * static_cast<int>(i));
+  r.define(kShcsr,
+           Register{"SHCSR", [this] { return readShcsr(); },
+                    [this](std::uint32_t value, std::uint32_t mask) {
+                      writeBits(shcsrEnables_, value, mask,
+                                SCB_SHCSR::MEMFAULTENA | SCB_SHCSR::BUSFAULTENA | SCB_SHCSR::USGFAULTENA);
+                      exceptions_.setFaultHandlerEnabled(ExceptionController::kMemManage,
+                                                         (shcsrEnables_ & SCB_SHCSR::MEMFAULTENA) != 0);
+                      exceptions_.setFaultHandlerEnabled(ExceptionController::kBusFault,
+                                                         (shcsrEnables_ & SCB_SHCSR::BUSFAULTENA) != 0);
+                      exceptions_.setFaultHandlerEnabled(ExceptionController::kUsageFault,
+                                                         (shcsrEnables_ & SCB_SHCSR::USGFAULTENA) != 0);
+                    }});
   // No fault is ever recorded: the emulator stops the run at a fault.
   auto zeroStatus = [](std::uint32_t, std::uint32_t) {};
-  r.define(0xD28, Register{"CFSR", [] { return 0U; }, zeroStatus});
-  r.define(0xD2C, Register{"HFSR", [] { return 0U; }, zeroStatus});
-  r.define(0xD34, Register{"MMFAR", [] { return 0U; }, zeroStatus});
-  r.define(0xD38, Register{"BFAR", [] { return 0U; }, zeroStatus});
-  r.define(0xD3C, Register{"AFSR", [] { return 0U; }, zeroStatus});
-  r.storage(0xD88, "CPACR", cpacr_, 0x00F00000U);
+  r.define(kCfsr, Register{"CFSR", [] { return 0U; }, zeroStatus});
+  r.define(kHfsr, Register{"HFSR", [] { return 0U; }, zeroStatus});
+  r.define(kMmfar, Register{"MMFAR", [] { return 0U; }, zeroStatus});
+  r.define(kBfar, Register{"BFAR", [] { return 0U; }, zeroStatus});
+  r.define(kAfsr, Register{"AFSR", [] { return 0U; }, zeroStatus});
+  r.storage(kCpacr, "CPACR", cpacr_, SCB_CPACR::CP10_Msk | SCB_CPACR::CP11_Msk);
   r.define(
-      0xF34,
+      kFpccr,
       Register{"FPCCR", [this] { return fpccr_; },
                [this](std::uint32_t value, std::uint32_t mask) {
                  std::uint32_t next = fpccr_;
-                 writeBits(next, value, mask, kFpccrAspen | kFpccrLspen);
+                 writeBits(next, value, mask, FPU_FPCCR::ASPEN | FPU_FPCCR::LSPEN);
                  // Lazy stacking changes when the frame is written, not what it holds.
-                 if ((next & kFpccrAspen) == 0) {
+                 if ((next & FPU_FPCCR::ASPEN) == 0) {
                    throw AccessError(
                        "turning off the automatic FP context preservation (FPCCR.ASPEN) is not modelled");
                  }
                  fpccr_ = next;
                }});
-  r.storage(0xF38, "FPCAR", fpcar_, 0xFFFFFFF8U);
-  r.define(0xF3C, Register{"FPDSCR", [] { return 0U; },
-                           [](std::uint32_t value, std::uint32_t mask) {
-                             if ((value & mask & 0x07C00000U) != 0) {
-                               throw AccessError("default FP modes for handlers (FPDSCR) are not modelled");
-                             }
-                           }});
+  r.storage(kFpcar, "FPCAR", fpcar_, FPU_FPCAR::ADDRESS_Msk);
+  r.define(kFpdscr, Register{"FPDSCR", [] { return 0U; },
+                             [](std::uint32_t value, std::uint32_t mask) {
+                               if ((value & mask &
+                                    (FPU_FPDSCR::AHP | FPU_FPDSCR::DN | FPU_FPDSCR::FZ |
+                                     FPU_FPDSCR::RMode_Msk)) != 0) {
+                                 throw AccessError("default FP modes for handlers (FPDSCR) are not modelled");
+                               }
+                             }});
 }
 
 void SystemControl::defineShpr(std::uint32_t offset, int firstException) {
@@ -204,7 +247,7 @@ void SystemControl::defineShpr(std::uint32_t offset, int firstException) {
            exception == 14 || exception == 15;
   };
   registers().define(
-      offset, Register{"SHPR" + std::to_string((offset - 0xD18) / 4 + 1),
+      offset, Register{"SHPR" + std::to_string((offset - kShpr1) / 4 + 1),
                        [this, firstException, configurable] {
                          std::uint32_t value = 0;
                          for (int i = 0; i < 4; ++i) {
@@ -226,49 +269,55 @@ void SystemControl::defineShpr(std::uint32_t offset, int firstException) {
 
 std::uint32_t SystemControl::readIcsr() const {
   const int active = exceptions_.activeException();
-  std::uint32_t value = static_cast<std::uint32_t>(active) & 0x1FFU;
-  if (exceptions_.nestingDepth() <= 1) value |= 1U << 11;  // RETTOBASE
-  if (const auto next = exceptions_.next()) value |= (static_cast<std::uint32_t>(*next) & 0x1FFU) << 12;
-  if (exceptions_.anyIrqPending()) value |= 1U << 22;
-  if (exceptions_.pending(ExceptionController::kSysTick)) value |= 1U << 26;
-  if (exceptions_.pending(ExceptionController::kPendSv)) value |= 1U << 28;
-  if (exceptions_.pending(ExceptionController::kNmi)) value |= 1U << 31;
+  std::uint32_t value = static_cast<std::uint32_t>(active) & SCB_ICSR::VECTACTIVE_Msk;
+  if (exceptions_.nestingDepth() <= 1) value |= SCB_ICSR::RETTOBASE;
+  if (const auto next = exceptions_.next())
+    value |= (static_cast<std::uint32_t>(*next) << SCB_ICSR::VECTPENDING_Pos) & SCB_ICSR::VECTPENDING_Msk;
+  if (exceptions_.anyIrqPending()) value |= SCB_ICSR::ISRPENDING;
+  if (exceptions_.pending(ExceptionController::kSysTick)) value |= SCB_ICSR::PENDSTSET;
+  if (exceptions_.pending(ExceptionController::kPendSv)) value |= SCB_ICSR::PENDSVSET;
+  if (exceptions_.pending(ExceptionController::kNmi)) value |= SCB_ICSR::NMIPENDSET;
   return value;
 }
 
 void SystemControl::writeIcsr(std::uint32_t value, std::uint32_t mask) {
   const std::uint32_t bits = value & mask;
-  if ((bits & (1U << 25)) != 0) exceptions_.clearPending(ExceptionController::kSysTick);
-  if ((bits & (1U << 26)) != 0) exceptions_.setPending(ExceptionController::kSysTick);
-  if ((bits & (1U << 27)) != 0) exceptions_.clearPending(ExceptionController::kPendSv);
-  if ((bits & (1U << 28)) != 0) exceptions_.setPending(ExceptionController::kPendSv);
-  if ((bits & (1U << 31)) != 0) exceptions_.setPending(ExceptionController::kNmi);
+  if ((bits & SCB_ICSR::PENDSTCLR) != 0) exceptions_.clearPending(ExceptionController::kSysTick);
+  if ((bits & SCB_ICSR::PENDSTSET) != 0) exceptions_.setPending(ExceptionController::kSysTick);
+  if ((bits & SCB_ICSR::PENDSVCLR) != 0) exceptions_.clearPending(ExceptionController::kPendSv);
+  if ((bits & SCB_ICSR::PENDSVSET) != 0) exceptions_.setPending(ExceptionController::kPendSv);
+  if ((bits & SCB_ICSR::NMIPENDSET) != 0) exceptions_.setPending(ExceptionController::kNmi);
 }
 
 void SystemControl::writeAircr(std::uint32_t value, std::uint32_t mask) {
   // Without the key in the same write the register ignores it (PM0214 4.4.5).
-  if ((mask >> 16) != 0xFFFFU || (value >> 16) != kVectKey) {
-    diagnostics_.note("a write to SCB AIRCR without VECTKEY 0x05FA was ignored");
+  if ((mask & SCB_AIRCR::VECTKEY_Msk) != SCB_AIRCR::VECTKEY_Msk ||
+      (value & SCB_AIRCR::VECTKEY_Msk) != SCB_AIRCR::VECTKEY) {
+    char text[64];
+    std::snprintf(text, sizeof text, "a write to SCB AIRCR without VECTKEY 0x%04X was ignored",
+                  SCB_AIRCR::VECTKEY >> SCB_AIRCR::VECTKEY_Pos);
+    diagnostics_.note(text);
     return;
   }
-  if ((value & (1U << 2)) != 0)
+  if ((value & SCB_AIRCR::SYSRESETREQ) != 0)
     throw AccessError("a system reset request (AIRCR.SYSRESETREQ) is not modelled");
-  if ((value & 3U) != 0) throw AccessError("AIRCR.VECTRESET and VECTCLRACTIVE are for debuggers only");
-  exceptions_.setPriorityGrouping((value >> 8) & 7U);
+  if ((value & (SCB_AIRCR::VECTRESET | SCB_AIRCR::VECTCLRACTIVE)) != 0)
+    throw AccessError("AIRCR.VECTRESET and VECTCLRACTIVE are for debuggers only");
+  exceptions_.setPriorityGrouping((value & SCB_AIRCR::PRIGROUP_Msk) >> SCB_AIRCR::PRIGROUP_Pos);
 }
 
 std::uint32_t SystemControl::readShcsr() const {
   std::uint32_t value = shcsrEnables_;
-  auto bit = [&](int exception, unsigned position) {
-    if (exceptions_.active(exception)) value |= 1U << position;
+  auto bit = [&](int exception, std::uint32_t activeBit) {
+    if (exceptions_.active(exception)) value |= activeBit;
   };
-  bit(ExceptionController::kMemManage, 0);
-  bit(ExceptionController::kBusFault, 1);
-  bit(ExceptionController::kUsageFault, 3);
-  bit(ExceptionController::kSvCall, 7);
-  bit(ExceptionController::kDebugMonitor, 8);
-  bit(ExceptionController::kPendSv, 10);
-  bit(ExceptionController::kSysTick, 11);
+  bit(ExceptionController::kMemManage, SCB_SHCSR::MEMFAULTACT);
+  bit(ExceptionController::kBusFault, SCB_SHCSR::BUSFAULTACT);
+  bit(ExceptionController::kUsageFault, SCB_SHCSR::USGFAULTACT);
+  bit(ExceptionController::kSvCall, SCB_SHCSR::SVCALLACT);
+  bit(ExceptionController::kDebugMonitor, SCB_SHCSR::MONITORACT);
+  bit(ExceptionController::kPendSv, SCB_SHCSR::PENDSVACT);
+  bit(ExceptionController::kSysTick, SCB_SHCSR::SYSTICKACT);
   return value;
 }
 

@@ -9,6 +9,7 @@
 #include "ExceptionController.h"
 #include "Peripheral.h"
 #include "SysTick.h"
+#include "f411_core_fields.h"
 
 namespace emu {
 
@@ -36,10 +37,10 @@ class SystemControl : public Peripheral {
   std::uint32_t actlr_ = 0;
   std::uint32_t vtor_ = 0;
   std::uint32_t scr_ = 0;
-  std::uint32_t ccr_ = 0x00000200U;  // STKALIGN
+  std::uint32_t ccr_ = SCB_CCR::RESET_VALUE;
   std::uint32_t shcsrEnables_ = 0;
   std::uint32_t cpacr_ = 0;
-  std::uint32_t fpccr_ = 0xC0000000U;  // ASPEN, LSPEN
+  std::uint32_t fpccr_ = FPU_FPCCR::RESET_VALUE;
   std::uint32_t fpcar_ = 0;
 };
 

@@ -1,5 +1,9 @@
 #include "Timer.h"
 
+#include <cstddef>
+
+#include "stm32f411xe.h"
+
 namespace emu {
 
 Timer::Timer(std::string blockName, std::uint32_t base, Kind kind, const VirtualClock& clock,
@@ -26,13 +30,15 @@ void Timer::defineRegisters() {
       changed();
     };
   };
-  r.define(0x00, Register{"CR1", [this] { return cr1_; },
-                          [this](std::uint32_t value, std::uint32_t mask) { writeCr1(value, mask); }});
-  r.define(0x0C,
+  r.define(offsetof(TIM_TypeDef, CR1),
+           Register{"CR1", [this] { return cr1_; },
+                    [this](std::uint32_t value, std::uint32_t mask) { writeCr1(value, mask); }});
+  r.define(offsetof(TIM_TypeDef, DIER),
            Register{"DIER", [this] { return dier_; },
                     [this, advanced](std::uint32_t value, std::uint32_t mask) {
                       std::uint32_t next = dier_;
-                      writeBits(next, value, mask, advanced ? 0x7FFFU : 0x0003U);
+                      writeBits(next, value, mask,
+                                advanced ? TIMx_DIER::TIM1_WRITABLE_Msk : TIMx_DIER::TIM10_11_WRITABLE_Msk);
                       if ((next & ~TIMx_DIER::UIE) != 0) {
                         throw AccessError(name() + ": only the update interrupt (DIER.UIE) is modelled");
                       }
@@ -40,72 +46,93 @@ void Timer::defineRegisters() {
                       updateLines();
                       changed();
                     }});
-  r.define(0x10, Register{"SR", [this] { return sr_; },
-                          [this, advanced](std::uint32_t value, std::uint32_t mask) {
-                            clearOnZero(sr_, value, mask, advanced ? 0x1EFFU : 0x0203U);
-                            updateLines();
-                          },
-                          true});
-  r.define(0x14, Register{"EGR", {}, [this, advanced](std::uint32_t value, std::uint32_t mask) {
-                            writeEgr(value & mask & (advanced ? 0xFFU : 0x03U));
-                          }});
-  r.define(0x18, Register{"CCMR1", [this] { return ccmr1_; }, write(ccmr1_, advanced ? 0xFFFFU : 0x00FFU)});
-  r.define(0x20, Register{"CCER", [this] { return ccer_; }, write(ccer_, advanced ? 0x3FFFU : 0x000BU)});
-  r.define(0x24, Register{"CNT", [this] { return counterAt(clock_.now()); },
-                          [this](std::uint32_t value, std::uint32_t mask) {
-                            std::uint32_t count = counterAt(clock_.now());
-                            writeBits(count, value, mask, 0xFFFFU);
-                            if (running()) {
-                              rebase(clock_.now(), count);
-                            } else {
-                              heldCount_ = count;
-                            }
-                          },
-                          true});
-  r.define(0x28, Register{"PSC", [this] { return psc_; }, write(psc_, 0xFFFFU)});
-  r.define(0x2C, Register{"ARR", [this] { return arr_; },
-                          [this](std::uint32_t value, std::uint32_t mask) {
-                            writeBits(arr_, value, mask, 0xFFFFU);
-                            // Without preload the new period counts at once.
-                            if ((cr1_ & kArpe) == 0) {
-                              arrActive_ = arr_;
-                              if (running()) rebase(clock_.now(), counterAt(clock_.now()));
-                            }
-                            changed();
-                          }});
-  r.define(0x34, Register{"CCR1", [this] { return ccr_[0]; }, write(ccr_[0], 0xFFFFU)});
+  r.define(offsetof(TIM_TypeDef, SR),
+           Register{"SR", [this] { return sr_; },
+                    [this, advanced](std::uint32_t value, std::uint32_t mask) {
+                      clearOnZero(sr_, value, mask,
+                                  advanced ? TIMx_SR::TIM1_FLAGS_Msk : TIMx_SR::TIM10_11_FLAGS_Msk);
+                      updateLines();
+                    },
+                    true});
+  r.define(offsetof(TIM_TypeDef, EGR),
+           Register{"EGR", {}, [this, advanced](std::uint32_t value, std::uint32_t mask) {
+                      writeEgr(value & mask &
+                               (advanced ? TIMx_EGR::TIM1_WRITABLE_Msk : TIMx_EGR::TIM10_11_WRITABLE_Msk));
+                    }});
+  r.define(
+      offsetof(TIM_TypeDef, CCMR1),
+      Register{"CCMR1", [this] { return ccmr1_; },
+               write(ccmr1_, advanced ? TIMx_CCMR1::TIM1_WRITABLE_Msk : TIMx_CCMR1::TIM10_11_WRITABLE_Msk)});
+  r.define(offsetof(TIM_TypeDef, CCER), Register{"CCER", [this] { return ccer_; },
+                                                 write(ccer_, advanced ? TIMx_CCER::TIM1_WRITABLE_Msk
+                                                                       : TIMx_CCER::TIM10_11_WRITABLE_Msk)});
+  r.define(offsetof(TIM_TypeDef, CNT), Register{"CNT", [this] { return counterAt(clock_.now()); },
+                                                [this](std::uint32_t value, std::uint32_t mask) {
+                                                  std::uint32_t count = counterAt(clock_.now());
+                                                  writeBits(count, value, mask, TIMx_CNT::CNT_Msk);
+                                                  if (running()) {
+                                                    rebase(clock_.now(), count);
+                                                  } else {
+                                                    heldCount_ = count;
+                                                  }
+                                                },
+                                                true});
+  r.define(offsetof(TIM_TypeDef, PSC),
+           Register{"PSC", [this] { return psc_; }, write(psc_, TIMx_PSC::PSC_Msk)});
+  r.define(offsetof(TIM_TypeDef, ARR), Register{"ARR", [this] { return arr_; },
+                                                [this](std::uint32_t value, std::uint32_t mask) {
+                                                  writeBits(arr_, value, mask, TIMx_ARR::ARR_Msk);
+                                                  // Without preload the new period counts at once.
+                                                  if ((cr1_ & kArpe) == 0) {
+                                                    arrActive_ = arr_;
+                                                    if (running())
+                                                      rebase(clock_.now(), counterAt(clock_.now()));
+                                                  }
+                                                  changed();
+                                                }});
+  r.define(offsetof(TIM_TypeDef, CCR1),
+           Register{"CCR1", [this] { return ccr_[0]; }, write(ccr_[0], TIMx_CCR1::CCR1_Msk)});
   if (advanced) {
-    r.define(0x04, Register{"CR2", [this] { return cr2_; }, write(cr2_, 0x7FFDU)});
-    r.define(0x08, Register{"SMCR", [this] { return smcr_; },
-                            [this](std::uint32_t value, std::uint32_t mask) {
-                              std::uint32_t next = smcr_;
-                              writeBits(next, value, mask, 0xFFF7U);
-                              if ((next & (TIMx_SMCR::SMS_Msk | TIMx_SMCR::ECE)) != 0) {
-                                throw AccessError(
-                                    name() + ": slave modes and the external clock (SMCR) are not modelled");
-                              }
-                              smcr_ = next;
-                            }});
-    r.define(0x1C, Register{"CCMR2", [this] { return ccmr2_; }, write(ccmr2_, 0xFFFFU)});
-    r.define(0x30, Register{"RCR", [this] { return rcr_; }, write(rcr_, 0xFFU)});
+    r.define(offsetof(TIM_TypeDef, CR2),
+             Register{"CR2", [this] { return cr2_; }, write(cr2_, TIMx_CR2::TIM1_WRITABLE_Msk)});
+    r.define(offsetof(TIM_TypeDef, SMCR),
+             Register{"SMCR", [this] { return smcr_; },
+                      [this](std::uint32_t value, std::uint32_t mask) {
+                        std::uint32_t next = smcr_;
+                        writeBits(next, value, mask, TIMx_SMCR::TIM1_WRITABLE_Msk);
+                        if ((next & (TIMx_SMCR::SMS_Msk | TIMx_SMCR::ECE)) != 0) {
+                          throw AccessError(name() +
+                                            ": slave modes and the external clock (SMCR) are not modelled");
+                        }
+                        smcr_ = next;
+                      }});
+    r.define(offsetof(TIM_TypeDef, CCMR2),
+             Register{"CCMR2", [this] { return ccmr2_; }, write(ccmr2_, TIMx_CCMR2::TIM1_WRITABLE_Msk)});
+    r.define(offsetof(TIM_TypeDef, RCR),
+             Register{"RCR", [this] { return rcr_; }, write(rcr_, TIMx_RCR::REP_Msk)});
+    const std::uint32_t ccrOffsets[] = {offsetof(TIM_TypeDef, CCR2), offsetof(TIM_TypeDef, CCR3),
+                                        offsetof(TIM_TypeDef, CCR4)};
     for (std::uint32_t i = 1; i < 4; ++i) {
-      r.define(0x34 + 4 * i, Register{"CCR" + std::to_string(i + 1), [this, i] { return ccr_[i]; },
-                                      write(ccr_[i], 0xFFFFU)});
+      r.define(ccrOffsets[i - 1], Register{"CCR" + std::to_string(i + 1), [this, i] { return ccr_[i]; },
+                                           write(ccr_[i], TIMx_CCR1::CCR1_Msk)});
     }
-    r.define(0x44, Register{"BDTR", [this] { return bdtr_; }, write(bdtr_, 0xFFFFU)});
-    r.define(0x48, Register{"DCR", [this] { return dcr_; }, write(dcr_, 0x1F1FU)});
+    r.define(offsetof(TIM_TypeDef, BDTR),
+             Register{"BDTR", [this] { return bdtr_; }, write(bdtr_, TIMx_BDTR::WRITABLE_Msk)});
+    r.define(offsetof(TIM_TypeDef, DCR),
+             Register{"DCR", [this] { return dcr_; }, write(dcr_, TIMx_DCR::DBA_Msk | TIMx_DCR::DBL_Msk)});
   } else {
     const std::string why = "a one-channel timer (RM0383 15.5)";
-    absent(0x04, "CR2", why);
-    absent(0x08, "SMCR", why);
-    absent(0x1C, "CCMR2", why);
-    absent(0x30, "RCR", why);
-    absent(0x38, "CCR2", why);
-    absent(0x3C, "CCR3", why);
-    absent(0x40, "CCR4", why);
-    absent(0x44, "BDTR", why);
-    absent(0x48, "DCR", why);
-    r.define(0x50, Register{"OR", [this] { return or_; }, write(or_, 0x3U)});
+    absent(offsetof(TIM_TypeDef, CR2), "CR2", why);
+    absent(offsetof(TIM_TypeDef, SMCR), "SMCR", why);
+    absent(offsetof(TIM_TypeDef, CCMR2), "CCMR2", why);
+    absent(offsetof(TIM_TypeDef, RCR), "RCR", why);
+    absent(offsetof(TIM_TypeDef, CCR2), "CCR2", why);
+    absent(offsetof(TIM_TypeDef, CCR3), "CCR3", why);
+    absent(offsetof(TIM_TypeDef, CCR4), "CCR4", why);
+    absent(offsetof(TIM_TypeDef, BDTR), "BDTR", why);
+    absent(offsetof(TIM_TypeDef, DCR), "DCR", why);
+    r.define(offsetof(TIM_TypeDef, OR),
+             Register{"OR", [this] { return or_; }, write(or_, TIM11_OR::TI1_RMP_Msk)});
   }
 }
 
@@ -115,12 +142,12 @@ void Timer::reset() {
   cr1_ = cr2_ = smcr_ = dier_ = sr_ = 0;
   ccmr1_ = ccmr2_ = ccer_ = 0;
   psc_ = 0;
-  arr_ = 0xFFFF;
+  arr_ = TIMx_ARR::RESET_VALUE;
   rcr_ = 0;
   for (auto& ccr : ccr_) ccr = 0;
   bdtr_ = dcr_ = or_ = 0;
   pscActive_ = 0;
-  arrActive_ = 0xFFFF;
+  arrActive_ = TIMx_ARR::RESET_VALUE;
   repetition_ = 0;
   heldCount_ = 0;
   nextUpdate_ = kNever;
@@ -152,9 +179,9 @@ void Timer::writeCr1(std::uint32_t value, std::uint32_t mask) {
 }
 
 void Timer::writeEgr(std::uint32_t bits) {
-  if ((bits & 1U) != 0) updateEvent(clock_.now(), true);
+  if ((bits & TIMx_EGR::UG) != 0) updateEvent(clock_.now(), true);
   // CC1G..CC4G, COMG, TG, BG set their flags as the event would.
-  sr_ |= bits & 0xFEU;
+  sr_ |= bits & ~TIMx_EGR::UG;
   updateLines();
   changed();
 }
@@ -162,7 +189,7 @@ void Timer::writeEgr(std::uint32_t bits) {
 std::uint32_t Timer::counterAt(Ps time) const {
   if (!running()) return heldCount_;
   const std::uint64_t counts = time > baseTime_ ? (time - baseTime_) / countPs_ : 0;
-  return static_cast<std::uint32_t>((baseCount_ + counts) & 0xFFFFU);
+  return static_cast<std::uint32_t>((baseCount_ + counts) & TIMx_CNT::CNT_Msk);
 }
 
 void Timer::rebase(Ps time, std::uint32_t count) {
@@ -170,10 +197,11 @@ void Timer::rebase(Ps time, std::uint32_t count) {
   const Ps cyclePs = 1'000'000'000'000ULL / (hz == 0 ? 1 : hz);
   countPs_ = (std::uint64_t{pscActive_} + 1) * cyclePs;
   baseTime_ = time;
-  baseCount_ = count & 0xFFFFU;
+  baseCount_ = count & TIMx_CNT::CNT_Msk;
   // Up to ARR, or round the 16 bits when started above it.
-  const std::uint64_t remaining =
-      baseCount_ <= arrActive_ ? std::uint64_t{arrActive_} + 1 - baseCount_ : 0x10000ULL - baseCount_;
+  const std::uint64_t remaining = baseCount_ <= arrActive_
+                                      ? std::uint64_t{arrActive_} + 1 - baseCount_
+                                      : std::uint64_t{TIMx_CNT::CNT_Msk} + 1 - baseCount_;
   nextUpdate_ = running() ? time + remaining * countPs_ : kNever;
 }
 

@@ -77,11 +77,11 @@ class Timer : public Peripheral, public TimedDevice {
 
   std::uint32_t cr1_ = 0, cr2_ = 0, smcr_ = 0, dier_ = 0, sr_ = 0;
   std::uint32_t ccmr1_ = 0, ccmr2_ = 0, ccer_ = 0;
-  std::uint32_t psc_ = 0, arr_ = 0xFFFF, rcr_ = 0;
+  std::uint32_t psc_ = 0, arr_ = TIMx_ARR::RESET_VALUE, rcr_ = 0;
   std::uint32_t ccr_[4] = {};
   std::uint32_t bdtr_ = 0, dcr_ = 0, or_ = 0;
   // Shadow registers, loaded at update events.
-  std::uint32_t pscActive_ = 0, arrActive_ = 0xFFFF, repetition_ = 0;
+  std::uint32_t pscActive_ = 0, arrActive_ = TIMx_ARR::RESET_VALUE, repetition_ = 0;
   std::uint32_t heldCount_ = 0;  // CNT while stopped
   Ps baseTime_ = 0;              // while running: CNT was baseCount_ at baseTime_
   std::uint32_t baseCount_ = 0;

@@ -317,12 +317,30 @@ TEST_F(ChipBenchWithoutCrystal, LseNeverBecomesReady) {
   EXPECT_EQ(read(RCC_BDCR), 1U);
 }
 
+TEST_F(ChipBench, AircrIgnoresAWriteWithoutItsKeyAndSaysWhichKeyItWants) {
+  constexpr std::uint32_t SCB_AIRCR = 0xE000ED0C;
+  EXPECT_EQ(read(SCB_AIRCR), 0xFA050000U);  // VECTKEYSTAT, PRIGROUP 0
+  write(SCB_AIRCR, 3U << 8);
+  EXPECT_EQ(read(SCB_AIRCR), 0xFA050000U);
+  ASSERT_FALSE(notes_.notes().empty());
+  EXPECT_NE(notes_.notes().back().find("a write to SCB AIRCR without VECTKEY 0x05FA was ignored"),
+            std::string::npos)
+      << notes_.notes().back();
+  write(SCB_AIRCR, 0x05FA0000U | (3U << 8));
+  EXPECT_EQ(read(SCB_AIRCR), 0xFA050300U);
+}
+
 TEST_F(ChipBench, RtcCountsItsCalendarAcrossDaysAndTheLeapDay) {
   set(RCC_APB1ENR, 1U << 28);
   set(PWR_CR, 1U << 8);
   write(RCC_BDCR, 1U | (1U << 8) | (1U << 15));  // LSE on, RTC from the LSE, RTC on
   write(RTC_ISR, 1U << 7);                       // INIT without the key: ignored
   EXPECT_EQ(read(RTC_ISR) & (1U << 6), 0U);
+  ASSERT_FALSE(notes_.notes().empty());
+  EXPECT_NE(notes_.notes().back().find("RTC ISR.INIT was ignored: RTC registers are locked (write 0xCA, 0x53 "
+                                       "to RTC WPR first)"),
+            std::string::npos)
+      << notes_.notes().back();
   write(RTC_WPR, 0xCA);
   write(RTC_WPR, 0x53);
   write(RTC_ISR, 1U << 7);

@@ -38,6 +38,16 @@ namespace DMA_SxNDTR {
 constexpr uint32_t NDT_Max = 0xFFFFU;
 }  // namespace DMA_SxNDTR
 
+// DMA_SxPAR, DMA_SxM0AR, DMA_SxM1AR: whole 32-bit addresses (RM0383 9.5.7
+// .. 9.5.9).
+namespace DMA_SxPAR {
+constexpr uint32_t PAR_Msk = 0xFFFFFFFFU;
+}  // namespace DMA_SxPAR
+
+namespace DMA_SxMxAR {
+constexpr uint32_t MxA_Msk = 0xFFFFFFFFU;
+}  // namespace DMA_SxMxAR
+
 namespace DMA_SxFCR {
 constexpr uint32_t FTH_Msk = 0x3U << 0;
 constexpr uint32_t DMDIS = 1U << 2;

@@ -9,7 +9,8 @@
 // OSPEEDRy, PUPDRy at 2y). GPIOx_OTYPER: OTy at y. GPIOx_AFRL/AFRH: four
 // bits per pin (AFRy at 4(y mod 8)). GPIOx_BSRR: BSy at y, BRy at y + 16.
 namespace GPIOx_MODER {
-constexpr uint32_t MODER_Msk = 0x3U;  // 00 input, 01 output, 10 alternate, 11 analog
+constexpr uint32_t MODER_Msk = 0x3U;            // 00 input, 01 output, 10 alternate, 11 analog
+constexpr uint32_t WRITABLE_Msk = 0xFFFFFFFFU;  // sixteen pins
 // Reset values (RM0383 8.4.1): the debug pins PA13..15 and PB3, PB4 start in
 // their alternate function.
 constexpr uint32_t GPIOA_RESET_VALUE = 0xA8000000U;
@@ -22,6 +23,7 @@ constexpr uint32_t WRITABLE_Msk = 0xFFFFU;
 
 namespace GPIOx_OSPEEDR {
 constexpr uint32_t OSPEEDR_Msk = 0x3U;
+constexpr uint32_t WRITABLE_Msk = 0xFFFFFFFFU;
 constexpr uint32_t GPIOA_RESET_VALUE = 0x0C000000U;  // RM0383 8.4.3
 constexpr uint32_t GPIOB_RESET_VALUE = 0x000000C0U;
 }  // namespace GPIOx_OSPEEDR
@@ -29,12 +31,14 @@ constexpr uint32_t GPIOB_RESET_VALUE = 0x000000C0U;
 namespace GPIOx_PUPDR {
 constexpr uint32_t PUPDR_Msk = 0x3U;  // 00 none, 01 pull-up, 10 pull-down
 constexpr uint32_t PULL_DOWN = 0x2U;
+constexpr uint32_t WRITABLE_Msk = 0xFFFFFFFFU;
 constexpr uint32_t GPIOA_RESET_VALUE = 0x64000000U;  // RM0383 8.4.4
 constexpr uint32_t GPIOB_RESET_VALUE = 0x00000100U;
 }  // namespace GPIOx_PUPDR
 
 namespace GPIOx_AFR {
 constexpr uint32_t AFR_Msk = 0xFU;
+constexpr uint32_t WRITABLE_Msk = 0xFFFFFFFFU;  // eight pins in AFRL, eight in AFRH
 }  // namespace GPIOx_AFR
 
 namespace GPIOx_ODR {

@@ -74,7 +74,14 @@ constexpr uint32_t RDYIE_Msk = 0x3FU << 8;  // LSIRDYIE .. PLLI2SRDYIE
 // Writable bits of the peripheral reset and clock enable registers, the
 // peripherals of the STM32F411 (RM0383 6.3.5 to 6.3.12), and the reset
 // values of the low-power enables (6.3.13 to 6.3.16).
+// The clock enables of the blocks the board uses, by position (RM0383
+// 6.3.9, 6.3.11, 6.3.12).
 namespace RCC_AHB1ENR {
+constexpr uint32_t GPIOAEN_Pos = 0;
+constexpr uint32_t GPIOBEN_Pos = 1;
+constexpr uint32_t GPIOCEN_Pos = 2;
+constexpr uint32_t GPIOHEN_Pos = 7;
+constexpr uint32_t DMA2EN_Pos = 22;
 constexpr uint32_t WRITABLE_Msk = 0x0060109FU;  // DMA2, DMA1, CRC, GPIOH, GPIOE..A
 }  // namespace RCC_AHB1ENR
 namespace RCC_AHB2ENR {
@@ -88,12 +95,19 @@ constexpr uint32_t APB2_RESET_VALUE = 0x00077930U;
 }  // namespace RCC_LPENR
 
 namespace RCC_APB1ENR {
-constexpr uint32_t PWREN = 1U << 28;
+constexpr uint32_t USART2EN_Pos = 17;
+constexpr uint32_t I2C1EN_Pos = 21;
+constexpr uint32_t PWREN_Pos = 28;
+constexpr uint32_t PWREN = 1U << PWREN_Pos;
 constexpr uint32_t WRITABLE_Msk = 0x10E2C80FU;  // PWR, I2C3..1, USART2, SPI3, SPI2, WWDG, TIM5..2
 }  // namespace RCC_APB1ENR
 
 namespace RCC_APB2ENR {
-constexpr uint32_t SYSCFGEN = 1U << 14;
+constexpr uint32_t TIM1EN_Pos = 0;
+constexpr uint32_t ADC1EN_Pos = 8;
+constexpr uint32_t SYSCFGEN_Pos = 14;
+constexpr uint32_t SYSCFGEN = 1U << SYSCFGEN_Pos;
+constexpr uint32_t TIM11EN_Pos = 18;
 constexpr uint32_t WRITABLE_Msk =
     0x00177931U;  // TIM11..9, SPI5, SYSCFG, SPI4, SPI1, SDIO, ADC1, USART6, USART1, TIM1
 }  // namespace RCC_APB2ENR

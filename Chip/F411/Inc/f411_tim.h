@@ -18,11 +18,20 @@ constexpr uint32_t CKD_Pos = 8;
 constexpr uint32_t CKD_Msk = 0x3U << CKD_Pos;
 }  // namespace TIMx_CR1
 
+// In the register maps below, TIM10 and TIM11 (RM0383 14.5) have channel 1
+// only and no complementary output, no master or slave mode, no DMA.
+
 namespace TIMx_CR2 {
+constexpr uint32_t CCPC = 1U << 0;
+constexpr uint32_t CCUS = 1U << 2;
+constexpr uint32_t CCDS = 1U << 3;
 constexpr uint32_t MMS_Pos = 4;
 constexpr uint32_t MMS_Msk = 0x7U << MMS_Pos;
-constexpr uint32_t OIS1 = 1U << 8;   // channel y: OISy at 8 + 2(y - 1)
-constexpr uint32_t OIS1N = 1U << 9;  // OISyN at 9 + 2(y - 1)
+constexpr uint32_t TI1S = 1U << 7;
+constexpr uint32_t OIS1 = 1U << 8;        // channel y: OISy at 8 + 2(y - 1)
+constexpr uint32_t OIS1N = 1U << 9;       // OISyN at 9 + 2(y - 1)
+constexpr uint32_t OIS_ALL = 0x7FU << 8;  // OIS1, OIS1N .. OIS4 (RM0383 12.4.2)
+constexpr uint32_t TIM1_WRITABLE_Msk = CCPC | CCUS | CCDS | MMS_Msk | TI1S | OIS_ALL;
 }  // namespace TIMx_CR2
 
 namespace TIMx_SMCR {
@@ -38,6 +47,8 @@ constexpr uint32_t ETPS_Pos = 12;
 constexpr uint32_t ETPS_Msk = 0x3U << ETPS_Pos;
 constexpr uint32_t ECE = 1U << 14;
 constexpr uint32_t ETP = 1U << 15;
+// Bit 3 is reserved (RM0383 12.4.3).
+constexpr uint32_t TIM1_WRITABLE_Msk = SMS_Msk | TS_Msk | MSM | ETF_Msk | ETPS_Msk | ECE | ETP;
 }  // namespace TIMx_SMCR
 
 namespace TIMx_DIER {
@@ -46,6 +57,13 @@ constexpr uint32_t CC1IE = 1U << 1;  // channel y: CCyIE at y
 constexpr uint32_t COMIE = 1U << 5;
 constexpr uint32_t TIE = 1U << 6;
 constexpr uint32_t BIE = 1U << 7;
+constexpr uint32_t UDE = 1U << 8;
+constexpr uint32_t CC1DE = 1U << 9;  // channel y: CCyDE at 8 + y
+constexpr uint32_t COMDE = 1U << 13;
+constexpr uint32_t TDE = 1U << 14;
+constexpr uint32_t TIM1_WRITABLE_Msk =
+    UIE | CC1IE * 0xFU | COMIE | TIE | BIE | UDE | CC1DE * 0xFU | COMDE | TDE;  // RM0383 12.4.4
+constexpr uint32_t TIM10_11_WRITABLE_Msk = UIE | CC1IE;                         // RM0383 14.5.3
 }  // namespace TIMx_DIER
 
 namespace TIMx_SR {
@@ -54,10 +72,21 @@ constexpr uint32_t CC1IF = 1U << 1;  // channel y: CCyIF at y
 constexpr uint32_t COMIF = 1U << 5;
 constexpr uint32_t TIF = 1U << 6;
 constexpr uint32_t BIF = 1U << 7;
+constexpr uint32_t CC1OF = 1U << 9;  // channel y: CCyOF at 8 + y
+// The flags, all cleared by writing 0 (rc_w0).
+constexpr uint32_t TIM1_FLAGS_Msk = UIF | CC1IF * 0xFU | COMIF | TIF | BIF | CC1OF * 0xFU;  // RM0383 12.4.5
+constexpr uint32_t TIM10_11_FLAGS_Msk = UIF | CC1IF | CC1OF;                                // RM0383 14.5.4
 }  // namespace TIMx_SR
 
+// Each event bit but UG sets the SR flag at the same position.
 namespace TIMx_EGR {
 constexpr uint32_t UG = 1U << 0;
+constexpr uint32_t CC1G = 1U << 1;  // channel y: CCyG at y
+constexpr uint32_t COMG = 1U << 5;
+constexpr uint32_t TG = 1U << 6;
+constexpr uint32_t BG = 1U << 7;
+constexpr uint32_t TIM1_WRITABLE_Msk = UG | CC1G * 0xFU | COMG | TG | BG;  // RM0383 12.4.6
+constexpr uint32_t TIM10_11_WRITABLE_Msk = UG | CC1G;                      // RM0383 14.5.5
 }  // namespace TIMx_EGR
 
 // TIMx_CCMR1 / CCMR2 in output compare mode: channel y's byte at 8((y - 1)
@@ -69,7 +98,13 @@ constexpr uint32_t OC1PE = 1U << 3;
 constexpr uint32_t OC1M_Pos = 4;
 constexpr uint32_t OC1M_Msk = 0x7U << OC1M_Pos;
 constexpr uint32_t OC1CE = 1U << 7;
+constexpr uint32_t TIM1_WRITABLE_Msk = 0xFFFFU;      // channels 1 and 2 (RM0383 12.4.7)
+constexpr uint32_t TIM10_11_WRITABLE_Msk = 0x00FFU;  // channel 1 (RM0383 14.5.6)
 }  // namespace TIMx_CCMR1
+
+namespace TIMx_CCMR2 {
+constexpr uint32_t TIM1_WRITABLE_Msk = 0xFFFFU;  // channels 3 and 4 (RM0383 12.4.8)
+}  // namespace TIMx_CCMR2
 
 // TIMx_CCER: channel y's four bits at 4(y - 1).
 namespace TIMx_CCER {
@@ -80,7 +115,35 @@ constexpr uint32_t CC1NP = 1U << 3;
 // Every channel's output enables, CCyE and CCyNE, y = 1..4.
 constexpr uint32_t CCxE_ALL = 0x1111U;
 constexpr uint32_t CCxNE_ALL = 0x0444U;  // channel 4 has no complementary output
+// Channels 1 to 3 with their complementary outputs, channel 4's CC4E and
+// CC4P (RM0383 12.4.9); channel 1 without CC1NE (RM0383 14.5.7).
+constexpr uint32_t TIM1_WRITABLE_Msk = 0x3FFFU;
+constexpr uint32_t TIM10_11_WRITABLE_Msk = CC1E | CC1P | CC1NP;
 }  // namespace TIMx_CCER
+
+// The counter, prescaler, auto-reload and compare registers of TIM1 and
+// TIM9 to TIM11 are 16 bits wide (RM0383 12.4.10 .. 12.4.17, 14.5.8 ..
+// 14.5.11); the repetition counter 8.
+namespace TIMx_CNT {
+constexpr uint32_t CNT_Msk = 0xFFFFU;
+}  // namespace TIMx_CNT
+
+namespace TIMx_PSC {
+constexpr uint32_t PSC_Msk = 0xFFFFU;
+}  // namespace TIMx_PSC
+
+namespace TIMx_ARR {
+constexpr uint32_t ARR_Msk = 0xFFFFU;
+constexpr uint32_t RESET_VALUE = 0xFFFFU;
+}  // namespace TIMx_ARR
+
+namespace TIMx_RCR {
+constexpr uint32_t REP_Msk = 0xFFU;
+}  // namespace TIMx_RCR
+
+namespace TIMx_CCR1 {
+constexpr uint32_t CCR1_Msk = 0xFFFFU;  // CCR2 .. CCR4 alike
+}  // namespace TIMx_CCR1
 
 namespace TIMx_BDTR {
 constexpr uint32_t DTG_Msk = 0xFFU;
@@ -91,6 +154,18 @@ constexpr uint32_t BKE = 1U << 12;
 constexpr uint32_t BKP = 1U << 13;
 constexpr uint32_t AOE = 1U << 14;
 constexpr uint32_t MOE = 1U << 15;
+constexpr uint32_t WRITABLE_Msk = DTG_Msk | LOCK_Msk | OSSI | OSSR | BKE | BKP | AOE | MOE;
 }  // namespace TIMx_BDTR
+
+namespace TIMx_DCR {
+constexpr uint32_t DBA_Msk = 0x1FU;
+constexpr uint32_t DBL_Pos = 8;
+constexpr uint32_t DBL_Msk = 0x1FU << DBL_Pos;
+}  // namespace TIMx_DCR
+
+// TIM11_OR: TI1_RMP selects channel 1's input (RM0383 14.5.12).
+namespace TIM11_OR {
+constexpr uint32_t TI1_RMP_Msk = 0x3U;
+}  // namespace TIM11_OR
 
 #endif  // F411_TIM_H
