@@ -3,6 +3,13 @@
 #include "stm32f411xe.h"
 
 namespace emu {
+
+// The public headers keep these figures for inline use; the chip's register
+// map decides them.
+static_assert(kPeripherals.base == CHIP_PERIPH_WINDOW_BASE && kPeripherals.size == CHIP_PERIPH_WINDOW_SIZE);
+static_assert(Stm32f411::kGpioA == GPIOA_BASE &&
+              Stm32f411::kGpioPortsSize == GPIOH_BASE + kPeripheralBlockSize - GPIOA_BASE);
+
 namespace {
 
 // RCC enable and reset bits (RM0383 6.3.10 .. 6.3.14).

@@ -29,6 +29,10 @@ namespace emu {
 
 class Stm32f411 {
  public:
+  // GPIOA .. GPIOH (RM0383 table 1), checked against the register map.
+  static constexpr std::uint32_t kGpioA = 0x40020000U;
+  static constexpr std::uint32_t kGpioPortsSize = 0x2000U;
+
   Stm32f411(VirtualClock& clock, board::Board& board, MemoryPort& memory, Diagnostics& diagnostics,
             bool lseFault);
   Stm32f411(const Stm32f411&) = delete;
@@ -60,10 +64,6 @@ class Stm32f411 {
   void inputsChanged() { exti_.sample(); }
 
  private:
-  // GPIOA .. GPIOH (RM0383 table 1).
-  static constexpr std::uint32_t kGpioA = 0x40020000U;
-  static constexpr std::uint32_t kGpioPortsSize = 0x2000U;
-
   Gpio* port(unsigned code);
   void clocksChanged();
   // Pins of the port `code` changed: edges for the EXTI lines they feed, or
