@@ -76,13 +76,19 @@ def decimal_operation(operator, left, right):
     return clamp(value, -9999, 9999)
 
 
-def hex_operation(operator, left, right):
+def binary_operation(operator, left, right):
     if operator == "&":
         return left & right
     if operator == "|":
         return left | right
     if operator == "^":
         return left ^ right
+    return right
+
+
+def hex_operation(operator, left, right):
+    if operator in ("&", "|", "^"):
+        return binary_operation(operator, left, right)
     if operator == "+":
         return (left + right) & 0xFFFF
     if operator == "-":
@@ -91,16 +97,6 @@ def hex_operation(operator, left, right):
         return (left * right) & 0xFFFF
     if operator == "/":
         return left // right if right != 0 else 0
-    return right
-
-
-def binary_operation(operator, left, right):
-    if operator == "&":
-        return left & right
-    if operator == "|":
-        return left | right
-    if operator == "^":
-        return left ^ right
     return right
 
 
