@@ -71,8 +71,8 @@ Exti::Exti(ExceptionController& exceptions, std::function<std::uint32_t(std::uin
 }
 
 void Exti::sample(std::uint32_t lines) {
-  const std::uint32_t watched = (rtsr_ | ftsr_) & imr_ & 0xFFFFU;
-  if (watched == 0 && levels_ == 0) return;
+  if (!watching()) return;
+  const std::uint32_t watched = watchedLines();
   lines &= watched;
   const std::uint32_t levels = (levels_ & watched & ~lines) | (lines != 0 ? lineLevels_(lines) & lines : 0U);
   const std::uint32_t rising = levels & ~levels_ & rtsr_;

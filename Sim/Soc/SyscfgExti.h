@@ -48,10 +48,12 @@ class Exti : public Peripheral {
   void sample(std::uint32_t lines = 0xFFFFU);
   // Some GPIO line is unmasked with an edge to look for, or was high at the
   // last look: only then can sample() find anything.
-  bool watching() const { return ((rtsr_ | ftsr_) & imr_ & 0xFFFFU) != 0 || levels_ != 0; }
+  bool watching() const { return watchedLines() != 0 || levels_ != 0; }
 
  private:
   static constexpr std::uint32_t kLines = 0x0067FFFFU;  // lines 0..18, 21, 22
+  // The GPIO lines unmasked with an edge to look for.
+  std::uint32_t watchedLines() const { return (rtsr_ | ftsr_) & imr_ & 0xFFFFU; }
   void raise(std::uint32_t lines);
   void updateIrqs();
 
