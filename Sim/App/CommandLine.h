@@ -22,8 +22,8 @@ struct AppOptions {
   std::string gdb;                 // with --image: GDB server at [ADDR:]PORT; empty: none
   std::vector<std::string> files;  // with Run
   std::optional<std::uint32_t> tickStartMs;  // the millisecond counter's start (--tick-start)
-  std::string web;                 // with Web: "[ADDR:]PORT" to serve the page on
-  std::string snapshot;            // with Run: the board's picture (SVG) to write at the end
+  std::string web;                           // with Web: "[ADDR:]PORT" to serve the page on
+  std::string snapshot;                      // with Run: the board's picture (SVG) to write at the end
 };
 
 // The options, or a message saying what is wrong with the command line.

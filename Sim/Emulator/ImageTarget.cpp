@@ -12,9 +12,9 @@
 #include "ImageStatistics.h"
 #include "MemoryImage.h"
 #include "RegisterSet.h"
-#include "SourceLines.h"
 #include "Soc/Stm32f411.h"
 #include "Soc/VirtualClock.h"
+#include "SourceLines.h"
 
 namespace sim {
 namespace {

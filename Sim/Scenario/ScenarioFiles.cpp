@@ -96,10 +96,14 @@ std::optional<Scenario> load(const std::string& path, const RunSettings& setting
   }
   Scenario scenario = std::get<Scenario>(std::move(parsed));
   if (!settings.recording && !checksSomething(scenario)) {
-    result = FileResult{path, kRefused, 0,
+    result = FileResult{path,
+                        kRefused,
+                        0,
                         "checks nothing: the file has no expect line (a run that only records a VCD, WAV or "
                         "trace needs none)",
-                        false, false, 0.0};
+                        false,
+                        false,
+                        0.0};
     err << path << ": " << result.message << '\n';
     out << path << ": refused, checks nothing\n";
     return std::nullopt;

@@ -27,7 +27,7 @@ enum ExitCode : int {
 using TargetFactory = std::function<std::unique_ptr<sim::Target>(const sim::TargetOptions&)>;
 
 struct RunSettings {
-  bool trace = false;                        // print each run's trace on `out`
+  bool trace = false;  // print each run's trace on `out`
   TraceDetail traceDetail = TraceDetail::Settled;
   bool recording = false;                    // the run records (trace, VCD, WAV): a file may check nothing
   std::optional<std::uint32_t> tickStartMs;  // for files without a tick-start line of their own

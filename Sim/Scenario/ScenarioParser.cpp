@@ -199,8 +199,9 @@ class Parser {
         throw Refusal{"fault lse must come before time first advances (a 'within' before it lets time pass)"};
       scenario_.options.lseFault = true;
     } else {
-      throw Refusal{"unknown command " + quoteInput(command) +
-                    " (commands: tick-start, wait, at, press, release, tap, hold, knob, adc, expect, forget, fault)"};
+      throw Refusal{
+          "unknown command " + quoteInput(command) +
+          " (commands: tick-start, wait, at, press, release, tap, hold, knob, adc, expect, forget, fault)"};
     }
   }
 
