@@ -9,7 +9,6 @@
 namespace {
 
 constexpr uint8_t kDirectRow = 3;
-constexpr uint8_t kNoRow = 0xFF;  // before the first selection of a scan
 
 }  // namespace
 
@@ -58,16 +57,12 @@ void debounce(ZorButtonStruct& button, bool contactClosed, uint8_t dt) {
 
 }  // namespace
 
-// The entries are grouped by row, so each row is selected once per scan,
-// when the first of its keys comes up; the first entry always selects, since
-// the decoder may have been left anywhere.
+// Every entry selects its own row, also when the entry before it selected the
+// same one: the decoder's address lines change while IC3_EN is high when the
+// scan moves on to the next matrix row, and the scan ends with it low.
 void ZORBUTTONS_checkButtons(uint8_t dt) {
-  uint8_t selected = kNoRow;
   for (ZorButtonStruct& button : zorButtonArray) {
-    if (button.rowNumber != selected) {
-      selected = button.rowNumber;
-      selectRow(selected);
-    }
+    selectRow(button.rowNumber);
     const bool contactClosed =
         HAL_GPIO_ReadPin(button.LINE_GPIO_PORT, button.LINE_GPIO_PIN) == GPIO_PIN_RESET;
     debounce(button, contactClosed, dt);

@@ -28,14 +28,9 @@ constexpr GPIO_PinState levelOf(bool high) {
 }
 
 // One bit into IC2: the level is set while the clock is low, then the clock
-// pulses. A lit segment is sent low. The data line is written only when the
-// bit differs from the one before (`first` writes it regardless), so a run of
-// equal bits costs the clock pulses alone.
-void shiftOutSegment(bool lit, bool& lastLit, bool first) {
-  if (first || lit != lastLit) {
-    HAL_GPIO_WritePin(IC2_DATA_GPIO_Port, IC2_DATA_Pin, levelOf(!lit));
-    lastLit = lit;
-  }
+// pulses. A lit segment is sent low.
+void shiftOutSegment(bool lit) {
+  HAL_GPIO_WritePin(IC2_DATA_GPIO_Port, IC2_DATA_Pin, levelOf(!lit));
   HAL_GPIO_WritePin(IC2_CLK_GPIO_Port, IC2_CLK_Pin, GPIO_PIN_SET);
   HAL_GPIO_WritePin(IC2_CLK_GPIO_Port, IC2_CLK_Pin, GPIO_PIN_RESET);
 }
@@ -87,9 +82,8 @@ void ZORDISPLAY_sendDataToSegm(uint8_t segmNumber, uint8_t data) {
 
   // The dot takes the place of the unused bit 0: one pass sends all eight.
   const uint8_t bits = static_cast<uint8_t>((data & 0xFEU) | ((dotMemory >> segmNumber) & 0x01U));
-  bool lastLit = false;
   for (uint8_t bit = 0; bit < 8; ++bit) {
-    shiftOutSegment(((bits >> bit) & 0x01U) != 0, lastLit, bit == 0);
+    shiftOutSegment(((bits >> bit) & 0x01U) != 0);
   }
 
   HAL_GPIO_WritePin(IC2_UPDATE_GPIO_Port, IC2_UPDATE_Pin, GPIO_PIN_SET);

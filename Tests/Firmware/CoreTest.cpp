@@ -71,15 +71,7 @@ TEST_F(ServiceTickTest, OnlyTheServiceTimerDrivesTheServices) {
   EXPECT_TRUE(fakechip::adcStarts().empty());
 
   HAL_TIM_PeriodElapsedCallback(&htim11);
-  // One display digit (one pulse of IC2_UPDATE) and one keypad scan (IC3_EN
-  // set for each of the three rows, cleared for the direct keys).
-  auto writesTo = [](GPIO_TypeDef* port, uint16_t pin) {
-    int count = 0;
-    for (const auto& w : fakechip::writes()) count += (w.port == port && w.pin == pin) ? 1 : 0;
-    return count;
-  };
-  EXPECT_EQ(writesTo(IC2_UPDATE_GPIO_Port, IC2_UPDATE_Pin), 2) << "one display digit";
-  EXPECT_EQ(writesTo(IC3_EN_GPIO_Port, IC3_EN_Pin), 4) << "one keypad scan";
+  EXPECT_EQ(fakechip::writes().size(), 30U + 52U) << "one display digit and one keypad scan";
   EXPECT_EQ(fakechip::reads().size(), 16U);
   ASSERT_EQ(fakechip::adcStarts().size(), 1U);
   EXPECT_EQ(fakechip::adcStarts()[0].hadc, &hadc1);

@@ -119,7 +119,7 @@ TEST_F(DisplayDriverTest, ShowsEightsWithoutDotsUntilAScreenWrites) {
   EXPECT_EQ(hardware.glitches, 0);
 }
 
-TEST_F(DisplayDriverTest, RefreshLoadsOneDigitWithTheDecoderDarkWritingTheDataLineOnlyWhenItChanges) {
+TEST_F(DisplayDriverTest, RefreshLoadsOneDigitInThirtyPinWritesWithTheDecoderDark) {
   ZORDISPLAY_writeString("8888");
   dotMemory = 0x0F;
   struct Pin {
@@ -132,15 +132,14 @@ TEST_F(DisplayDriverTest, RefreshLoadsOneDigitWithTheDecoderDarkWritingTheDataLi
   std::vector<std::pair<Pin, GPIO_PinState>> expected = {
       {en, GPIO_PIN_RESET}, {a, GPIO_PIN_RESET}, {b, GPIO_PIN_RESET}};
   for (int bit = 0; bit < 8; ++bit) {  // dot and all seven segments lit: every bit low
-    if (bit == 0) expected.push_back({data, GPIO_PIN_RESET});  // the same level for the other seven
+    expected.push_back({data, GPIO_PIN_RESET});
     expected.push_back({clk, GPIO_PIN_SET});
     expected.push_back({clk, GPIO_PIN_RESET});
   }
   expected.insert(expected.end(), {{upd, GPIO_PIN_SET}, {upd, GPIO_PIN_RESET}, {en, GPIO_PIN_SET}});
 
   // Find the refresh of digit-select number 0, then check its writes.
-  for (int i = 0; i < 4 && !(fakechip::writes().size() == expected.size() && hardware.litAddress() == 0); ++i)
-    refresh();
+  for (int i = 0; i < 4 && !(fakechip::writes().size() == 30 && hardware.litAddress() == 0); ++i) refresh();
   ASSERT_EQ(hardware.litAddress(), 0);
   const auto& writes = fakechip::writes();
   ASSERT_EQ(writes.size(), expected.size());

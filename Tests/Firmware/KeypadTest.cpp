@@ -109,7 +109,7 @@ class KeypadTest : public ::testing::Test {
   KeyMatrix keys;
 };
 
-TEST_F(KeypadTest, ScanSelectsEachRowOnceBeforeItsKeysAndReadsEachLineOnce) {
+TEST_F(KeypadTest, ScanSelectsEveryRowForEveryKeyAndReadsEachLineOnce) {
   keys.closed.set(kS5);
   ZORBUTTONS_checkButtons(1);
 
@@ -117,17 +117,14 @@ TEST_F(KeypadTest, ScanSelectsEachRowOnceBeforeItsKeysAndReadsEachLineOnce) {
   const char* lines[] = {"PA10", "PB3", "PB5", "PB4", "PB10", "PC1", "PC0", "PC3"};
   for (int entry = 0; entry < 16; ++entry) {
     const int row = entry / 4;
-    const bool firstOfRow = entry % 4 == 0;
     if (row < 3) {
-      if (firstOfRow) {
-        expectedWrites.push_back(std::string("PB12=") + ((row & 1) ? "1" : "0"));  // IC3_A
-        expectedWrites.push_back(std::string("PB2=") + ((row & 2) ? "1" : "0"));   // IC3_B
-        expectedWrites.push_back("PB1=0");                                         // IC3_C
-        expectedWrites.push_back("PC4=1");                                         // IC3_EN
-      }
+      expectedWrites.push_back(std::string("PB12=") + ((row & 1) ? "1" : "0"));  // IC3_A
+      expectedWrites.push_back(std::string("PB2=") + ((row & 2) ? "1" : "0"));   // IC3_B
+      expectedWrites.push_back("PB1=0");                                         // IC3_C
+      expectedWrites.push_back("PC4=1");                                         // IC3_EN
       expectedReads.push_back(lines[entry % 4]);
     } else {
-      if (firstOfRow) expectedWrites.push_back("PC4=0");
+      expectedWrites.push_back("PC4=0");
       expectedReads.push_back(lines[4 + entry % 4]);
     }
   }
@@ -136,7 +133,7 @@ TEST_F(KeypadTest, ScanSelectsEachRowOnceBeforeItsKeysAndReadsEachLineOnce) {
     writes.push_back(fakechip::pinName(w.port, w.pin) + "=" + (w.level == GPIO_PIN_RESET ? "0" : "1"));
   }
   for (const auto& r : fakechip::reads()) reads.push_back(fakechip::pinName(r.port, r.pin));
-  EXPECT_EQ(writes.size(), 13U);
+  EXPECT_EQ(writes.size(), 52U);
   EXPECT_EQ(writes, expectedWrites);
   EXPECT_EQ(reads, expectedReads);
   EXPECT_FALSE(fakechip::outputHigh(IC3_EN_GPIO_Port, IC3_EN_Pin)) << "the scan ends with the decoder off";

@@ -39,9 +39,7 @@ TEST(DisplayModule, RefreshShiftsTheRightmostDigitWithItsPointActiveLow) {
   ZORDISPLAY_setDot(3, true);
   ZORDISPLAY_updateDisplay();  // the first refresh loads the rightmost digit
 
-  // The decoder off, two address lines, eight clock pulses with the data
-  // line written where the bit changes, the latch pulse, the decoder on.
-  ASSERT_GE(pinWrites.size(), 22U);
+  ASSERT_EQ(pinWrites.size(), 30U);
   EXPECT_TRUE(is(pinWrites.front(), IC1_EN_GPIO_Port, IC1_EN_Pin));
   EXPECT_EQ(pinWrites.front().level, GPIO_PIN_RESET);
   EXPECT_TRUE(is(pinWrites.back(), IC1_EN_GPIO_Port, IC1_EN_Pin));

@@ -76,3 +76,12 @@ objects_link_test(objects_menu_screen_firmware
   DEFINITIONS EXPECTED_ACTIVE_STEP=100)
 objects_link_test(objects_display
   SOURCES Objects/DisplayObjectTests.cpp MODULES display_object)
+# The keypad scan and the display refresh call by call: with the drivers'
+# sources, and with the display_object module in place of the display's.
+set(OBJECTS_PIN_CALL_SOURCES
+    Objects/PinCallsTest.cpp ${CMAKE_SOURCE_DIR}/Libs/ZorButtons/ZorButtons.cpp
+    ${CMAKE_SOURCE_DIR}/Libs/ZorDisplay/ZorDisplayDictionary.cpp)
+objects_link_test(pin_calls_drivers
+  SOURCES ${OBJECTS_PIN_CALL_SOURCES} ${CMAKE_SOURCE_DIR}/Libs/ZorDisplay/ZorDisplay.cpp)
+objects_link_test(pin_calls_display_object
+  SOURCES ${OBJECTS_PIN_CALL_SOURCES} MODULES display_object)
