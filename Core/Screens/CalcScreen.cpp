@@ -124,7 +124,10 @@ void showBits(uint8_t number) {
 
 // A number from -1000 down takes five characters; it is shown in two
 // four-character windows that take turns, the one with the sign first.
-void showDecimal(int16_t number, uint32_t& timeToShowLongNumber, uint8_t& longStrIndex) {
+// `windowTimed` is false from the mode's entry until the first turn: until
+// then there is no deadline to wait for, and the first long number turns at
+// once. Every deadline, 0 included, is a real one after that.
+void showDecimal(int16_t number, uint32_t& timeToShowLongNumber, uint8_t& longStrIndex, bool& windowTimed) {
   char buffer[6] = {};
   const int length = snprintf(buffer, sizeof buffer, "%04d", number);
   if (length <= ZORDISPLAY_DIGITAMOUNT) {
@@ -134,13 +137,13 @@ void showDecimal(int16_t number, uint32_t& timeToShowLongNumber, uint8_t& longSt
   }
   // The time since the last turn is counted modulo 2^32, like the
   // millisecond counter: a deadline that wrapped past zero while the counter
-  // has not yet is not taken for one long passed. A deadline of 0 is the one
-  // set on entering the mode, passed at once.
+  // has not yet is not taken for one long passed.
   const uint32_t now = HAL_GetTick();
   const uint32_t sinceLastTurn = now - (timeToShowLongNumber - CALCSCREEN__TIME_TO_SHOW_LONG_NUMBER);
-  if (timeToShowLongNumber == 0 || sinceLastTurn > CALCSCREEN__TIME_TO_SHOW_LONG_NUMBER) {
+  if (!windowTimed || sinceLastTurn > CALCSCREEN__TIME_TO_SHOW_LONG_NUMBER) {
     longStrIndex = static_cast<uint8_t>((longStrIndex + 1) % 2);
     timeToShowLongNumber = now + CALCSCREEN__TIME_TO_SHOW_LONG_NUMBER;
+    windowTimed = true;
   }
   ZORDISPLAY_writeString(&buffer[longStrIndex]);
 }
@@ -234,6 +237,7 @@ void caclModeDec(ButtonEvent* buttonEvent) {
   static CalcDecOperator op = CALCDEC_NONE;
   static uint32_t timeToShowLongNumber = 0;
   static uint8_t longStrIndex = 1;
+  static bool windowTimed = false;
 
   if (prevCalcMode != CALCMODE_DEC) {
     number = 0;
@@ -241,6 +245,7 @@ void caclModeDec(ButtonEvent* buttonEvent) {
     op = CALCDEC_NONE;
     timeToShowLongNumber = 0;
     longStrIndex = 1;
+    windowTimed = false;
   }
 
   constexpr ButtonCode digitButtonCodes = keysOf(decimalDigits);
@@ -276,7 +281,7 @@ void caclModeDec(ButtonEvent* buttonEvent) {
   if (isButtonEvent(buttonEvent, ignoreButtonCodes, BUTTON_PRESSING)) refuseKey(buttonEvent);
   resetButtonEvent(buttonEvent);
 
-  showDecimal(number, timeToShowLongNumber, longStrIndex);
+  showDecimal(number, timeToShowLongNumber, longStrIndex, windowTimed);
 }
 
 void caclModeHex(ButtonEvent* buttonEvent) {

@@ -135,9 +135,12 @@ TEST_F(DecimalMode, LongNumberAlternatesItsWindowsEveryHalfSecondSignFirst) {
 }
 
 // Across the millisecond counter's wrap the windows keep their 500 ms: one
-// change in the half second before it, not one at every pass.
+// change in the half second before it, not one at every pass. A change 500 ms
+// before the wrap sets the deadline to 0 itself, which is not the state of a
+// mode just entered.
 TEST_F(DecimalMode, LongNumberKeepsItsPaceAcrossTheCounterWrap) {
-  for (const uint32_t start : {0xFFFFFFFFU - 700U, 0xFFFFFFFFU - 300U, 0xFFFFFFFFU - 10U}) {
+  for (const uint32_t start :
+       {0xFFFFFFFFU - 700U, 0xFFFFFFFFU - 499U, 0xFFFFFFFFU - 300U, 0xFFFFFFFFU - 10U}) {
     SCOPED_TRACE(start);
     enter(1);
     key("c0-1000");
