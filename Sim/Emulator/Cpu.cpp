@@ -729,7 +729,7 @@ void Cpu::supervisorCall() {
 void Cpu::halt(const std::string& reason) {
   if (halted_) return;
   halted_ = true;
-  haltReason_ = reason;
+  haltReason_ = reason + " (at " + clock_.nowText() + ")";
   uc_emu_stop(uc_);
 }
 

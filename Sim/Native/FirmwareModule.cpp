@@ -97,17 +97,22 @@ void* FirmwareModule::symbol(const char* name) const {
   return reinterpret_cast<std::uintptr_t>(info.dli_fbase) == map->l_addr ? address : nullptr;
 }
 
+const FirmwareModule::Function* FirmwareModule::functionAt(const void* address) const {
+  const auto at = reinterpret_cast<std::uintptr_t>(address);
+  if (at < base_) return nullptr;
+  const std::uintptr_t offset = at - base_;
+  for (const Function& function : functions()) {
+    if (offset >= function.start && offset - function.start < function.size) return &function;
+  }
+  return nullptr;
+}
+
 std::string FirmwareModule::describe(const void* address) const {
   const auto at = reinterpret_cast<std::uintptr_t>(address);
   char text[48];
-  if (at >= base_) {
-    const std::uintptr_t offset = at - base_;
-    for (const Function& function : functions()) {
-      if (offset >= function.start && offset - function.start < function.size) {
-        std::snprintf(text, sizeof text, "+0x%lx", static_cast<unsigned long>(offset - function.start));
-        return demangled(function.name.c_str()) + text;
-      }
-    }
+  if (const Function* function = functionAt(address)) {
+    std::snprintf(text, sizeof text, "+0x%lx", static_cast<unsigned long>(at - base_ - function->start));
+    return demangled(function->name.c_str()) + text;
   }
   Dl_info info{};
   if (dladdr(address, &info) != 0 && info.dli_sname != nullptr) {
@@ -116,6 +121,22 @@ std::string FirmwareModule::describe(const void* address) const {
     return demangled(info.dli_sname) + text;
   }
   std::snprintf(text, sizeof text, "%p", address);
+  return text;
+}
+
+std::string FirmwareModule::functionName(const void* address) const {
+  if (const Function* function = functionAt(address)) return demangled(function->name.c_str());
+  return moduleAddress(address);
+}
+
+std::string FirmwareModule::moduleAddress(const void* address) const {
+  const auto at = reinterpret_cast<std::uintptr_t>(address);
+  char text[32];
+  if (at >= base_) {
+    std::snprintf(text, sizeof text, "0x%08lx", static_cast<unsigned long>(at - base_));
+  } else {
+    std::snprintf(text, sizeof text, "%p", address);
+  }
   return text;
 }
 

@@ -29,6 +29,11 @@ class FirmwareModule {
 
   // "Error_Handler+0x12" for an address inside the module's code, else "0x...".
   std::string describe(const void* address) const;
+  // The name of the function that holds `address` ("Error_Handler"), else "0x...".
+  std::string functionName(const void* address) const;
+  // `address` as an offset in the module ("0x1cf8"): the same in every run,
+  // wherever the loader put the module.
+  std::string moduleAddress(const void* address) const;
   // True when [p, p + n) lies in the module's writable data.
   bool ownsWritable(const void* p, std::size_t n) const;
   // The module's writable data, [begin, end) each.
@@ -42,6 +47,7 @@ class FirmwareModule {
   };
 
   void collectWritableRanges();
+  const Function* functionAt(const void* address) const;
   // All functions of the module's symbol table, static ones included (read
   // once, from the file, when a message first needs a name).
   const std::vector<Function>& functions() const;

@@ -30,7 +30,8 @@ constexpr std::size_t kFirmwareStackSize = std::size_t{1024} * 1024U;
 
 // A loop of this many NOPs with interrupts masked and no register access
 // can end only by a counter; longer than any wait the chip library makes
-// (10 ms at 100 MHz), it is a processor stopped for good (Error_Handler).
+// (10 ms at 100 MHz), it is a processor stopped for good (Error_Handler),
+// reported at the time the run of NOPs began.
 constexpr std::uint64_t kStoppedNops = std::uint64_t{1} << 20;
 
 // A register read this many times in a row with the same value and no write
@@ -146,7 +147,7 @@ NativeCore::NativeCore(const sim::TargetOptions& options, board::Board& board,
                              "' has no uwTick: cannot start the millisecond counter at " +
                              std::to_string(options.tickStartMs) + " ms");
   }
-  notes_.setContext([this] { return timeText() + ", " + where(caller_); });
+  notes_.setContext([this] { return clock_.nowText() + ", " + where(caller_); });
   if (options.exceptionTrace != 0) exceptions_.startTrace(clock_, options.exceptionTrace);
   nextEvent_ = chip_.nextEvent();
 }
@@ -219,8 +220,8 @@ void NativeCore::yieldAtDeadline() {
 
 std::uint32_t NativeCore::read(std::uintptr_t address, unsigned size, const void* caller) {
   requireFiber("a register read");
+  settleMaskedNops();
   caller_ = caller;
-  maskedNops_ = 0;
   std::uint32_t value = 0;
   std::string fault;
   try {
@@ -253,8 +254,8 @@ std::uint32_t NativeCore::read(std::uintptr_t address, unsigned size, const void
 
 void NativeCore::write(std::uintptr_t address, unsigned size, std::uint32_t value, const void* caller) {
   requireFiber("a register write");
+  settleMaskedNops();
   caller_ = caller;
-  maskedNops_ = 0;
   pollAddress_ = 0;
   std::string fault;
   try {
@@ -275,22 +276,36 @@ void NativeCore::write(std::uintptr_t address, unsigned size, std::uint32_t valu
   spend(kAccessCycles);
 }
 
+// With interrupts masked nothing that the firmware could see changes while
+// it runs NOPs, so their time is taken when it next acts (a register access,
+// a change of the mask, a wait). A run too long to be a wait is a processor
+// stopped for good, and the clock still shows when the run began.
 void NativeCore::nop(const void* caller) {
   requireFiber("__NOP");
   caller_ = caller;
-  if (primask_ && ++maskedNops_ >= kStoppedNops) {
-    stop("the processor stopped in " + where(caller) +
-         ": interrupts are masked and it loops on __NOP() reading no register, so nothing can end the "
-         "loop");
+  if (!primask_) {
+    spend(kNopCycles);
+    return;
+  }
+  if (++maskedNops_ >= kStoppedNops) {
+    stop("halted in " + firmware_.functionName(caller) + " with interrupts masked (spinning at " +
+         firmware_.moduleAddress(caller) + ")");
     leave();
   }
-  spend(kNopCycles);
+}
+
+void NativeCore::settleMaskedNops() {
+  if (maskedNops_ == 0) return;
+  const std::uint64_t cycles = maskedNops_ * kNopCycles;
+  maskedNops_ = 0;
+  spend(cycles);
 }
 
 // WFI sleeps until an interrupt is pending that could preempt the current
 // priority, even one that PRIMASK keeps from being taken (PM0214 2.5.2).
 void NativeCore::waitForInterrupt(const void* caller) {
   requireFiber("__WFI");
+  settleMaskedNops();
   caller_ = caller;
   for (;;) {
     catchUp();
@@ -307,9 +322,9 @@ void NativeCore::waitForInterrupt(const void* caller) {
 
 void NativeCore::setInterruptsMasked(bool masked, const void* caller) {
   requireFiber(masked ? "__disable_irq" : "__enable_irq");
+  settleMaskedNops();
   caller_ = caller;
   primask_ = masked;
-  maskedNops_ = 0;
   if (!masked) takeInterrupts();
 }
 
@@ -366,7 +381,7 @@ void NativeCore::runHandler(int exception) {
 // nothing on the abandoned stack may own memory.
 void NativeCore::stop(std::string why) {
   halted_ = true;
-  haltReason_ = std::move(why) + " (at " + timeText() + ")";
+  haltReason_ = std::move(why) + " (at " + clock_.nowText() + ")";
 }
 
 void NativeCore::release(std::string& text) {
@@ -386,13 +401,6 @@ std::vector<std::string> NativeCore::diagnostics() const {
 
 std::string NativeCore::where(const void* caller) const {
   return caller == nullptr ? std::string("the firmware") : firmware_.describe(caller);
-}
-
-std::string NativeCore::timeText() const {
-  const std::uint64_t us = clock_.nowUs();
-  char text[48];
-  std::snprintf(text, sizeof text, "t=%" PRIu64 ".%03" PRIu64 " ms", us / 1000U, us % 1000U);
-  return text;
 }
 
 }  // namespace native

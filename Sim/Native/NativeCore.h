@@ -97,8 +97,8 @@ class NativeCore {
   void stop(std::string why);
   static void release(std::string& text);
   [[noreturn]] void leave();
+  void settleMaskedNops();
   std::string where(const void* caller) const;
-  std::string timeText() const;
 
   struct Registration {
     explicit Registration(NativeCore* core);
@@ -125,7 +125,8 @@ class NativeCore {
   bool primask_ = false;
   std::string haltReason_;
   const void* caller_ = nullptr;  // the firmware code at the last entry point
-  // NOPs in a row with interrupts masked and no register access between.
+  // NOPs in a row with interrupts masked and no register access between,
+  // whose time is not yet taken.
   std::uint64_t maskedNops_ = 0;
   // The register that the firmware polls: the same value read again and again.
   std::uintptr_t pollAddress_ = 0;

@@ -1,5 +1,7 @@
 #include "VirtualClock.h"
 
+#include <cinttypes>
+#include <cstdio>
 #include <limits>
 
 namespace emu {
@@ -7,6 +9,13 @@ namespace emu {
 void VirtualClock::rebase() {
   epochPs_ = now();
   epochCycles_ = cycles_;
+}
+
+std::string VirtualClock::nowText() const {
+  const std::uint64_t us = nowUs();
+  char text[48];
+  std::snprintf(text, sizeof text, "t=%" PRIu64 ".%03" PRIu64 " ms", us / 1000U, us % 1000U);
+  return text;
 }
 
 void VirtualClock::setCpuHz(std::uint32_t hz) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "MemoryMap.h"
 
@@ -18,6 +19,8 @@ class VirtualClock {
 
   Ps now() const { return epochPs_ + (cycles_ - epochCycles_) * psPerCycle_; }
   std::uint64_t nowUs() const { return now() / kPsPerUs; }
+  // "t=5001.002 ms": how both cores date what they report.
+  std::string nowText() const;
 
   // The processor's work, block by block and for exceptions and bus waits;
   // on the native core, the cycles a register access or a NOP stands for.

@@ -31,7 +31,7 @@ TEST(EmulatorProcessor, UnmodelledRegisterStopsTheRunWithAddressAndInstruction) 
   const std::uint32_t load = *target.symbolAddress("read_tim2_counter") + 2;
   EXPECT_EQ(target.haltReason(),
             "unmodelled register: 4-byte read of 0x40000024 (TIM2 +0x24) by the instruction at " + hex(load) +
-                " (read_tim2_counter + 0x2)");
+                " (read_tim2_counter + 0x2) (at t=0.002 ms)");
   // Time goes on; the processor stays stopped.
   target.runUntil(50'000);
   EXPECT_EQ(target.now(), 50'000U);

@@ -1,6 +1,7 @@
 // The whole firmware on the virtual board: what a person sees on the display
 // (decoded by the board from the pins), hears from the buzzer and does with
 // keys and knobs, from power-on.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -233,10 +234,14 @@ TEST_P(FirmwareOnBoardTest, UnusedOutputsStayLowForTheWholeRun) {
 
 TEST_P(FirmwareOnBoardTest, WithoutTheCrystalTheFirmwareStopsDuringTheClockSetUp) {
   powerOn({true, 0});
-  runTo(4900);
+  runTo(5001);
   EXPECT_FALSE(target->halted()) << "the crystal gets its full start-up time";
-  runTo(5100);
-  EXPECT_TRUE(target->halted());
+  runTo(5002);
+  ASSERT_TRUE(target->halted());
+  // The same words on both targets, dated when the processor entered the loop.
+  EXPECT_THAT(target->haltReason(),
+              ::testing::MatchesRegex("halted in Error_Handler with interrupts masked \\(spinning at "
+                                      "0x[0-9a-f]{8}\\) \\(at t=5001\\.[0-9]{3} ms\\)"));
   EXPECT_EQ(shownAt(6000), "    ") << "the display was never driven";
   EXPECT_EQ(board().outputLevel(Net::IC1_EN), board::Level::Floating) << "no pin was configured";
   EXPECT_TRUE(board().beeps().empty());

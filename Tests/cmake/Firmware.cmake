@@ -34,7 +34,7 @@ if(TARGET native_core AND TARGET calc_firmware AND TARGET board_model)
   add_executable(firmware_board_tests ${CMAKE_CURRENT_LIST_DIR}/../FirmwareBoard/FirmwareOnBoardTest.cpp)
   target_include_directories(firmware_board_tests PRIVATE ${CMAKE_SOURCE_DIR}/Sim/Target)
   target_compile_options(firmware_board_tests PRIVATE ${PROJECT_WARNINGS})
-  target_link_libraries(firmware_board_tests PRIVATE native_core board_model GTest::gtest_main)
+  target_link_libraries(firmware_board_tests PRIVATE native_core board_model GTest::gmock GTest::gtest_main)
   add_dependencies(firmware_board_tests calc_firmware)
   # The same tests on the flash image, when this build can emulate it.
   if(TARGET emulator)
