@@ -99,9 +99,8 @@ void Cpu::watchpointsChanged() {
   }
   if (watchHook_ != 0) uc_hook_del(uc_, watchHook_);
   watchHook_ = 0;
-  if (types != 0 &&
-      uc_hook_add(uc_, &watchHook_, types, reinterpret_cast<void*>(&Cpu::watchHook), this, low, high) !=
-          UC_ERR_OK)
+  if (types != 0 && uc_hook_add(uc_, &watchHook_, types, reinterpret_cast<void*>(&Cpu::watchHook), this, low,
+                                high) != UC_ERR_OK)
     watchHook_ = 0;
   // Code translated before the change would not call the hook.
   forgetTranslations();

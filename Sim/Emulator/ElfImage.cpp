@@ -93,8 +93,8 @@ class Loader {
     if (header.e_type != ET_EXEC) fail("not an executable (an object file or library?)");
     const std::size_t entrySize = gelf_fsize(elf, ELF_T_PHDR, 1, EV_CURRENT);
     if (header.e_phnum != 0 && header.e_phentsize != entrySize) {
-      fail("program header entries of " + std::to_string(header.e_phentsize) + " bytes; a 32-bit ELF file's are " +
-           std::to_string(entrySize));
+      fail("program header entries of " + std::to_string(header.e_phentsize) +
+           " bytes; a 32-bit ELF file's are " + std::to_string(entrySize));
     }
   }
 

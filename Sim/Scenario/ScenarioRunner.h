@@ -50,7 +50,7 @@ class ScenarioRunner {
   std::vector<board::Beep> heard_;  // ended since the mark, at most keptBeeps_
   std::size_t beepsPastKept_ = 0;   // ended since the mark beyond those: no expectation can hold
   std::size_t keptBeeps_ = 0;       // one more than the longest `expect beeps` of the file
-  TimeUs lateUs_ = 0;         // how much later than planned the run is, after waits with `within`
+  TimeUs lateUs_ = 0;               // how much later than planned the run is, after waits with `within`
 };
 
 }  // namespace scenario

@@ -1,5 +1,6 @@
 #include "WebServer.h"
 
+#include <algorithm>
 #include <atomic>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/signal_set.hpp>
@@ -8,7 +9,6 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
-#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <csignal>
@@ -97,9 +97,9 @@ class WebServer::Impl {
   InputQueue& inputs_;
   WebServerLimits limits_;
   std::string url_;
-  std::string port_;                // as the Host header spells it
-  std::set<std::string> hostNames_;  // lower case, without the port
-  bool anyAddress_ = false;          // bound to the wildcard: any IP address names it
+  std::string port_;                          // as the Host header spells it
+  std::set<std::string> hostNames_;           // lower case, without the port
+  bool anyAddress_ = false;                   // bound to the wildcard: any IP address names it
   std::chrono::milliseconds acceptRetry_{0};  // not 0 while accepting fails
   std::atomic<int> stopSignal_{0};
   std::set<SocketSession*> sessions_;
@@ -118,10 +118,7 @@ class WebServer::Impl {
 class SocketSession : public std::enable_shared_from_this<SocketSession> {
  public:
   SocketSession(tcp::socket&& socket, WebServer::Impl& server)
-      : ws_(std::move(socket)),
-        stall_(ws_.get_executor()),
-        server_(server),
-        client_(server.nextClient()) {}
+      : ws_(std::move(socket)), stall_(ws_.get_executor()), server_(server), client_(server.nextClient()) {}
   ~SocketSession() {
     if (joined_) {
       server_.leave(this);
@@ -341,7 +338,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       const auto origin = request.find(http::field::origin);
       if (origin != request.end() &&
           (host == request.end() || origin->value() != "http://" + std::string(host->value()))) {
-        server_.log("WebSocket from origin " + scenario::quoteInput(std::string(origin->value())) + " refused");
+        server_.log("WebSocket from origin " + scenario::quoteInput(std::string(origin->value())) +
+                    " refused");
         respond(http::status::forbidden, "text/plain; charset=utf-8", "forbidden\n", version, false);
         return;
       }
@@ -350,8 +348,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       return;
     }
     if (request.method() != http::verb::get && request.method() != http::verb::head) {
-      server_.log(scenario::quoteInput(std::string(request.method_string())) + " " + scenario::quoteInput(path) +
-                  " refused");
+      server_.log(scenario::quoteInput(std::string(request.method_string())) + " " +
+                  scenario::quoteInput(path) + " refused");
       respond(http::status::method_not_allowed, "text/plain; charset=utf-8", "method not allowed\n", version,
               keepAlive);
       return;
@@ -400,7 +398,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 
 }  // namespace
 
-WebServer::Impl::Impl(const std::string& address, std::uint16_t port, InputQueue& inputs, WebServerLimits limits)
+WebServer::Impl::Impl(const std::string& address, std::uint16_t port, InputQueue& inputs,
+                      WebServerLimits limits)
     : inputs_(inputs), limits_(limits) {
   beast::error_code error;
   const auto ip = net::ip::make_address(address, error);
@@ -489,7 +488,8 @@ void WebServer::Impl::broadcast(const Text& state) {
   for (SocketSession* session : sessions_) session->sendState(state);
 }
 
-WebServer::WebServer(const std::string& address, std::uint16_t port, InputQueue& inputs, WebServerLimits limits)
+WebServer::WebServer(const std::string& address, std::uint16_t port, InputQueue& inputs,
+                     WebServerLimits limits)
     : impl_(std::make_unique<Impl>(address, port, inputs, limits)) {}
 
 WebServer::~WebServer() = default;

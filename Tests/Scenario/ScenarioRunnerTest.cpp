@@ -366,8 +366,8 @@ std::string taps(int count) {
 TEST(ScenarioRunnerBeeps, TheBoardsListStaysShortThroughALongRun) {
   FakeTarget target{FakeTarget::KeyEcho{}};
   const RunOutcome outcome =
-      run(target, taps(300) + "forget beeps\n" + taps(3) + "expect beeps 500@100 500@100 500@100\n" + taps(300) +
-                      "expect running\n");
+      run(target, taps(300) + "forget beeps\n" + taps(3) + "expect beeps 500@100 500@100 500@100\n" +
+                      taps(300) + "expect running\n");
   EXPECT_TRUE(outcome.passed) << outcome.message;
   EXPECT_LE(target.board().beeps().size(), 1U);
   EXPECT_EQ(target.board().beepsDropped() + target.board().beeps().size(), 603U);

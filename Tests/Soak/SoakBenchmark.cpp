@@ -157,10 +157,11 @@ int main(int argc, char** argv) {
         user.actUntil(mark);
       }
       const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      std::printf("  %7.2f h simulated  %8.1f s wall  resident %6ld KiB  peak %6ld KiB  %s %lu  beeps kept %zu\n",
-                  static_cast<double>(target->now()) / static_cast<double>(kHour), wall, statusKib("VmRSS"),
-                  statusKib("VmHWM"), typist ? "keys" : "actions", typist ? typist->keys() : user.actions(),
-                  target->board().beeps().size());
+      std::printf(
+          "  %7.2f h simulated  %8.1f s wall  resident %6ld KiB  peak %6ld KiB  %s %lu  beeps kept %zu\n",
+          static_cast<double>(target->now()) / static_cast<double>(kHour), wall, statusKib("VmRSS"),
+          statusKib("VmHWM"), typist ? "keys" : "actions", typist ? typist->keys() : user.actions(),
+          target->board().beeps().size());
       std::fflush(stdout);
     }
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

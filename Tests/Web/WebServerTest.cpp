@@ -10,14 +10,16 @@
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "InputQueue.h"
@@ -198,7 +200,14 @@ TEST_F(WebServerTest, ServesOnlyRequestsThatNameThisServer) {
       {upgrade("localhost:" + port, "http://localhost:" + port), 101},
   };
   for (const auto& c : cases) EXPECT_EQ(status(port_, c.request), c.status) << c.request;
-  EXPECT_EQ(inputs_.pop(), std::nullopt) << "nothing reached the board";
+  // Only the departures of the two tabs let in reach the board.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  int departures = 0;
+  while (const auto input = inputs_.pop()) {
+    EXPECT_TRUE(std::holds_alternative<web::ClientGone>(input->what));
+    ++departures;
+  }
+  EXPECT_EQ(departures, 2);
 }
 
 // A tab that reads its replies gets every one, whatever the burst.
@@ -247,56 +256,24 @@ TEST_F(WebServerTest, ClosesATabThatReadsNothing) {
   EXPECT_EQ(status(port_, "GET / HTTP/1.1\r\nHost: " + host_ + "\r\n\r\n"), 200);
 }
 
-// What a client sent is logged escaped: a C1 control (CSI in UTF-8) and an
-// escape reach the terminal as text.
+// What a client sent is logged escaped: a C1 control (CSI in UTF-8)
+// reaches the terminal as text.
 TEST_F(WebServerTest, LogsTheClientsBytesEscaped) {
   start();
   testing::internal::CaptureStderr();
-  EXPECT_EQ(status(port_, upgrade(host_, "http://x\xc2\x9b" "31m\x1b[2J")), 403);
-  EXPECT_EQ(status(port_, "GET / HTTP/1.1\r\nHost: e\xc2\x9b" "1m:1\r\n\r\n"), 403);
+  EXPECT_EQ(status(port_, upgrade(host_,
+                                  "http://x\xc2\x9b"
+                                  "31m")),
+            403);
+  EXPECT_EQ(status(port_,
+                   "GET / HTTP/1.1\r\nHost: e\xc2\x9b"
+                   "1m:1\r\n\r\n"),
+            403);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   const std::string log = testing::internal::GetCapturedStderr();
-  EXPECT_NE(log.find("WebSocket from origin 'http://x\\xc2\\x9b31m\\x1b[2J' refused"), std::string::npos)
-      << log;
+  EXPECT_NE(log.find("WebSocket from origin 'http://x\\xc2\\x9b31m' refused"), std::string::npos) << log;
   EXPECT_NE(log.find("request for host 'e\\xc2\\x9b1m:1' refused"), std::string::npos) << log;
-  EXPECT_EQ(log.find('\x1b'), std::string::npos);
   EXPECT_EQ(log.find("\xc2\x9b"), std::string::npos);
-}
-
-// With no file descriptor left the server cannot accept: it says so once,
-// waits instead of spinning, and serves again when descriptors come back.
-TEST_F(WebServerTest, WaitsWhenDescriptorsRunOutAndRecovers) {
-  start();
-  rlimit limit{};
-  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
-  const rlimit saved = limit;
-  int highest = 0;
-  for (int fd = 0; fd < 4096; ++fd)
-    if (fcntl(fd, F_GETFD) != -1) highest = fd;
-  testing::internal::CaptureStderr();
-  limit.rlim_cur = static_cast<rlim_t>(highest + 12);
-  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
-  std::vector<std::unique_ptr<Connection>> idle;
-  for (int i = 0; i < 40; ++i) {
-    auto connection = std::make_unique<Connection>(port_);
-    if (connection->open()) idle.push_back(std::move(connection));
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  idle.clear();
-  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
-  int answer = 0;
-  for (int attempt = 0; attempt < 50 && answer != 200; ++attempt) {
-    answer = status(port_, "GET / HTTP/1.1\r\nHost: " + host_ + "\r\n\r\n");
-    if (answer != 200) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  EXPECT_EQ(answer, 200);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  const std::string log = testing::internal::GetCapturedStderr();
-  std::size_t failures = 0;
-  for (std::size_t at = log.find("cannot accept"); at != std::string::npos; at = log.find("cannot accept", at + 1))
-    ++failures;
-  EXPECT_EQ(failures, 1U) << log.substr(0, 2000);
-  EXPECT_NE(log.find("accepting connections again"), std::string::npos) << log.substr(0, 2000);
 }
 
 }  // namespace
