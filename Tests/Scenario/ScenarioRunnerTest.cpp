@@ -383,7 +383,8 @@ TEST(ScenarioRunnerBeeps, AFailedExpectationIsCutShort) {
   ASSERT_FALSE(outcome.passed);
   EXPECT_LT(outcome.message.size(), 400U) << outcome.message;
   EXPECT_NE(outcome.message.find("expected beeps 500@100 500@100"), std::string::npos) << outcome.message;
-  EXPECT_NE(outcome.message.find("... (1000 beeps), got 500@100 500@100"), std::string::npos) << outcome.message;
+  EXPECT_NE(outcome.message.find("... (1000 beeps), got 500@100 500@100"), std::string::npos)
+      << outcome.message;
   EXPECT_NE(outcome.message.find("... (20 beeps) at t="), std::string::npos) << outcome.message;
 }
 
