@@ -9,6 +9,14 @@ if(TARGET web_board)
   gtest_discover_tests(web_tests NO_PRETTY_VALUES TEST_PREFIX "web." DISCOVERY_TIMEOUT 60)
 endif()
 
+# The server itself on loopback: raw HTTP requests and WebSocket frames.
+if(TARGET web_ui)
+  add_executable(web_server_tests ${CMAKE_CURRENT_LIST_DIR}/../Web/WebServerTest.cpp)
+  target_link_libraries(web_server_tests PRIVATE web_ui GTest::gtest_main)
+  target_compile_options(web_server_tests PRIVATE ${PROJECT_WARNINGS})
+  gtest_discover_tests(web_server_tests NO_PRETTY_VALUES TEST_PREFIX "web." DISCOVERY_TIMEOUT 60)
+endif()
+
 find_program(CALC_NODE node)
 if(TARGET calcsim AND CALC_NODE)
   set(browser_test ${CMAKE_CURRENT_LIST_DIR}/../Web/board.test.js)
