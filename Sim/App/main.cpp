@@ -1,6 +1,7 @@
 // calcsim: runs the calculator firmware on the virtual board, either live in
 // the terminal or through scenario files.
 #include <algorithm>
+#include <boost/version.hpp>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -21,12 +22,29 @@
 #include "TerminalUi.h"
 #include "Version.h"
 #include "WebUi.h"
+#ifdef CALCSIM_HAVE_EMULATOR
+#include "LibraryVersions.h"
+#endif
 
 namespace {
 
 int refuse(const std::string& message) {
   std::cerr << "calcsim: " << message << "\ntry 'calcsim --help'\n";
   return scenario::kRefused;
+}
+
+// The libraries calcsim runs with, one a line: Unicorn as loaded now.
+std::string libraryVersions() {
+  std::string text;
+#ifdef CALCSIM_HAVE_EMULATOR
+  text += "Unicorn " + emu::unicornVersion() + "\n";
+#endif
+  text += "Boost " + std::to_string(BOOST_VERSION / 100000) + "." +
+          std::to_string(BOOST_VERSION / 100 % 1000) + "." + std::to_string(BOOST_VERSION % 100) + "\n";
+#ifdef CALCSIM_HAVE_EMULATOR
+  text += "libelf " + emu::elfutilsVersion() + "\n";
+#endif
+  return text;
 }
 
 std::string fileName(const std::string& path) {
@@ -118,7 +136,7 @@ int runCommand(const std::vector<std::string>& args) {
     return 0;
   }
   if (options.mode == calcsim::AppOptions::Mode::Version) {
-    std::cout << "calcsim " << calcsim::version() << '\n';
+    std::cout << "calcsim " << calcsim::version() << '\n' << libraryVersions();
     return 0;
   }
   if (const std::string problem = calcsim::outputPathProblem(options); !problem.empty())
