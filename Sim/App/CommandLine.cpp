@@ -10,6 +10,7 @@ namespace calcsim {
 const char* usageText() {
   return R"(usage: calcsim [OPTIONS] run FILE...
        calcsim [--image ELF [--stats] [--gdb [ADDR:]PORT]] [--tick-start MS] [--vcd FILE] [--wav FILE]
+       calcsim --image ELF [--coverage FILE.info] [--profile FILE] [--perfetto FILE.json] run FILE...
        calcsim [--image ELF] [--tick-start MS] [--vcd FILE] [--wav FILE] --web [ADDR:]PORT
        calcsim --help | --version
 
@@ -35,6 +36,18 @@ options:
                 127.0.0.1 unless ADDR is given; port 0 takes a free one. The
                 processor is held before its first instruction until the
                 debugger resumes it; virtual time stands still while held
+  --coverage FILE.info
+                with --image: write an LCOV tracefile of what the image ran
+                (lines, functions with their inlined instances, conditional
+                branches) over all the runs, for genhtml
+  --profile FILE
+                with --image: write the runs' modelled cycles as collapsed
+                stacks (flamegraph.pl, speedscope), inlined functions kept,
+                handlers as roots; print the ten costliest functions
+  --perfetto FILE.json
+                with --image: write a trace-event file (ui.perfetto.dev,
+                chrome://tracing): handlers, screen calls, the service
+                tick's cycles, inputs, displays and beeps
   --tick-start MS
                 start the chip's millisecond counter at MS (0 to 4294967295)
                 instead of 0, e.g. 4294960000 to cross its wrap after 49.7
@@ -94,7 +107,7 @@ namespace {
 
 // The name of an option with a value (--vcd FILE, --vcd=FILE), else null.
 const char* fileOption(const std::string& arg) {
-  for (const char* name : {"vcd", "wav", "junit", "web", "snapshot"}) {
+  for (const char* name : {"vcd", "wav", "junit", "web", "snapshot", "coverage", "profile", "perfetto"}) {
     const std::string option = std::string("--") + name;
     if (arg == option || arg.rfind(option + "=", 0) == 0) return name;
   }
@@ -131,11 +144,14 @@ std::variant<AppOptions, std::string> parseCommandLine(const std::vector<std::st
         if (separate && i + 1 == args.size())
           return arg + (std::string(file) == "web" ? " needs [ADDR:]PORT" : " needs a file name");
         const std::string name = file;
-        std::string& path = name == "vcd"     ? options.vcd
-                            : name == "wav"   ? options.wav
-                            : name == "junit" ? options.junit
-                            : name == "web"   ? options.web
-                                              : options.snapshot;
+        std::string& path = name == "vcd"        ? options.vcd
+                            : name == "wav"      ? options.wav
+                            : name == "junit"    ? options.junit
+                            : name == "web"      ? options.web
+                            : name == "coverage" ? options.coverage
+                            : name == "profile"  ? options.profile
+                            : name == "perfetto" ? options.perfetto
+                                                 : options.snapshot;
         path = separate ? args[++i] : arg.substr(arg.find('=') + 1);
         if (path.empty()) return "--" + name + (name == "web" ? " needs [ADDR:]PORT" : " needs a file name");
       } else if (arg == "--tick-start" || arg.rfind("--tick-start=", 0) == 0) {
@@ -180,6 +196,12 @@ std::variant<AppOptions, std::string> parseCommandLine(const std::vector<std::st
   }
   if (options.stats && options.image.empty()) {
     return std::string("--stats measures the flash image: give it with --image ELF");
+  }
+  for (const auto& [given, option] :
+       {std::pair{&options.coverage, "--coverage"}, std::pair{&options.profile, "--profile"},
+        std::pair{&options.perfetto, "--perfetto"}}) {
+    if (!given->empty() && options.image.empty())
+      return std::string(option) + " follows the flash image as it runs: give it with --image ELF";
   }
   if (!options.gdb.empty() && options.image.empty()) {
     return std::string("--gdb debugs the flash image: give it with --image ELF");
@@ -232,6 +254,9 @@ std::string outputPathProblem(const AppOptions& options) {
   if (!options.wav.empty()) outputs.emplace_back("--wav", options.wav);
   if (!options.junit.empty()) outputs.emplace_back("--junit", options.junit);
   if (!options.snapshot.empty()) outputs.emplace_back("--snapshot", options.snapshot);
+  if (!options.coverage.empty()) outputs.emplace_back("--coverage", options.coverage);
+  if (!options.profile.empty()) outputs.emplace_back("--profile", options.profile);
+  if (!options.perfetto.empty()) outputs.emplace_back("--perfetto", options.perfetto);
   std::vector<std::pair<std::string, std::string>> inputs;
   if (!options.image.empty()) inputs.emplace_back("the flash image", options.image);
   for (const std::string& file : options.files) inputs.emplace_back("the scenario file", file);

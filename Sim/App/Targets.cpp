@@ -14,6 +14,7 @@
 #ifdef CALCSIM_HAVE_EMULATOR
 #include "DebuggedTarget.h"
 #include "ElfImage.h"
+#include "ExecutionOutputs.h"
 #include "ImageTarget.h"
 #endif
 
@@ -101,7 +102,7 @@ void attachRecorders(RecordingTarget& target, const AppOptions& options,
 }  // namespace
 
 std::variant<scenario::TargetFactory, std::string> makeTargetFactory(
-    const AppOptions& options, const std::shared_ptr<bool>& recordingFailed) {
+    const AppOptions& options, const std::shared_ptr<bool>& recordingFailed, ExecutionOutputs* outputs) {
   // The command line is checked before any file is read.
 #ifdef CALCSIM_HAVE_EMULATOR
   if (!options.gdb.empty()) {
@@ -128,10 +129,22 @@ std::variant<scenario::TargetFactory, std::string> makeTargetFactory(
     }
 #endif
   }
+  auto runs = std::make_shared<std::size_t>(0);
   return scenario::TargetFactory(
-      [options, recordingFailed](const sim::TargetOptions& targetOptions) -> std::unique_ptr<sim::Target> {
+      [options, recordingFailed, outputs,
+       runs](const sim::TargetOptions& targetOptions) -> std::unique_ptr<sim::Target> {
         sim::TargetOptions bare = targetOptions;
         bare.statistics = options.stats;
+#ifdef CALCSIM_HAVE_EMULATOR
+        // Files run in their order, one target each.
+        if (outputs != nullptr) {
+          const std::size_t run = (*runs)++;
+          bare.tracer = outputs->startRun(run < options.files.size() ? options.files[run] : "live");
+        }
+#else
+        (void)outputs;
+        (void)runs;
+#endif
         auto target = std::make_unique<RecordingTarget>(makeBareTarget(bare, options), recordingFailed);
         attachRecorders(*target, options, recordingFailed);
         return target;

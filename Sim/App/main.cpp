@@ -23,6 +23,7 @@
 #include "Version.h"
 #include "WebUi.h"
 #ifdef CALCSIM_HAVE_EMULATOR
+#include "ExecutionOutputs.h"
 #include "LibraryVersions.h"
 #endif
 
@@ -83,7 +84,8 @@ int runLive(const scenario::TargetFactory& makeTarget, const calcsim::AppOptions
   }
 }
 
-int runFiles(const scenario::TargetFactory& makeTarget, const calcsim::AppOptions& options) {
+int runFiles(const scenario::TargetFactory& makeTarget, const calcsim::AppOptions& options,
+             calcsim::ExecutionOutputs* outputs) {
   std::ofstream junit;
   if (!options.junit.empty()) {
     junit.open(options.junit, std::ios::binary | std::ios::trunc);
@@ -95,6 +97,14 @@ int runFiles(const scenario::TargetFactory& makeTarget, const calcsim::AppOption
       options.traceEveryMs ? scenario::TraceDetail::EveryMs : scenario::TraceDetail::Settled;
   settings.recording = options.trace || !options.vcd.empty() || !options.wav.empty();
   settings.tickStartMs = options.tickStartMs;
+#ifdef CALCSIM_HAVE_EMULATOR
+  if (outputs != nullptr && !options.perfetto.empty())
+    settings.traceListener = [outputs](board::TimeUs time, const std::string& text) {
+      outputs->traced(time, text);
+    };
+#else
+  (void)outputs;
+#endif
   std::vector<scenario::FileResult> results;
   int code = scenario::runScenarioFiles(options.files, makeTarget, settings, std::cout, std::cerr, &results);
   if (!options.junit.empty()) {
@@ -142,19 +152,36 @@ int runCommand(const std::vector<std::string>& args) {
   if (const std::string problem = calcsim::outputPathProblem(options); !problem.empty())
     return refuse(problem);
   const auto recordingFailed = std::make_shared<bool>(false);
-  const auto factory = calcsim::makeTargetFactory(options, recordingFailed);
+  // Coverage and profiles outlive every target they follow.
+  calcsim::ExecutionOutputs* outputs = nullptr;
+#ifdef CALCSIM_HAVE_EMULATOR
+  std::unique_ptr<calcsim::ExecutionOutputs> ownedOutputs;
+  if (!options.image.empty()) {
+    try {
+      ownedOutputs = calcsim::ExecutionOutputs::create(options);
+      outputs = ownedOutputs.get();
+    } catch (const std::exception&) {
+      // makeTargetFactory says what is wrong with the file.
+    }
+  }
+#endif
+  const auto factory = calcsim::makeTargetFactory(options, recordingFailed, outputs);
   if (const auto* message = std::get_if<std::string>(&factory)) {
     std::cerr << "calcsim: " << *message << '\n';
     return scenario::kRefused;
   }
   const scenario::TargetFactory& makeTarget = std::get<scenario::TargetFactory>(factory);
 
-  int code = options.mode == calcsim::AppOptions::Mode::Run   ? runFiles(makeTarget, options)
+  int code = options.mode == calcsim::AppOptions::Mode::Run   ? runFiles(makeTarget, options, outputs)
              : options.mode == calcsim::AppOptions::Mode::Web ? runWeb(makeTarget, options)
                                                               : runLive(makeTarget, options);
   // A recording that could not be completed is not a successful run, nor
   // is a trace or summary lost on a full disk or a closed pipe.
   if (*recordingFailed) code = std::max(code, int{scenario::kNotRun});
+#ifdef CALCSIM_HAVE_EMULATOR
+  if (outputs != nullptr && !outputs->finish(std::cout, std::cerr))
+    code = std::max(code, int{scenario::kNotRun});
+#endif
   if (!std::cout.flush()) {
     std::cerr << "calcsim: could not write the standard output completely\n";
     code = std::max(code, int{scenario::kNotRun});

@@ -12,6 +12,7 @@
 
 namespace emu {
 class ExceptionTrace;
+class ExecutionTracer;
 }  // namespace emu
 
 namespace sim {
@@ -25,6 +26,9 @@ struct TargetOptions {
   // The chip's exception trace (every handler's entry and exit, with its
   // time) keeps this many of the last events; 0: no trace, at no cost.
   std::size_t exceptionTrace = 0;
+  // The image: follows every block and exception (coverage, profiles);
+  // null: no tracing hook is installed.
+  emu::ExecutionTracer* tracer = nullptr;
 };
 
 class Target {
