@@ -41,6 +41,7 @@ if(CALC_ARM_GCC)
   emulator_test_image(exceptions.elf LINKED SOURCES startup.c exceptions.c)
   emulator_test_image(sleep.elf LINKED SOURCES startup.c sleep.c)
   emulator_test_image(timing.elf LINKED SOURCES startup.c timing.c)
+  emulator_test_image(branches.elf LINKED SOURCES startup.c branches.S)
   foreach(fault RANGE 1 10)
     emulator_test_image(fault${fault}.elf LINKED SOURCES startup.c faults.c OPTIONS -DFAULT=${fault})
   endforeach()
@@ -58,7 +59,9 @@ if(CALC_ARM_GCC)
 endif()
 
 add_executable(emulator_tests
+    ${CMAKE_CURRENT_LIST_DIR}/../Emulator/EmulatorCoverageTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../Emulator/EmulatorLoadTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../Emulator/EmulatorProfileTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../Emulator/EmulatorModelsTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../Emulator/EmulatorProcessorTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../Emulator/EmulatorThumbCodeTest.cpp
@@ -66,13 +69,14 @@ add_executable(emulator_tests
     ${CMAKE_CURRENT_LIST_DIR}/../Emulator/EmulatorStatisticsTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../Emulator/EmulatorFirmwareTest.cpp)
 target_include_directories(emulator_tests PRIVATE ${EMULATOR_IMAGE_SOURCES})
-target_link_libraries(emulator_tests PRIVATE emulator GTest::gtest_main)
+target_link_libraries(emulator_tests PRIVATE emulator scenario GTest::gtest_main)
 target_compile_options(emulator_tests PRIVATE ${PROJECT_WARNINGS})
 # Built the same way as in the image, for the bit-exact comparison.
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/../Emulator/EmulatorProcessorTest.cpp
                             PROPERTIES COMPILE_OPTIONS -ffp-contract=off)
 target_compile_definitions(emulator_tests PRIVATE EMULATOR_TEST_IMAGES="${EMULATOR_IMAGE_DIR}"
-                                                  CALC_FIRMWARE_ELF="${CALC_FIRMWARE_ELF}")
+                                                  CALC_FIRMWARE_ELF="${CALC_FIRMWARE_ELF}"
+                                                  CALC_SCENARIOS="${CMAKE_SOURCE_DIR}/Scenarios")
 if(TARGET emulator_test_images)
   add_dependencies(emulator_tests emulator_test_images)
 endif()
