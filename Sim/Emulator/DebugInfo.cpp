@@ -169,7 +169,10 @@ std::vector<std::string> DebugInfo::frames(std::uint32_t address) const {
           names.clear();  // a function's body: its frames start here
           names.push_back(dieName(&child));
         } else if (tag == DW_TAG_inlined_subroutine) {
-          names.push_back(dieName(&child));
+          // A function inlined into its own out-of-line copy (a clone GCC
+          // split off) is one frame.
+          std::string name = dieName(&child);
+          if (names.empty() || names.back() != name) names.push_back(std::move(name));
         }
         if (tag == DW_TAG_namespace || tag == DW_TAG_class_type || tag == DW_TAG_structure_type) {
           // Types and namespaces hold code only through their member functions.

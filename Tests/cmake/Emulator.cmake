@@ -104,3 +104,31 @@ if(TARGET calcsim)
     TIMEOUT 600 SKIP_RETURN_CODE 77
     PASS_REGULAR_EXPRESSION "passed on image.*\nservice tick: instructions min [0-9]+ median [0-9]+ max [0-9]+\nservice tick: cycles min [0-9]+ median [0-9]+ max [0-9]+ \\([0-9.]+ % of the 1 ms budget\\)\n[0-9.]+ simulated seconds per wall second\n")
 endif()
+
+# calcsim --coverage, --profile and --perfetto on the image: the three files
+# are written, genhtml turns the tracefile into HTML without a warning, the
+# trace-event file parses as JSON, and the costliest functions are printed.
+find_program(CALC_GENHTML genhtml)
+find_program(CALC_PYTHON python3)
+if(TARGET calcsim AND CALC_GENHTML AND CALC_PYTHON)
+  add_test(NAME emulator.cli.coverage_profile_html
+           COMMAND sh -c [[
+             test -f "$1" || { echo "skipped: no flash image at $1"; exit 77; }
+             out="$(mktemp -d)" && trap 'rm -rf "$out"' EXIT
+             "$0" --image "$1" --coverage "$out/run.info" --profile "$out/run.folded" --perfetto "$out/run.json" \
+               run "$2" >"$out/stdout" || { cat "$out/stdout"; exit 1; }
+             cat "$out/stdout"
+             grep -q '^SF:.*/Core/Src/main.cpp$' "$out/run.info" || { echo "no record of Core/Src/main.cpp"; exit 1; }
+             grep -q '^BRDA:' "$out/run.info" || { echo "no branch records"; exit 1; }
+             "$3" --quiet --branch-coverage -o "$out/html" "$out/run.info" 2>"$out/genhtml.err"
+             test -s "$out/genhtml.err" && { echo "genhtml warned:"; cat "$out/genhtml.err"; exit 1; }
+             test -f "$out/html/index.html" || { echo "no index.html"; exit 1; }
+             grep -q '^Reset_Handler;main;runScreen;CalcScreen' "$out/run.folded" || { echo "no inlined screens"; exit 1; }
+             "$4" -c 'import json,sys; t=json.load(open(sys.argv[1])); assert {e["ph"] for e in t["traceEvents"]} >= {"M","X","C","i"}' "$out/run.json"
+             echo "html written"]]
+                   $<TARGET_FILE:calcsim> ${CALC_FIRMWARE_ELF} ${CMAKE_SOURCE_DIR}/Scenarios/hexadecimal.scn
+                   ${CALC_GENHTML} ${CALC_PYTHON})
+  set_tests_properties(emulator.cli.coverage_profile_html PROPERTIES
+    TIMEOUT 600 SKIP_RETURN_CODE 77
+    PASS_REGULAR_EXPRESSION "costliest functions \\(modelled cycles, [0-9]+ in all\\):.*html written")
+endif()
