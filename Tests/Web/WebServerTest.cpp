@@ -234,31 +234,34 @@ TEST_F(WebServerTest, AcksEveryMessageOfABurst) {
 }
 
 // A tab that sends and never reads is closed once the server's writes to it
-// stand still; the server keeps serving others.
+// stand still; the server keeps serving others. The board's states are large
+// here, so that the connection's buffers (which the kernel lets grow to
+// megabytes) fill within a second however slowly the machine runs.
 TEST_F(WebServerTest, ClosesATabThatReadsNothing) {
   start(web::WebServerLimits{std::chrono::milliseconds(300)});
   auto deaf = tab(4096);
-  const std::string burst = [] {
-    std::string bytes;
-    for (int i = 0; i < 200; ++i) bytes += textFrame("pause on");
-    return bytes;
-  }();
+  const std::string message = textFrame("pause on");
+  const std::string state = "{\"type\":\"state\",\"pad\":\"" + std::string(256 * 1024, 'x') + "\"}";
+  testing::internal::CaptureStderr();
   bool closed = false;
   const auto end = Clock::now() + std::chrono::seconds(20);
   while (!closed && Clock::now() < end) {
+    server_->publish(state);
     pollfd watched{deaf->fd(), POLLOUT, 0};
-    poll(&watched, 1, 50);
-    if ((watched.revents & (POLLERR | POLLHUP)) != 0) {
-      closed = true;
-    } else if ((watched.revents & POLLOUT) != 0 &&
-               ::send(deaf->fd(), burst.data(), burst.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0 &&
-               errno != EAGAIN && errno != EWOULDBLOCK) {
+    poll(&watched, 1, 0);
+    if ((watched.revents & (POLLERR | POLLHUP)) != 0 ||
+        (::send(deaf->fd(), message.data(), message.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0 &&
+         errno != EAGAIN && errno != EWOULDBLOCK)) {
       closed = true;
     }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     while (inputs_.pop()) {
     }
   }
+  const std::string log = testing::internal::GetCapturedStderr();
   EXPECT_TRUE(closed);
+  EXPECT_NE(log.find("reads nothing (nothing taken for 300 ms): connection closed"), std::string::npos)
+      << log;
   EXPECT_EQ(status(port_, "GET / HTTP/1.1\r\nHost: " + host_ + "\r\n\r\n"), 200);
 }
 
