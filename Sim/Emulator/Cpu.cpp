@@ -393,7 +393,8 @@ void Cpu::busWrite(std::uint32_t address, unsigned size, std::uint32_t value) {
     }
     chargeBusAccess(address);
     busConfigurationWritten(address);
-    updateDeadline();
+    // The keypad scan's and the refresh's pin writes start nothing timed.
+    if (Stm32f411::writeMaySchedule(address)) updateDeadline();
   } catch (const AccessError& error) {
     accessFault(error.what(), address, size, true);
   } catch (const std::exception& error) {
