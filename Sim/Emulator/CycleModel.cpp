@@ -139,12 +139,15 @@ Timing wide(std::uint16_t hw1, std::uint16_t hw2, std::uint32_t pc) {
 }  // namespace
 
 CycleModel::LineCache::LineCache(std::size_t capacity, std::size_t lines)
-    : capacity_(capacity), lastUse_(lines, 0), log_(std::max<std::size_t>(4 * capacity, 1024)) {}
+    : capacity_(capacity),
+      lastUse_(lines, 0),
+      log_(std::max<std::size_t>(4 * capacity, 1024)),
+      logSize_(log_.size()) {}
 
 bool CycleModel::LineCache::useSlowly(std::uint32_t line) {
   const bool held = lastUse_[line] != 0;
   if (!held) makeRoom();
-  if (end_ == log_.size()) compact();
+  if (end_ == logSize_) compact();
   lastUse_[line] = ++time_;
   log_[end_++] = Use{line, time_};
   return held;
@@ -282,10 +285,18 @@ inline std::uint32_t CycleModel::fetchStalls(const Decoded& block, bool sequenti
     const bool cached = instructionCacheOn_ && instructionCache_.use(line);
     if (!cached && !(sequential && prefetch_ && line == bufferLine_ + 1)) stalls += latency_;
   }
-  // The block's further lines follow on from the one before.
-  for (++line; line <= block.lastLine; ++line) {
-    const bool cached = instructionCacheOn_ && instructionCache_.use(line);
-    if (!cached && !prefetch_) stalls += latency_;
+  // The block's further lines follow on from the one before; behind the
+  // prefetch buffer they cost nothing, but the cache still sees them.
+  if (block.lastLine != line) {
+    if (prefetch_) {
+      if (instructionCacheOn_) {
+        for (++line; line <= block.lastLine; ++line) instructionCache_.use(line);
+      }
+    } else {
+      for (++line; line <= block.lastLine; ++line) {
+        if (!(instructionCacheOn_ && instructionCache_.use(line))) stalls += latency_;
+      }
+    }
   }
   bufferLine_ = block.lastLine;
   return stalls;

@@ -107,7 +107,7 @@ class CycleModel {
     // brings the line in, in place of the least recent when full.
     bool use(std::uint32_t line) {
       const std::uint32_t last = lastUse_[line];
-      if (last == 0 || end_ == log_.size()) return useSlowly(line);
+      if (last == 0 || end_ == logSize_) return useSlowly(line);
       const std::uint32_t now = ++time_;
       lastUse_[line] = now;
       log_[end_++] = Use{line, now};
@@ -131,6 +131,7 @@ class CycleModel {
     std::uint32_t time_ = 0;
     std::vector<std::uint32_t> lastUse_;  // per flash line: the time of its last use, 0 when not held
     std::vector<Use> log_;                // uses from begin_ to end_, oldest first
+    std::size_t logSize_;                 // its fixed size
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
   };
