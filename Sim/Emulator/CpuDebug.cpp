@@ -140,6 +140,14 @@ void Cpu::setDebugRegister(int id, std::uint64_t value) {
 }
 
 void Cpu::codeChanged(std::uint32_t address, std::uint32_t size) {
+  dropTranslations(address, size);
+  // What the timing and the loop finder learnt from the code before is
+  // learnt again.
+  cycles_.codeChanged();
+  loops_.codeChanged();
+}
+
+void Cpu::dropTranslations(std::uint32_t address, std::uint32_t size) {
   uc_ctl_remove_cache(uc_, std::uint64_t{address}, std::uint64_t{address} + size);
   if (kFlash.contains(address)) {
     const std::uint32_t alias = address - kFlash.base + kFlashAlias.base;
@@ -185,7 +193,7 @@ void Cpu::followInstructions(bool on) {
 
 void Cpu::forgetTranslations() {
   // Not a whole flush: Unicorn clears its entire code buffer for that.
-  for (const Region& code : {kFlash, kFlashAlias, kSram}) codeChanged(code.base, code.size);
+  for (const Region& code : {kFlash, kFlashAlias, kSram}) dropTranslations(code.base, code.size);
 }
 
 void Cpu::beginDebugRun() {
