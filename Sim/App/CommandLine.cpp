@@ -45,9 +45,9 @@ options:
                 stacks (flamegraph.pl, speedscope), inlined functions kept,
                 handlers as roots; print the ten costliest functions
   --perfetto FILE.json
-                with --image: write a trace-event file (ui.perfetto.dev,
-                chrome://tracing): handlers, screen calls, the service
-                tick's cycles, inputs, displays and beeps
+                with --image and run: write a trace-event file
+                (ui.perfetto.dev, chrome://tracing): handlers, screen calls,
+                the service tick's cycles, inputs, displays and beeps
   --tick-start MS
                 start the chip's millisecond counter at MS (0 to 4294967295)
                 instead of 0, e.g. 4294960000 to cross its wrap after 49.7
@@ -216,6 +216,10 @@ std::variant<AppOptions, std::string> parseCommandLine(const std::vector<std::st
   }
   if (!options.snapshot.empty() && options.files.size() > 1) {
     return std::string("--snapshot pictures one run: give a single scenario file");
+  }
+  if (options.mode != AppOptions::Mode::Run && !options.perfetto.empty()) {
+    // A timeline grows with the run: a live session has no end to size it by.
+    return std::string("--perfetto goes with run (calcsim --image ELF --perfetto FILE.json run FILE...)");
   }
   if (options.mode != AppOptions::Mode::Run && options.trace) {
     return std::string("--trace goes with run (calcsim --trace run FILE...)");

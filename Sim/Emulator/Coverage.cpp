@@ -112,12 +112,6 @@ std::unordered_map<std::uint32_t, std::uint64_t> Coverage::instructionCounts() c
   return counts;
 }
 
-std::uint64_t Coverage::instructionCount(std::uint32_t address) const {
-  const auto counts = instructionCounts();
-  const auto found = counts.find(address);
-  return found == counts.end() ? 0 : found->second;
-}
-
 void Coverage::writeLcov(std::ostream& out, const std::string& testName) const {
   const auto counts = instructionCounts();
   const auto countAt = [&counts](std::uint32_t address) -> std::uint64_t {

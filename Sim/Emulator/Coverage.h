@@ -39,8 +39,6 @@ class Coverage final : public ExecutionTracer {
   void onExceptionEntry(int exception, std::uint64_t cycles) override;
   void onExceptionReturn(int exception, std::uint64_t cycles) override;
 
-  // How often the instruction at `address` ran.
-  std::uint64_t instructionCount(std::uint32_t address) const;
   void writeLcov(std::ostream& out, const std::string& testName = {}) const;
 
   // A conditional branch, decoded from its encoding.
