@@ -1,9 +1,10 @@
 #include "Profile.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
-#include <regex>
 #include <sstream>
+#include <string_view>
 
 #include "CycleModel.h"
 #include "Soc/ExceptionController.h"
@@ -19,8 +20,11 @@ std::uint64_t key(std::uint32_t high, std::uint32_t low) {
 
 // A screen of the calculator: HelloScreen, CalcScreen, MenuScreen.
 bool isScreen(const std::string& name) {
-  static const std::regex screen("[A-Z][A-Za-z0-9]*Screen");
-  return std::regex_match(name, screen);
+  constexpr std::string_view kSuffix = "Screen";
+  if (name.size() <= kSuffix.size() || name[0] < 'A' || name[0] > 'Z') return false;
+  if (name.compare(name.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0) return false;
+  return std::all_of(name.begin(), name.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
 }
 
 }  // namespace
