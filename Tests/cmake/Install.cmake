@@ -16,3 +16,9 @@ add_test(NAME install.completion
                  ${CMAKE_SOURCE_DIR}/Sim/App/calcsim.bash-completion ${CMAKE_SOURCE_DIR}/Scenarios)
 set_tests_properties(install.completion PROPERTIES
   PASS_REGULAR_EXPRESSION "^--trace --trace-every-ms\nrun\ngreeting.scn\n$")
+
+# Every option in calcsim --help is in the manual page and the completion.
+add_test(NAME install.options-documented
+         COMMAND ${CMAKE_COMMAND} -DCALCSIM=$<TARGET_FILE:calcsim> -DMANPAGE=${CMAKE_SOURCE_DIR}/Sim/App/calcsim.1
+                 -DCOMPLETION=${CMAKE_SOURCE_DIR}/Sim/App/calcsim.bash-completion
+                 -P ${CMAKE_CURRENT_LIST_DIR}/../Install/OptionsDocumented.cmake)
