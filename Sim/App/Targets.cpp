@@ -7,13 +7,13 @@
 #include <stdexcept>
 
 #include "BoardSvg.h"
+#include "DebuggedTarget.h"
+#include "ElfImage.h"
+#include "ImageTarget.h"
 #include "RecordingTarget.h"
 #include "Target.h"
 #include "VcdWriter.h"
 #include "WavWriter.h"
-#include "DebuggedTarget.h"
-#include "ElfImage.h"
-#include "ImageTarget.h"
 
 namespace calcsim {
 namespace {
