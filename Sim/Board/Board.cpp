@@ -209,6 +209,9 @@ const std::vector<Beep>& Board::beeps() const {
 void Board::dropOldBeeps(std::size_t keep) {
   impl_->buzzer.dropOldBeeps(keep);
 }
+std::size_t Board::beepsDropped() const {
+  return impl_->buzzer.dropped();
+}
 bool Board::ledLit(Net led) const {
   return isLed(led) && outputLevel(led) == Level::High;
 }

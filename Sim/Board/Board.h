@@ -87,6 +87,9 @@ class Board {
   // Forgets all but the last `keep` beeps (a long-running front end's way of
   // keeping memory constant); indices into beeps() shift accordingly.
   void dropOldBeeps(std::size_t keep);
+  // The beeps dropped so far: beeps()[i] is beep number beepsDropped() + i
+  // since power-on.
+  std::size_t beepsDropped() const;
   bool ledLit(Net led) const;
   Level outputLevel(Net net) const;  // last level the chip drove (Floating if not driven)
 

@@ -16,7 +16,9 @@ bool BuzzerModel::setTone(TimeUs time, double hz) {
 }
 
 void BuzzerModel::dropOldBeeps(std::size_t keep) {
-  if (beeps_.size() > keep) beeps_.erase(beeps_.begin(), beeps_.end() - static_cast<std::ptrdiff_t>(keep));
+  if (beeps_.size() <= keep) return;
+  dropped_ += beeps_.size() - keep;
+  beeps_.erase(beeps_.begin(), beeps_.end() - static_cast<std::ptrdiff_t>(keep));
 }
 
 }  // namespace board

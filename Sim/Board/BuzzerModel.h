@@ -21,9 +21,13 @@ class BuzzerModel {
   // Forgets all but the last `keep` beeps, so that a front end that runs for
   // days keeps the list short.
   void dropOldBeeps(std::size_t keep);
+  // How many beeps have been dropped so far: beeps()[i] is the beep number
+  // dropped() + i since power-on.
+  std::size_t dropped() const { return dropped_; }
 
  private:
   double hz_ = 0.0;
+  std::size_t dropped_ = 0;
   std::vector<Beep> beeps_;
 };
 

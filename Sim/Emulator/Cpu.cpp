@@ -151,6 +151,7 @@ void Cpu::reset(std::uint32_t stackPointer, std::uint32_t resetHandler) {
   setReg(UC_ARM_REG_SP, stackPointer);
   setReg(UC_ARM_REG_LR, 0xFFFFFFFFU);
   setReg(UC_ARM_REG_XPSR, 0x01000000U);  // Thumb state
+  thumbCleared_ = false;
   resume_ = resetHandler & ~1U;
   pc_ = resume_;
   finder_.enterBlock(resume_, 0);
@@ -176,6 +177,10 @@ void Cpu::setReg(int id, std::uint32_t value) {
 void Cpu::runUntil(Ps time) {
   target_ = time;
   beginDebugRun();
+  if (thumbCleared_ && !halted_) {
+    halt("invalid state: the instruction at " + instructionText(resume_) +
+         " would run with the Thumb bit of xPSR clear (the chip raises a UsageFault, INVSTATE)");
+  }
   while (!halted_ && clock_.now() < time && debugStop_ == DebugStop::None) {
     try {
       if (sleeping_) {
@@ -307,6 +312,13 @@ bool Cpu::invalidMemoryHook(uc_engine*, uc_mem_type type, std::uint64_t address6
       fetch ? (cpu->instructionHook_ != 0 ? cpu->pc_ : cpu->finder_.lastInstruction())
             : cpu->accessInstruction();
   const std::string by = " by the instruction at " + cpu->instructionText(instruction);
+  if (fetch && address == cpu->vectoredTo_) {
+    // Not a jump: the exception's vector sent the processor there.
+    cpu->memoryFault_ = "bus fault: instruction fetch from " + hex32(address) + where + ", the handler of " +
+                        ExceptionController::name(cpu->vectoredException_) + " as its vector at " +
+                        hex32(cpu->vectorEntry_) + " gives it";
+    return false;
+  }
   switch (type) {
     case UC_MEM_FETCH_UNMAPPED:
     case UC_MEM_FETCH_PROT:
@@ -399,6 +411,7 @@ inline void Cpu::chargeBlock(std::uint32_t address, std::uint32_t size) {
 
 void Cpu::onBlock(std::uint32_t address, std::uint32_t size) {
   finder_.enterBlock(address, size);
+  vectoredTo_ = 0xFFFFFFFFU;
   if (halted_) {
     leaveBlock(address);
     return;
@@ -610,6 +623,9 @@ bool Cpu::vectorTo(int exception, std::uint32_t xpsr, RegisterWrites& writes) {
   writes.add(UC_ARM_REG_APSR_NZCV, xpsr & 0xF8000000U);
   writes.add(UC_ARM_REG_PC, *vector);
   writes.writeTo(uc_);
+  vectorEntry_ = entry;
+  vectoredTo_ = *vector & ~1U;
+  vectoredException_ = exception;
   exceptions_.activate(exception);
   ++exceptionsTaken_;
   if (observer_) observer_->onExceptionEntry(exception, clock_.instructions(), clock_.cycles());

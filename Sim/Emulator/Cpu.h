@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "CycleModel.h"
@@ -191,16 +192,32 @@ class Cpu {
   std::uint32_t arrivalAddress_ = 0xFFFFFFFFU;
   std::function<void()> arrivalAction_;
 
+  // The vector an exception was just taken through, until its handler's
+  // first block runs: a fetch that fails there is the vector's fault.
+  std::uint32_t vectorEntry_ = 0;
+  std::uint32_t vectoredTo_ = 0xFFFFFFFFU;
+  int vectoredException_ = 0;
+  // A debugger cleared the Thumb bit of xPSR: the next instruction faults.
+  bool thumbCleared_ = false;
+
   // Debugging state (CpuDebug.cpp).
   struct Watchpoint {
     std::uint32_t address;
     std::uint32_t length;
     WatchKind kind;
-    uc_hook hook;
   };
+  // Rebuilds the lookup after a change: pages, ends, the memory hook.
+  void watchpointsChanged();
   bool debugging_ = false;                  // breakpoints, watchpoints or a step: the code hook checks
   std::vector<std::uint32_t> breakpoints_;  // sorted
+  // Found in constant time when an access is nowhere near one (a set of
+  // watched pages), else by a binary search: sorted by address, each with
+  // the highest end of the ones up to it.
   std::vector<Watchpoint> watchpoints_;
+  std::vector<std::uint64_t> watchEnds_;
+  std::vector<Watchpoint> wideWatchpoints_;  // too long to list by page; checked one by one
+  std::unordered_set<std::uint32_t> watchedPages_;
+  uc_hook watchHook_ = 0;  // one memory hook over the span of the watched flash and SRAM
   bool stepPending_ = false;
   bool stepping_ = false;
   std::uint32_t stepBudget_ = 0;

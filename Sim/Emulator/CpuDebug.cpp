@@ -34,6 +34,10 @@ bool overlaps(std::uint32_t a, std::uint32_t aLength, std::uint32_t b, std::uint
   return std::uint64_t{a} < std::uint64_t{b} + bLength && std::uint64_t{b} < std::uint64_t{a} + aLength;
 }
 
+// Watchpoints are listed by the 1 KiB pages they cover, up to 64 KiB long.
+constexpr unsigned kWatchPageBits = 10;
+constexpr std::uint32_t kWideWatch = 64 * 1024;
+
 bool matches(Cpu::WatchKind kind, bool write) {
   return kind == Cpu::WatchKind::Access || (kind == Cpu::WatchKind::Write) == write;
 }
@@ -49,44 +53,72 @@ void Cpu::setBreakpoint(std::uint32_t address, bool on) {
 }
 
 void Cpu::setWatchpoint(std::uint32_t address, std::uint32_t length, WatchKind kind, bool on) {
+  if (length == 0) return;
   const auto same = [&](const Watchpoint& w) {
     return w.address == address && w.length == length && w.kind == kind;
   };
-  const auto existing = std::find_if(watchpoints_.begin(), watchpoints_.end(), same);
-  if (!on) {
-    if (existing == watchpoints_.end()) return;
-    if (existing->hook != 0) uc_hook_del(uc_, existing->hook);
-    watchpoints_.erase(existing);
+  std::vector<Watchpoint>& list = length > kWideWatch ? wideWatchpoints_ : watchpoints_;
+  const auto existing = std::find_if(list.begin(), list.end(), same);
+  if (on == (existing != list.end())) return;
+  if (on) {
+    const auto at = std::upper_bound(list.begin(), list.end(), address,
+                                     [](std::uint32_t a, const Watchpoint& w) { return a < w.address; });
+    list.insert(at, Watchpoint{address, length, kind});
   } else {
-    if (existing != watchpoints_.end() || length == 0) return;
-    Watchpoint watch{address, length, kind, 0};
-    // Memory the processor reaches directly is watched by Unicorn's memory
-    // hooks; the register blocks by the bus accesses (busRead, busWrite).
-    if (!kPeripherals.contains(address) && !kPrivatePeripherals.contains(address)) {
-      const int types = kind == WatchKind::Write  ? UC_HOOK_MEM_WRITE
-                        : kind == WatchKind::Read ? UC_HOOK_MEM_READ
-                                                  : UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE;
-      uc_hook_add(uc_, &watch.hook, types, reinterpret_cast<void*>(&Cpu::watchHook), this, address,
-                  std::uint64_t{address} + length - 1);
-    }
-    watchpoints_.push_back(watch);
+    list.erase(existing);
   }
-  // Code translated before the change would not call the hooks.
+  watchpointsChanged();
+}
+
+void Cpu::watchpointsChanged() {
+  watchEnds_.clear();
+  watchedPages_.clear();
+  std::uint64_t highest = 0;
+  for (const Watchpoint& watch : watchpoints_) {
+    const std::uint64_t end = std::uint64_t{watch.address} + watch.length;
+    highest = std::max(highest, end);
+    watchEnds_.push_back(highest);
+    for (std::uint64_t page = watch.address >> kWatchPageBits; page <= (end - 1) >> kWatchPageBits; ++page)
+      watchedPages_.insert(static_cast<std::uint32_t>(page));
+  }
+  // Memory the processor reaches directly is watched by one Unicorn memory
+  // hook over the span of the watched ranges (Unicorn looks through every
+  // hook at every access); the register blocks by the bus accesses
+  // (busRead, busWrite).
+  std::uint64_t low = ~std::uint64_t{0}, high = 0;
+  int types = 0;
+  for (const auto* list : {&watchpoints_, &wideWatchpoints_}) {
+    for (const Watchpoint& watch : *list) {
+      if (kPeripherals.contains(watch.address) || kPrivatePeripherals.contains(watch.address)) continue;
+      low = std::min<std::uint64_t>(low, watch.address);
+      high = std::max<std::uint64_t>(high, std::uint64_t{watch.address} + watch.length - 1);
+      types |= watch.kind == WatchKind::Write  ? UC_HOOK_MEM_WRITE
+               : watch.kind == WatchKind::Read ? UC_HOOK_MEM_READ
+                                               : UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE;
+    }
+  }
+  if (watchHook_ != 0) uc_hook_del(uc_, watchHook_);
+  watchHook_ = 0;
+  if (types != 0 && uc_hook_add(uc_, &watchHook_, types, reinterpret_cast<void*>(&Cpu::watchHook), this, low,
+                                high) != UC_ERR_OK)
+    watchHook_ = 0;
+  // Code translated before the change would not call the hook.
   forgetTranslations();
 }
 
 void Cpu::clearDebugPoints() {
   breakpoints_.clear();
-  for (const Watchpoint& watch : watchpoints_)
-    if (watch.hook != 0) uc_hook_del(uc_, watch.hook);
-  if (!watchpoints_.empty()) forgetTranslations();
+  const bool any = !watchpoints_.empty() || !wideWatchpoints_.empty();
   watchpoints_.clear();
+  wideWatchpoints_.clear();
+  if (any) watchpointsChanged();
   stepPending_ = false;
 }
 
 std::uint64_t Cpu::debugRegister(int id) {
   std::uint64_t value = 0;
   uc_reg_read(uc_, id, &value);
+  if (id == UC_ARM_REG_XPSR && thumbCleared_) value &= ~std::uint64_t{0x01000000U};
   return id >= UC_ARM_REG_D0 && id <= UC_ARM_REG_D31 ? value : value & 0xFFFFFFFFU;
 }
 
@@ -100,7 +132,11 @@ void Cpu::setDebugRegister(int id, std::uint64_t value) {
   }
   uc_reg_write(uc_, id, &value);
   // The CPU rebuilds its cached mode and flags only when they are written.
-  if (id == UC_ARM_REG_XPSR) setReg(UC_ARM_REG_APSR_NZCV, static_cast<std::uint32_t>(value) & 0xF8000000U);
+  if (id == UC_ARM_REG_XPSR) {
+    setReg(UC_ARM_REG_APSR_NZCV, static_cast<std::uint32_t>(value) & 0xF8000000U);
+    // Unicorn runs Thumb code whatever the bit says; the chip would not.
+    thumbCleared_ = (value & 0x01000000U) == 0;
+  }
 }
 
 void Cpu::codeChanged(std::uint32_t address, std::uint32_t size) {
@@ -157,7 +193,7 @@ void Cpu::beginDebugRun() {
   stepping_ = stepPending_;
   stepPending_ = false;
   stepBudget_ = stepping_ ? 1 : 0;
-  debugging_ = stepping_ || !breakpoints_.empty() || !watchpoints_.empty();
+  debugging_ = stepping_ || !breakpoints_.empty() || !watchpoints_.empty() || !wideWatchpoints_.empty();
   followInstructions(debugging_);
   firstInstruction_ = true;
   expectedNext_ = resume_;
@@ -231,12 +267,26 @@ void Cpu::watchHook(uc_engine*, uc_mem_type type, std::uint64_t address, int siz
 
 void Cpu::watchAccess(std::uint32_t address, unsigned size, bool write) {
   if (watchPending_) return;
-  for (const Watchpoint& watch : watchpoints_) {
-    if (matches(watch.kind, write) && overlaps(address, size, watch.address, watch.length)) {
-      watchPending_ = true;
-      watchHit_ = WatchHit{watch.address, watch.kind};
-      return;
-    }
+  const auto hit = [&](const Watchpoint& watch) {
+    if (!matches(watch.kind, write) || !overlaps(address, size, watch.address, watch.length)) return false;
+    watchPending_ = true;
+    watchHit_ = WatchHit{watch.address, watch.kind};
+    return true;
+  };
+  for (const Watchpoint& watch : wideWatchpoints_)
+    if (hit(watch)) return;
+  const std::uint64_t last = std::uint64_t{address} + size - 1;
+  if (watchedPages_.count(address >> kWatchPageBits) == 0 &&
+      watchedPages_.count(static_cast<std::uint32_t>(last >> kWatchPageBits)) == 0)
+    return;
+  // The watchpoints that start at or before the access's last byte, back
+  // to where none before reaches the access.
+  auto at = std::upper_bound(watchpoints_.begin(), watchpoints_.end(), last,
+                             [](std::uint64_t a, const Watchpoint& w) { return a < w.address; });
+  while (at != watchpoints_.begin()) {
+    --at;
+    if (watchEnds_[static_cast<std::size_t>(at - watchpoints_.begin())] <= address) return;
+    if (hit(*at)) return;
   }
 }
 

@@ -62,7 +62,7 @@ class Loader {
  public:
   explicit Loader(const std::string& path) : path_(path) {}
 
-  void run(std::vector<FlashSegment>& flash, SymbolTable& symbols) {
+  void run(std::vector<FlashSegment>& flash, SymbolTable& symbols, std::vector<std::string>& warnings) {
     if (elf_version(EV_CURRENT) == EV_NONE) fail("libelf is out of date: " + elfError());
     FileDescriptor fd(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) fail(std::string("cannot open the file: ") + std::strerror(errno));
@@ -71,7 +71,10 @@ class Loader {
     if (elf_kind(elf.get()) != ELF_K_ELF) fail("not an ELF file");
     checkHeader(elf.get());
     readSegments(elf.get(), flash);
-    readSymbols(elf.get(), symbols);
+    if (!readSymbols(elf.get(), symbols)) {
+      warnings.push_back(path_ + ": no symbols (" + missingSymbolsReason(elf.get()) +
+                         "): reports will name addresses only");
+    }
   }
 
   [[noreturn]] void fail(const std::string& reason) const { throw ImageError(path_ + ": " + reason); }
@@ -88,6 +91,20 @@ class Loader {
       fail("built for ELF machine " + std::to_string(header.e_machine) + ", not for ARM");
     }
     if (header.e_type != ET_EXEC) fail("not an executable (an object file or library?)");
+    const std::size_t entrySize = gelf_fsize(elf, ELF_T_PHDR, 1, EV_CURRENT);
+    if (header.e_phnum != 0 && header.e_phentsize != entrySize) {
+      fail("program header entries of " + std::to_string(header.e_phentsize) +
+           " bytes; a 32-bit ELF file's are " + std::to_string(entrySize));
+    }
+  }
+
+  std::string missingSymbolsReason(Elf* elf) const {
+    GElf_Ehdr header;
+    std::size_t fileSize = 0;
+    if (gelf_getehdr(elf, &header) != nullptr && elf_rawfile(elf, &fileSize) != nullptr &&
+        header.e_shoff + std::uint64_t{header.e_shnum} * header.e_shentsize > fileSize)
+      return "the file ends before its section headers: cut short?";
+    return "the file has no symbol table: stripped?";
   }
 
   // What a flash programmer writes: each segment's file contents at its load
@@ -136,13 +153,16 @@ class Loader {
     return std::vector<std::uint8_t>(begin, begin + header.p_filesz);
   }
 
-  void readSymbols(Elf* elf, SymbolTable& symbols) const {
+  // False when the file has no symbol table.
+  bool readSymbols(Elf* elf, SymbolTable& symbols) const {
+    bool found = false;
     Elf_Scn* section = nullptr;
     while ((section = elf_nextscn(elf, section)) != nullptr) {
       GElf_Shdr header;
       if (gelf_getshdr(section, &header) == nullptr || header.sh_type != SHT_SYMTAB) continue;
       Elf_Data* data = elf_getdata(section, nullptr);
       if (data == nullptr || header.sh_entsize == 0) continue;
+      found = true;
       // No more entries than the section's data holds, whatever its header
       // claims.
       const std::size_t entrySize = gelf_fsize(elf, ELF_T_SYM, 1, EV_CURRENT);
@@ -164,6 +184,7 @@ class Loader {
       }
     }
     symbols.finish();
+    return found;
   }
 
   std::string path_;
@@ -188,7 +209,7 @@ ElfImage ElfImage::load(const std::string& path) {
   ElfImage image;
   image.path_ = path;
   Loader loader(path);
-  loader.run(image.flash_, image.symbols_);
+  loader.run(image.flash_, image.symbols_, image.warnings_);
 
   // The core fetches its stack pointer and reset vector from the start of
   // the flash (PM0214 2.3.2, RM0383 2.4).

@@ -36,8 +36,11 @@ class ElfImage {
   // reset handler.
   std::uint32_t initialStackPointer() const { return initialSp_; }
   std::uint32_t resetHandler() const { return reset_; }
+  // What a person should know about a file that runs (no symbols, say).
+  const std::vector<std::string>& warnings() const { return warnings_; }
 
  private:
+  std::vector<std::string> warnings_;
   std::string path_;
   std::vector<FlashSegment> flash_;
   SymbolTable symbols_;

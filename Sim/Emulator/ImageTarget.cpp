@@ -36,9 +36,16 @@ emu::VirtualClock& startedAt(emu::VirtualClock& clock, emu::Ps time) {
 
 }  // namespace
 
-struct ImageTarget::Machine {
+// The file as read once: what a reset programs back is the flash in memory.
+struct ImageTarget::Program {
   emu::ElfImage image;
   emu::SourceLines lines;
+  explicit Program(const std::string& path) : image(emu::ElfImage::load(path)), lines(path) {}
+};
+
+struct ImageTarget::Machine {
+  const emu::ElfImage& image;
+  emu::SourceLines& lines;
   board::Board& board;
   emu::MemoryImage memory;
   emu::VirtualClock clock{kResetHz};
@@ -49,21 +56,30 @@ struct ImageTarget::Machine {
   std::chrono::steady_clock::duration wall{};
   double processorSeconds = 0;  // this process's processor time in the runs
 
-  // `poweredAt`: the virtual time the chip is powered (again) at.
-  Machine(const TargetOptions& options, const std::string& path, board::Board& theBoard,
-          emu::Ps poweredAt = 0)
-      : image(emu::ElfImage::load(path)),
-        lines(path),
-        board(theBoard),
-        chip(startedAt(clock, poweredAt), board, memory, diagnostics, options.lseFault),
-        cpu(clock, chip, memory, image.symbols(), diagnostics) {
+  // Powered for the first time: the flash as the file programs it.
+  Machine(const TargetOptions& options, Program& program, board::Board& theBoard)
+      : Machine(options, program, theBoard, 0) {
     memory.program(image.flash());
+    start(options, image.initialStackPointer(), image.resetHandler());
+  }
+
+  // Powered again at `poweredAt` with the flash of the machine before: a
+  // reset keeps what a debugger loaded, as a real chip keeps its flash. The
+  // core starts from the vector table in that flash.
+  Machine(const TargetOptions& options, Program& program, board::Board& theBoard, emu::Ps poweredAt,
+          const std::uint8_t* flash)
+      : Machine(options, program, theBoard, poweredAt) {
+    std::memcpy(memory.flash(), flash, emu::kFlash.size);
+    start(options, *memory.read32(emu::kFlash.base), *memory.read32(emu::kFlash.base + 4));
+  }
+
+  void start(const TargetOptions& options, std::uint32_t stackPointer, std::uint32_t resetHandler) {
     if (options.exceptionTrace != 0) chip.exceptions().startTrace(clock, options.exceptionTrace);
     if (options.statistics) {
       statistics = std::make_unique<emu::ImageStatistics>(kServiceTickException);
       cpu.setObserver(statistics.get());
     }
-    cpu.reset(image.initialStackPointer(), image.resetHandler());
+    cpu.reset(stackPointer, resetHandler);
     if (options.tickStartMs != 0) startTickAt(options.tickStartMs);
   }
 
@@ -80,13 +96,22 @@ struct ImageTarget::Machine {
     const std::uint32_t address = counter->address;
     cpu.onFirstArrival(main->address, [this, address, ms] { memory.setSramWord(address, ms); });
   }
+
+ private:
+  Machine(const TargetOptions& options, Program& program, board::Board& theBoard, emu::Ps poweredAt)
+      : image(program.image),
+        lines(program.lines),
+        board(theBoard),
+        chip(startedAt(clock, poweredAt), board, memory, diagnostics, options.lseFault),
+        cpu(clock, chip, memory, image.symbols(), diagnostics) {}
 };
 
 ImageTarget::ImageTarget(const TargetOptions& options, const std::string& elfPath)
     : options_(options),
       path_(elfPath),
+      program_(std::make_unique<Program>(elfPath)),
       board_(std::make_unique<board::Board>()),
-      machine_(std::make_unique<Machine>(options, elfPath, *board_)) {}
+      machine_(std::make_unique<Machine>(options, *program_, *board_)) {}
 
 ImageTarget::~ImageTarget() = default;
 
@@ -303,6 +328,18 @@ bool ImageTarget::writeMemory(std::uint32_t address, const std::uint8_t* data, s
   return true;
 }
 
+bool ImageTarget::eraseFlash(std::uint32_t address, std::uint32_t length) {
+  if (length == 0) return true;
+  std::uint8_t* bytes = nullptr;
+  if (emu::kFlash.contains(address, length)) bytes = machine_->memory.flash() + (address - emu::kFlash.base);
+  if (emu::kFlashAlias.contains(address, length))
+    bytes = machine_->memory.flash() + (address - emu::kFlashAlias.base);
+  if (bytes == nullptr) return false;
+  std::memset(bytes, 0xFF, length);
+  machine_->cpu.codeChanged(address, length);
+  return true;
+}
+
 bool ImageTarget::setBreakpoint(std::uint32_t address, bool on) {
   if (!emu::kFlash.contains(address) && !emu::kFlashAlias.contains(address) && !emu::kSram.contains(address))
     return false;
@@ -358,8 +395,10 @@ void ImageTarget::reset() {
     for (std::uint8_t pin = 0; pin < 16; ++pin)
       board_->releaseOutput(now / emu::kPsPerUs, board::PinId{static_cast<board::Port>(port), pin});
   }
-  machine_.reset();
-  machine_ = std::make_unique<Machine>(options_, path_, *board_, now);
+  // The new machine is built before the old one goes, so that a reset never
+  // leaves the target without one.
+  auto next = std::make_unique<Machine>(options_, *program_, *board_, now, machine_->memory.flash());
+  machine_ = std::move(next);
 }
 
 std::string ImageTarget::location() {

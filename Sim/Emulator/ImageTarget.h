@@ -58,6 +58,7 @@ class ImageTarget : public Target, public gdb::DebugTarget {
   bool writeRegister(int number, std::uint64_t value) override;
   bool readMemory(std::uint32_t address, std::uint8_t* data, std::size_t length) override;
   bool writeMemory(std::uint32_t address, const std::uint8_t* data, std::size_t length) override;
+  bool eraseFlash(std::uint32_t address, std::uint32_t length) override;
   bool setBreakpoint(std::uint32_t address, bool on) override;
   bool setWatchpoint(std::uint32_t address, std::uint32_t length, gdb::WatchKind kind, bool on) override;
   void clearBreakpointsAndWatchpoints() override;
@@ -71,9 +72,11 @@ class ImageTarget : public Target, public gdb::DebugTarget {
   std::string timeText() const override;
 
  private:
+  struct Program;
   struct Machine;
   TargetOptions options_;
   std::string path_;
+  std::unique_ptr<Program> program_;
   std::unique_ptr<board::Board> board_;
   std::unique_ptr<Machine> machine_;
 };

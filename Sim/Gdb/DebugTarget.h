@@ -37,6 +37,11 @@ class DebugTarget {
   virtual bool readMemory(std::uint32_t address, std::uint8_t* data, std::size_t length) = 0;
   virtual bool writeMemory(std::uint32_t address, const std::uint8_t* data, std::size_t length) = 0;
 
+  // Erases a range of the flash to 0xFF where it lies (GDB's `load` erases
+  // before it writes); false, with nothing erased, when any of it is not
+  // flash.
+  virtual bool eraseFlash(std::uint32_t address, std::uint32_t length) = 0;
+
   // Any number of each; false when the address cannot hold one.
   virtual bool setBreakpoint(std::uint32_t address, bool on) = 0;
   virtual bool setWatchpoint(std::uint32_t address, std::uint32_t length, WatchKind kind, bool on) = 0;
@@ -52,7 +57,9 @@ class DebugTarget {
   virtual std::string debugHaltReason() const = 0;
   // Ends the run for good.
   virtual void kill(const std::string& reason) = 0;
-  // Back to the reset vector with the board powered again.
+  // Back to the reset vector with the board powered again. The flash keeps
+  // what is in it (a debugger's load included), as on a real chip; throws
+  // std::runtime_error, the target unchanged, when the chip cannot start.
   virtual void reset() = 0;
 
   // "FUNCTION (FILE:LINE)" of the next instruction.

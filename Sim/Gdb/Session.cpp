@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <exception>
 
 #include "RegisterSet.h"
 
@@ -449,7 +450,12 @@ std::string Session::monitor(std::string_view hexCommand) {
   if (!command) return kMalformed;
   if (*command == "reset") {
     target_.clearBreakpointsAndWatchpoints();
-    target_.reset();
+    try {
+      target_.reset();
+    } catch (const std::exception& error) {
+      sendConsole(std::string("the board could not be powered again: ") + error.what() + "\n");
+      return kNoAccess;
+    }
     haltReported_ = false;
     lastStop_ = "S05";
     sendConsole("the board is powered again; the processor is held at " + target_.location() + "\n");
@@ -479,11 +485,8 @@ std::string Session::flash(const std::string& payload) {
   if (startsWith(text, "vFlashErase:")) {
     const auto range = parseRange(text.substr(12));
     if (!range) return kMalformed;
-    const std::string erased(range->second, '\xFF');
-    return target_.writeMemory(range->first, reinterpret_cast<const std::uint8_t*>(erased.data()),
-                               erased.size())
-               ? "OK"
-               : kNoAccess;
+    // In place: the range is checked before anything is touched.
+    return target_.eraseFlash(range->first, range->second) ? "OK" : kNoAccess;
   }
   if (startsWith(text, "vFlashWrite:")) {
     const std::string_view rest = text.substr(12);

@@ -18,17 +18,22 @@ void RunTrace::sample(const sim::Target& target) {
   const board::TimeUs now = target.now();
 
   // Beeps; where one beep gives way to the next, its end comes first.
+  // Counted since power-on: the board may have dropped those reported.
   const auto& beeps = board.beeps();
-  for (; beepsStarted_ < beeps.size(); ++beepsStarted_) {
-    const board::Beep& beep = beeps[beepsStarted_];
+  const std::size_t dropped = board.beepsDropped();
+  const std::size_t total = dropped + beeps.size();
+  beepsStarted_ = std::max(beepsStarted_, dropped);
+  beepsEnded_ = std::max(beepsEnded_, dropped);
+  for (; beepsStarted_ < total; ++beepsStarted_) {
+    const board::Beep& beep = beeps[beepsStarted_ - dropped];
     add(beep.startUs, nextOrder_ + 2 * beepsStarted_ + 1, "beep " + formatNumber(beep.hz, 2) + " Hz");
   }
-  for (; beepsEnded_ < beeps.size() && beeps[beepsEnded_].endUs; ++beepsEnded_) {
-    const board::Beep& beep = beeps[beepsEnded_];
+  for (; beepsEnded_ < total && beeps[beepsEnded_ - dropped].endUs; ++beepsEnded_) {
+    const board::Beep& beep = beeps[beepsEnded_ - dropped];
     add(*beep.endUs, nextOrder_ + 2 * beepsEnded_ + 2,
         "beep ends after " + formatMs(*beep.endUs - beep.startUs) + " ms");
   }
-  nextOrder_ += 2 * beeps.size() + 2;
+  nextOrder_ += 2 * total + 2;
 
   const std::string shown = "\"" + describeDisplay(board.display(now)) + "\"";
   if (!candidate_ || candidate_->shown != shown) candidate_ = Candidate{shown, now, nextOrder_++};

@@ -16,6 +16,8 @@ namespace {
 constexpr TimeUs kUsPerMs = 1000;
 constexpr double kToneTolerance = 0.01;  // relative
 constexpr double kBeepLengthToleranceMs = 2.0;
+// A message lists this many beeps, then how many there are.
+constexpr std::size_t kBeepsShown = 8;
 
 bool sameTone(double actual, double expected) {
   return std::fabs(actual - expected) <= expected * kToneTolerance;
@@ -25,13 +27,19 @@ std::string describeTone(const std::optional<double>& hz) {
   return hz ? formatNumber(*hz, 2) + " Hz" : std::string("off");
 }
 
+std::string beepCount(std::size_t count) {
+  return " ... (" + std::to_string(count) + " beeps)";
+}
+
 std::string describeExpected(const ExpectBeeps& expect) {
   if (expect.beeps.empty()) return "no beeps";
   std::string text = "beeps";
-  for (const ExpectedBeep& beep : expect.beeps) {
+  for (std::size_t i = 0; i < expect.beeps.size() && i < kBeepsShown; ++i) {
+    const ExpectedBeep& beep = expect.beeps[i];
     text += " " + formatNumber(beep.hz, 3);
     if (beep.lengthMs) text += "@" + formatNumber(*beep.lengthMs, 3);
   }
+  if (expect.beeps.size() > kBeepsShown) text += beepCount(expect.beeps.size());
   return text;
 }
 
@@ -52,6 +60,11 @@ std::string describeExpectation(const Action& action) {
 
 RunOutcome ScenarioRunner::run(const Scenario& scenario) {
   RunOutcome outcome;
+  keptBeeps_ = 1;
+  for (const Step& step : scenario.steps) {
+    if (const auto* expect = std::get_if<ExpectBeeps>(&step.action))
+      keptBeeps_ = std::max(keptBeeps_, expect->beeps.size() + 1);
+  }
   if (trace_ != nullptr) {
     trace_->sample(target_);
     if (scenario.options.lseFault) trace_->input(target_.now(), "fault lse");
@@ -81,13 +94,14 @@ RunOutcome ScenarioRunner::run(const Scenario& scenario) {
             input(std::string("adc ") + std::string(board::knobName(action.knob)) + " " +
                   std::to_string(action.raw));
           } else if constexpr (std::is_same_v<A, ForgetBeeps>) {
-            beepMark_ = board.beeps().size();
+            forgetBeeps();
           } else {
             isExpectation = true;
             found = check(action);
           }
         },
         step.action);
+    collectBeeps();
     // A clean display is expected of every run: the digit address and the
     // segment latch change only while the digit decoder is off.
     if (const std::uint64_t glitches = board.glitchCount(); glitches != 0) {
@@ -215,13 +229,40 @@ std::optional<std::string> ScenarioRunner::check(const ExpectTone& expect) {
   return std::nullopt;
 }
 
+void ScenarioRunner::collectBeeps() {
+  board::Board& board = target_.board();
+  const auto& beeps = board.beeps();
+  if (beeps.size() < 2) return;
+  // All but the last have ended; the last may still sound, or merge with
+  // the next.
+  for (std::size_t i = 0; i + 1 < beeps.size(); ++i) {
+    if (board.beepsDropped() + i < beepMark_) continue;
+    if (heard_.size() < keptBeeps_) {
+      heard_.push_back(beeps[i]);
+    } else {
+      ++beepsPastKept_;
+    }
+  }
+  board.dropOldBeeps(1);
+}
+
+void ScenarioRunner::forgetBeeps() {
+  const board::Board& board = target_.board();
+  beepMark_ = board.beepsDropped() + board.beeps().size();
+  heard_.clear();
+  beepsPastKept_ = 0;
+}
+
 std::optional<std::string> ScenarioRunner::check(const ExpectBeeps& expect) {
-  const auto& beeps = target_.board().beeps();
-  const std::size_t count = beeps.size() - beepMark_;
+  const board::Board& board = target_.board();
+  std::vector<board::Beep> beeps = heard_;
+  for (std::size_t i = 0; i < board.beeps().size() && beepsPastKept_ == 0; ++i)
+    if (board.beepsDropped() + i >= beepMark_) beeps.push_back(board.beeps()[i]);
+  const std::size_t count = beeps.size() + beepsPastKept_;
   bool holds = count == expect.beeps.size();
   std::string found;
-  for (std::size_t i = 0; i < count; ++i) {
-    const board::Beep& beep = beeps[beepMark_ + i];
+  for (std::size_t i = 0; i < beeps.size(); ++i) {
+    const board::Beep& beep = beeps[i];
     std::optional<double> lengthMs;
     if (beep.endUs)
       lengthMs = static_cast<double>(*beep.endUs - beep.startUs) / static_cast<double>(kUsPerMs);
@@ -231,11 +272,13 @@ std::optional<std::string> ScenarioRunner::check(const ExpectBeeps& expect) {
               (!expected.lengthMs ||
                (lengthMs && std::fabs(*lengthMs - *expected.lengthMs) <= kBeepLengthToleranceMs));
     }
+    if (i >= kBeepsShown) continue;
     found += (i == 0 ? "" : " ") + formatNumber(beep.hz, 2);
     found += lengthMs ? "@" + formatNumber(*lengthMs, 3) : std::string(" (still sounding)");
   }
+  if (count > kBeepsShown) found += beepCount(count);
   if (holds) {
-    beepMark_ = beeps.size();
+    forgetBeeps();
     return std::nullopt;
   }
   return count == 0 ? std::string("none") : found;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "RunTrace.h"
 #include "Scenario.h"
@@ -36,11 +37,20 @@ class ScenarioRunner {
   std::optional<std::string> check(const ExpectTone& expect);
   std::optional<std::string> check(const ExpectBeeps& expect);
   std::optional<std::string> check(const ExpectHalted& expect);
+  // Moves the beeps that have ended from the board to heard_, so that the
+  // board's list stays short however long the run.
+  void collectBeeps();
+  void forgetBeeps();
 
   sim::Target& target_;
   RunTrace* trace_;
-  std::size_t beepMark_ = 0;  // beeps before it were matched by an earlier `expect beeps`, or forgotten
-  TimeUs lateUs_ = 0;         // how much later than planned the run is, after waits with `within`
+  // Beeps are numbered from power-on. Those before the mark were matched by
+  // an earlier `expect beeps`, or forgotten.
+  std::size_t beepMark_ = 0;
+  std::vector<board::Beep> heard_;  // ended since the mark, at most keptBeeps_
+  std::size_t beepsPastKept_ = 0;   // ended since the mark beyond those: no expectation can hold
+  std::size_t keptBeeps_ = 0;       // one more than the longest `expect beeps` of the file
+  TimeUs lateUs_ = 0;               // how much later than planned the run is, after waits with `within`
 };
 
 }  // namespace scenario

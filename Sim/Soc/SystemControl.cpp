@@ -24,6 +24,7 @@ constexpr std::uint32_t kActlr = at(SCnSCB_BASE, offsetof(SCnSCB_TypeDef, ACTLR)
 constexpr std::uint32_t kStkCtrl = at(SysTick_BASE, offsetof(SysTick_TypeDef, CTRL));
 constexpr std::uint32_t kStkLoad = at(SysTick_BASE, offsetof(SysTick_TypeDef, LOAD));
 constexpr std::uint32_t kStkVal = at(SysTick_BASE, offsetof(SysTick_TypeDef, VAL));
+constexpr std::uint32_t kStkCalib = at(SysTick_BASE, offsetof(SysTick_TypeDef, CALIB));
 constexpr std::uint32_t kIser = at(NVIC_BASE, offsetof(NVIC_TypeDef, ISER));
 constexpr std::uint32_t kIcer = at(NVIC_BASE, offsetof(NVIC_TypeDef, ICER));
 constexpr std::uint32_t kIspr = at(NVIC_BASE, offsetof(NVIC_TypeDef, ISPR));
@@ -74,6 +75,7 @@ SystemControl::SystemControl(ExceptionController& exceptions, SysTick& sysTick, 
                               }});
   r.define(kStkVal, Register{"STK_VAL", [this] { return sysTick_.readVal(); },
                              [this](std::uint32_t, std::uint32_t) { sysTick_.writeVal(); }, true});
+  r.readOnly(kStkCalib, "STK_CALIB", [] { return STK_CALIB::kResetValue; });
   defineNvic();
   defineScb();
 }

@@ -66,6 +66,7 @@ void BoardDriver::typed(int input, Clock::time_point wall) {
 
 void BoardDriver::advance(Clock::time_point budgetEnd) {
   live_.run(budgetEnd, stepEnd_);
+  target_.board().dropOldBeeps(1);  // the page shows the last beep only
   if (stepEnd_ && target_.now() >= *stepEnd_) {
     stepEnd_.reset();
     done_ = stepSeq_;

@@ -26,7 +26,8 @@ class BoardDriver {
   // "step 100", "release S1" is a 100 ms press at any pace.
   void takeInputs(InputQueue& queue, Clock::time_point wall);
   // Runs the board towards the pace's goal (and any step), pressing and
-  // releasing keys at their times, until the goal or `budgetEnd`.
+  // releasing keys at their times, until the goal or `budgetEnd`. The
+  // board keeps only its last beep, however long the view runs.
   void advance(Clock::time_point budgetEnd);
   BoardState state(Clock::time_point wall) const;
 

@@ -1,5 +1,6 @@
 #include "WebUi.h"
 
+#include <boost/asio/ip/address.hpp>
 #include <charconv>
 #include <cstdio>
 #include <thread>
@@ -30,6 +31,13 @@ WebAddress parseWebAddress(const std::string& text) {
       result.address = result.address.substr(1, result.address.size() - 2);
     if (result.address.empty()) {
       result.error = "--web " + text + ": no address before the ':'";
+      return result;
+    }
+    boost::system::error_code invalid;
+    boost::asio::ip::make_address(result.address, invalid);
+    if (invalid) {
+      result.error = "--web " + text + ": '" + result.address +
+                     "' is not an IP address (e.g. 127.0.0.1, 0.0.0.0 or [::1])";
       return result;
     }
   } else {

@@ -4,11 +4,15 @@
 
 #include <elf.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <vector>
 
+#include "ElfImage.h"
 #include "EmulatorTestImages.h"
 
 namespace {
@@ -106,6 +110,46 @@ TEST(EmulatorLoad, RefusesOverlappingAndWrappingSegments) {
       << refusal(wrapped);
   const std::string adjacent = elfFile("adjacent.elf", {{0x08000000U, 64}, {0x08000040U, 16}});
   EXPECT_EQ(refusal(adjacent), "(loaded)") << "segments that touch do not overlap";
+}
+
+TEST(EmulatorLoad, RefusesProgramHeadersOfTheWrongSize) {
+  const std::string path = elfFile("phentsize.elf", {{0x08000000U, 64}});
+  std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+  const Elf32_Half eight = 8;
+  file.seekp(offsetof(Elf32_Ehdr, e_phentsize));
+  file.write(reinterpret_cast<const char*>(&eight), sizeof eight);
+  file.close();
+  EXPECT_NE(refusal(path).find("program header entries of 8 bytes; a 32-bit ELF file's are 32"),
+            std::string::npos)
+      << refusal(path);
+}
+
+// An image cut short after its segments (a copy or a link interrupted)
+// still runs, but its reports cannot name functions: the loader says so.
+TEST(EmulatorLoad, WarnsWhenTheSymbolsAreMissing) {
+  const std::string path = testImage("sleep.elf");
+  REQUIRE_IMAGE(path);
+  EXPECT_TRUE(emu::ElfImage::load(path).warnings().empty());
+
+  std::ifstream in(path, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  Elf32_Ehdr header;
+  std::memcpy(&header, bytes.data(), sizeof header);
+  std::size_t end = 0;
+  for (unsigned i = 0; i < header.e_phnum; ++i) {
+    Elf32_Phdr program;
+    std::memcpy(&program, bytes.data() + header.e_phoff + i * sizeof program, sizeof program);
+    end = std::max<std::size_t>(end, program.p_offset + program.p_filesz);
+  }
+  const std::string cut = testing::TempDir() + "/cut-after-segments.elf";
+  std::ofstream(cut, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(end));
+  const emu::ElfImage image = emu::ElfImage::load(cut);
+  ASSERT_EQ(image.warnings().size(), 1U);
+  EXPECT_EQ(image.warnings()[0], cut +
+                                     ": no symbols (the file ends before its section headers: cut short?): "
+                                     "reports will name addresses only");
+  EXPECT_NE(emu::ElfImage::load(elfFile("bare.elf", {{0x08000000U, 64}})).warnings()[0].find("stripped?"),
+            std::string::npos);
 }
 
 TEST(EmulatorLoad, StartsAnImageAtItsResetVector) {

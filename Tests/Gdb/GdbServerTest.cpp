@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -406,6 +407,152 @@ TEST_F(GdbServer, RunsStopsAndTellsTheEndOfTheRun) {
   // The end of the run: the debugger hears of it before the server closes.
   session_.reset();
   EXPECT_NE(client_->receive(1000).find(gdb::framePacket("W00")), std::string::npos);
+}
+
+// A peak of this process's memory, in KiB (/proc/self/status VmHWM).
+long peakKib() {
+  std::ifstream status("/proc/self/status");
+  std::string name;
+  while (status >> name) {
+    long kib = 0;
+    if (name == "VmHWM:" && status >> kib) return kib;
+    status.ignore(4096, '\n');
+  }
+  return -1;
+}
+
+std::string hexWord(std::uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02x%02x%02x%02x", value & 0xFFU, (value >> 8) & 0xFFU,
+                (value >> 16) & 0xFFU, value >> 24);
+  return text;
+}
+
+// A small test image copied where the test may change the file under the
+// server, as a rebuild does.
+class GdbServerOnACopy : public GdbServer {
+ protected:
+  void SetUp() override {
+    const std::string original = EMULATOR_TEST_IMAGES "/sleep.elf";
+    if (!std::ifstream(original)) GTEST_SKIP() << "no image at " << original;
+    copy_ = testing::TempDir() + "/gdb-reset-copy.elf";
+    std::filesystem::copy_file(original, copy_, std::filesystem::copy_options::overwrite_existing);
+    start(copy_);
+  }
+  std::string monitor(const std::string& command) {
+    std::string hex;
+    for (const char c : command) hex += hexWord(static_cast<std::uint8_t>(c)).substr(0, 2);
+    std::string answer = exchange(gdb::framePacket("qRcmd," + hex));
+    return answer + client_->receive(200);
+  }
+  std::string copy_;
+};
+
+// `load` then `monitor reset` with the file on disk cut short meanwhile: the
+// chip starts again from the flash as loaded, and the session goes on.
+TEST_F(GdbServerOnACopy, ResetKeepsTheLoadedFlashWhateverHappensToTheFile) {
+  const std::string original = request("m8000100,4");
+  ASSERT_EQ(original.size(), 8U);
+  EXPECT_EQ(request("vFlashErase:8000000,4000"), "OK");  // GDB's load: erase, write, done
+  EXPECT_EQ(request("m8000100,4"), "ffffffff");
+  const std::string table = "0000022009000008";  // the vector table: 0x20020000, 0x08000009
+  const std::string tableBytes("\x00\x00\x02\x20\x09\x00\x00\x08", 8);
+  EXPECT_EQ(request("vFlashWrite:8000000:" + gdb::escapeBinary(tableBytes)), "OK");
+  EXPECT_EQ(request("M8000100,4:78563412"), "OK");
+  EXPECT_EQ(request("vFlashDone"), "OK");
+  std::filesystem::resize_file(copy_, 100);  // half-written by a rebuild
+
+  const std::string answer = monitor("reset");
+  EXPECT_NE(answer.find(gdb::framePacket("OK")), std::string::npos) << answer;
+  EXPECT_EQ(request("m8000100,4"), "78563412") << "the flash keeps what was loaded";
+  EXPECT_EQ(request("m8000000,8"), table);
+  EXPECT_EQ(request("pf"), hexWord(0x08000008U)) << "the reset vector of the loaded flash";
+  EXPECT_EQ(request("?"), "S05");
+  EXPECT_FALSE(image_->halted());
+}
+
+// Erasing checks the range first: nothing is allocated or touched for a
+// range outside the flash, however long.
+TEST_F(GdbServerOnACopy, FlashEraseRefusesRangesOutsideTheFlash) {
+  const long before = peakKib();
+  for (const char* packet : {"vFlashErase:8000000,40000000", "vFlashErase:8000000,ffffffff",
+                             "vFlashErase:20000000,100", "vFlashErase:7fffffc,8"})
+    EXPECT_EQ(request(packet), "E0e") << packet;
+  EXPECT_EQ(request("vFlashErase:8000000,zz"), "E01");
+  EXPECT_LT(peakKib() - before, 16 * 1024) << "KiB more at the peak";
+  EXPECT_NE(request("m8000000,4"), "ffffffff") << "a refused erase erases nothing";
+  EXPECT_EQ(request("vFlashErase:8040000,40000"), "OK");  // the last 256 KiB
+  EXPECT_EQ(request("m807fffc,4"), "ffffffff");
+}
+
+// xPSR written with the Thumb bit clear: the chip takes a UsageFault
+// (INVSTATE) at the next instruction, reported as the other faults are.
+TEST_F(GdbServerOnACopy, ClearingTheThumbBitFaultsAtTheNextInstruction) {
+  EXPECT_EQ(request("P10=00000000"), "OK");
+  EXPECT_EQ(request("p10"), "00000000");
+  client_->send(gdb::framePacket("s"));
+  session_->runUntil(10'000, 300);
+  const std::string answer = client_->receive(1000);
+  EXPECT_NE(answer.find(gdb::framePacket("T06")), std::string::npos) << answer;
+  ASSERT_TRUE(image_->halted());
+  EXPECT_NE(image_->haltReason().find("Thumb bit of xPSR clear (the chip raises a UsageFault, INVSTATE)"),
+            std::string::npos)
+      << image_->haltReason();
+}
+
+// The whole SysTick block reads, CALIB with the chip's fixed value: SKEW,
+// TENMS 12500 (1 ms of HCLK / 8 at 100 MHz).
+TEST_F(GdbServerOnACopy, ReadsTheWholeSysTickBlock) {
+  const std::string block = request("me000e010,10");
+  ASSERT_EQ(block.size(), 32U) << block;
+  EXPECT_EQ(block.substr(24), hexWord(0x400030D4U));
+  EXPECT_EQ(request("Me000e01c,4:00000000"), "OK");  // read-only: the write is ignored
+  EXPECT_EQ(request("me000e01c,4"), hexWord(0x400030D4U));
+}
+
+// A SysTick vector that leads nowhere: the report names the vector, not an
+// instruction that never jumped.
+TEST_F(GdbServerOnACopy, ABadVectorIsNamedInTheFault) {
+  EXPECT_EQ(request("M800003c,4:01000010"), "OK");  // SysTick's vector: 0x10000001
+  EXPECT_EQ(request("D"), "OK");
+  session_->runUntil(20'000, 0);
+  ASSERT_TRUE(image_->halted());
+  const std::string reason = image_->haltReason();
+  EXPECT_NE(reason.find("instruction fetch from 0x10000000"), std::string::npos) << reason;
+  EXPECT_NE(reason.find("the handler of SysTick as its vector at 0x0000003c gives it"), std::string::npos)
+      << reason;
+  EXPECT_EQ(reason.find("jumped to"), std::string::npos) << reason;
+}
+
+// Thousands of watchpoints: the one the firmware reaches stops it, with its
+// address; the others, on memory nothing touches, do not.
+TEST_F(GdbServer, FindsTheWatchpointHitAmongThousands) {
+  const auto tick = image_->symbolAddress("uwTick");
+  ASSERT_TRUE(tick);
+  char packet[64];
+  for (std::uint32_t i = 0; i < 2000; ++i) {
+    std::snprintf(packet, sizeof packet, "Z2,%x,4", 0x20010000U + 8 * i);
+    ASSERT_EQ(request(packet), "OK") << packet;
+  }
+  std::snprintf(packet, sizeof packet, "Z2,%x,8", *tick - 4);  // covers uwTick and the word before
+  ASSERT_EQ(request(packet), "OK");
+  client_->send(gdb::framePacket("c"));
+  session_->runUntil(100'000, 300);
+  std::string answer = client_->receive(1000);
+  std::snprintf(packet, sizeof packet, "T05watch:%x;", *tick - 4);
+  EXPECT_NE(answer.find(packet), std::string::npos) << answer;
+  EXPECT_LT(image_->now(), 100'000U);
+
+  // Taken away, it no longer stops the run; a read watchpoint on it does.
+  std::snprintf(packet, sizeof packet, "z2,%x,8", *tick - 4);
+  ASSERT_EQ(request(packet), "OK");
+  std::snprintf(packet, sizeof packet, "Z3,%x,4", *tick);
+  ASSERT_EQ(request(packet), "OK");
+  client_->send(gdb::framePacket("c"));
+  session_->runUntil(100'000, 300);
+  answer = client_->receive(1000);
+  std::snprintf(packet, sizeof packet, "T05rwatch:%x;", *tick);
+  EXPECT_NE(answer.find(packet), std::string::npos) << answer;
 }
 
 }  // namespace

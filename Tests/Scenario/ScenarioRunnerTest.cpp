@@ -352,3 +352,60 @@ TEST(ScenarioRunner, ForgetBeepsDropsThemUncounted) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string taps(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += "tap S1\nwait 100\n";
+  return text;
+}
+
+// However long the run, the board keeps the beep now sounding and no more;
+// `expect beeps` and `forget beeps` still see every beep since the last.
+TEST(ScenarioRunnerBeeps, TheBoardsListStaysShortThroughALongRun) {
+  FakeTarget target{FakeTarget::KeyEcho{}};
+  const RunOutcome outcome =
+      run(target, taps(300) + "forget beeps\n" + taps(3) + "expect beeps 500@100 500@100 500@100\n" +
+                      taps(300) + "expect running\n");
+  EXPECT_TRUE(outcome.passed) << outcome.message;
+  EXPECT_LE(target.board().beeps().size(), 1U);
+  EXPECT_EQ(target.board().beepsDropped() + target.board().beeps().size(), 603U);
+}
+
+// A failed `expect beeps` lists a few beeps of each side and says how many
+// there are, however long the expectation.
+TEST(ScenarioRunnerBeeps, AFailedExpectationIsCutShort) {
+  FakeTarget target{FakeTarget::KeyEcho{}};
+  std::string expectation = "expect beeps";
+  for (int i = 0; i < 1000; ++i) expectation += " 500@100";
+  const RunOutcome outcome = run(target, taps(20) + expectation + "\n");
+  ASSERT_FALSE(outcome.passed);
+  EXPECT_LT(outcome.message.size(), 400U) << outcome.message;
+  EXPECT_NE(outcome.message.find("expected beeps 500@100 500@100"), std::string::npos) << outcome.message;
+  EXPECT_NE(outcome.message.find("... (1000 beeps), got 500@100 500@100"), std::string::npos)
+      << outcome.message;
+  EXPECT_NE(outcome.message.find("... (20 beeps) at t="), std::string::npos) << outcome.message;
+}
+
+// Beeps ended and dropped by the board in the middle of a run are still
+// reported by the trace, in order.
+TEST(ScenarioRunnerBeeps, TheTraceReportsEveryBeepThoughTheBoardDropsThem) {
+  FakeTarget target{FakeTarget::KeyEcho{}};
+  std::ostringstream trace;
+  const RunOutcome outcome = run(target, taps(5) + "expect running\n", &trace);
+  EXPECT_TRUE(outcome.passed) << outcome.message;
+  const std::string text = trace.str();
+  std::size_t beeps = 0, ends = 0;
+  for (std::size_t at = text.find("beep "); at != std::string::npos; at = text.find("beep ", at + 1)) {
+    if (text.compare(at, 16, "beep ends after ") == 0) {
+      ++ends;
+    } else {
+      ++beeps;
+    }
+  }
+  EXPECT_EQ(beeps, 5U) << text;
+  EXPECT_EQ(ends, 5U) << text;
+}
+
+}  // namespace

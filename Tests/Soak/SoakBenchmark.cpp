@@ -4,6 +4,10 @@
 // with simulated time), the display glitches the board saw and the
 // diagnostics (a halted processor) - both expected to be 0.
 //   soak_benchmark [--image ELF] [HOURS] [SEED]     (HOURS: 24 on the host, 0.5 on the image)
+// With --web the keys are typed through the browser view instead, as a tab
+// sends them: its board driver at the fastest pace, its server publishing
+// every frame's state on loopback (HOURS: 1).
+//   soak_benchmark --web [--image ELF] [HOURS] [SEED]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +17,11 @@
 #include <random>
 #include <string>
 
+#include "BoardDriver.h"
+#include "BoardState.h"
+#include "InputQueue.h"
 #include "Target.h"
+#include "WebServer.h"
 
 namespace {
 
@@ -75,37 +83,85 @@ class RandomUser {
   unsigned long actions_ = 0;
 };
 
+// The browser view's frame loop (WebUi) with a tab typing: keys, held
+// keys and knob turns, at most a few waiting at a time.
+class WebTypist {
+ public:
+  WebTypist(sim::Target& target, unsigned seed)
+      : target_(target),
+        server_("127.0.0.1", 0, inputs_),
+        driver_(target, sim::Speed::Fastest, false, web::BoardDriver::Clock::now()),
+        random_(seed) {}
+
+  void typeUntil(TimeUs end) {
+    static constexpr char kKeys[] = "0123456789abcdefABCDEF+-*/&|^[]{}";
+    while (target_.now() < end) {
+      const auto now = web::BoardDriver::Clock::now();
+      const web::BoardState before = driver_.state(now);
+      for (std::size_t waiting = before.waitingKeys; waiting < 4; ++waiting) {
+        const char key = kKeys[std::uniform_int_distribution<std::size_t>(0, sizeof kKeys - 2)(random_)];
+        if (inputs_.push(1, web::TypedKey{key})) ++keys_;
+      }
+      driver_.takeInputs(inputs_, now);
+      driver_.advance(now + std::chrono::milliseconds(25));
+      server_.publish(web::stateJson(driver_.state(web::BoardDriver::Clock::now())));
+    }
+  }
+  unsigned long keys() const { return keys_; }
+
+ private:
+  sim::Target& target_;
+  web::InputQueue inputs_{256};
+  web::WebServer server_;
+  web::BoardDriver driver_;
+  std::mt19937 random_;
+  unsigned long keys_ = 0;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   try {
     std::string image;
     int arg = 1;
+    bool web = false;
+    if (arg < argc && std::string(argv[arg]) == "--web") {
+      web = true;
+      ++arg;
+    }
     if (arg + 1 < argc && std::string(argv[arg]) == "--image") {
       image = argv[arg + 1];
       arg += 2;
     }
-    const double hours = arg < argc ? std::atof(argv[arg++]) : (image.empty() ? 24.0 : 0.5);
+    const double hours = arg < argc ? std::atof(argv[arg++]) : web ? 1.0 : (image.empty() ? 24.0 : 0.5);
     const unsigned seed = arg < argc ? static_cast<unsigned>(std::strtoul(argv[arg], nullptr, 10)) : 1U;
     if (!(hours > 0.0)) {
-      std::fprintf(stderr, "usage: soak_benchmark [--image ELF] [HOURS] [SEED]\n");
+      std::fprintf(stderr, "usage: soak_benchmark [--web] [--image ELF] [HOURS] [SEED]\n");
       return 2;
     }
     std::unique_ptr<sim::Target> target = image.empty() ? sim::makeHostTarget(sim::TargetOptions{})
                                                         : sim::makeImageTarget(sim::TargetOptions{}, image);
     RandomUser user(*target, seed);
+    std::unique_ptr<WebTypist> typist;
+    if (web) typist = std::make_unique<WebTypist>(*target, seed);
     const auto end = static_cast<TimeUs>(hours * static_cast<double>(kHour));
     const auto start = std::chrono::steady_clock::now();
-    std::printf("soak on %s: %.2f simulated hours of random keys and knobs, seed %u\n",
-                target->kind().c_str(), hours, seed);
+    std::printf("soak on %s%s: %.2f simulated hours of random %s, seed %u\n", target->kind().c_str(),
+                web ? " in the browser view" : "", hours, web ? "typed keys" : "keys and knobs", seed);
     target->runUntil(11000 * kMs);  // past the greeting
     const TimeUs report = end / 8 > 0 ? end / 8 : end;
     for (TimeUs mark = report; mark <= end; mark += report) {
-      user.actUntil(mark);
+      if (typist) {
+        typist->typeUntil(mark);
+      } else {
+        user.actUntil(mark);
+      }
       const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      std::printf("  %7.2f h simulated  %8.1f s wall  resident %6ld KiB  peak %6ld KiB  actions %lu\n",
-                  static_cast<double>(target->now()) / static_cast<double>(kHour), wall, statusKib("VmRSS"),
-                  statusKib("VmHWM"), user.actions());
+      std::printf(
+          "  %7.2f h simulated  %8.1f s wall  resident %6ld KiB  peak %6ld KiB  %s %lu  beeps kept %zu\n",
+          static_cast<double>(target->now()) / static_cast<double>(kHour), wall, statusKib("VmRSS"),
+          statusKib("VmHWM"), typist ? "keys" : "actions", typist ? typist->keys() : user.actions(),
+          target->board().beeps().size());
       std::fflush(stdout);
     }
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

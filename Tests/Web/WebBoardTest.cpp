@@ -118,6 +118,9 @@ TEST(WebAddress, ReadsAddressAndPort) {
       {"127.0.0.1:65536", "", -1},
       {"127.0.0.1:", "", -1},
       {"localhost:http", "", -1},
+      {"999.1.1.1:0", "", -1},
+      {"localhost:8080", "", -1},
+      {"[::1:9000", "", -1},
       {"-1", "", -1},
   };
   for (const auto& c : cases) {
@@ -221,6 +224,22 @@ TEST_F(Driver, TypedKeysArePressedOneAtATimeLikeAFinger) {
   state = run();
   EXPECT_EQ(shown(), "0201");
   EXPECT_EQ(state.waitingKeys, 0U);
+}
+
+// The board keeps only its last beep (the page shows that one), however
+// many keys the tabs type.
+TEST_F(Driver, TheBoardKeepsOnlyTheLastBeep) {
+  for (int i = 0; i < 20; ++i) {
+    send(1, "type 1");
+    ++sent_;
+  }
+  send(1, "step 5000");
+  ++sent_;
+  const web::BoardState state = run();
+  EXPECT_EQ(target.board().beepsDropped(), 19U);
+  EXPECT_EQ(target.board().beeps().size(), 1U);
+  ASSERT_TRUE(state.lastBeep);
+  EXPECT_EQ(state.lastBeep->hz, 500.0);
 }
 
 TEST_F(Driver, AKeyAfterATurnOfTheKnobWaitsForTheFirmwareToFollow) {

@@ -7,6 +7,12 @@ target_link_libraries(web_tests PRIVATE web_ui board_model GTest::gtest_main)
 target_compile_options(web_tests PRIVATE ${PROJECT_WARNINGS})
 gtest_discover_tests(web_tests NO_PRETTY_VALUES TEST_PREFIX "web." DISCOVERY_TIMEOUT 60)
 
+# The server itself on loopback: raw HTTP requests and WebSocket frames.
+add_executable(web_server_tests ${CMAKE_CURRENT_LIST_DIR}/../Web/WebServerTest.cpp)
+target_link_libraries(web_server_tests PRIVATE web_ui GTest::gtest_main)
+target_compile_options(web_server_tests PRIVATE ${PROJECT_WARNINGS})
+gtest_discover_tests(web_server_tests NO_PRETTY_VALUES TEST_PREFIX "web." DISCOVERY_TIMEOUT 60)
+
 find_program(CALC_NODE node)
 if(NOT CALC_NODE)
   message(FATAL_ERROR "node not found: the browser tests need Node.js (scripts/setup installs it)")

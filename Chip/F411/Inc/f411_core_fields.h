@@ -100,6 +100,16 @@ namespace STK_LOAD {
 constexpr uint32_t RELOAD_Msk = 0x00FFFFFFU;
 }  // namespace STK_LOAD
 
+// Read-only. NOREF reads 0 (the HCLK / 8 reference exists), SKEW reads 1;
+// TENMS is 12500 on this chip: 1 ms of HCLK / 8 at the top 100 MHz
+// (RM0383, "SysTick calibration value register"; PM0214 4.5.4).
+namespace STK_CALIB {
+constexpr uint32_t NOREF = 1U << 31;
+constexpr uint32_t SKEW = 1U << 30;
+constexpr uint32_t TENMS_Msk = 0x00FFFFFFU;
+constexpr uint32_t kResetValue = SKEW | 12500U;
+}  // namespace STK_CALIB
+
 namespace SCB_AIRCR {
 constexpr uint32_t VECTRESET = 1U << 0;
 constexpr uint32_t VECTCLRACTIVE = 1U << 1;
