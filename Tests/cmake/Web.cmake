@@ -3,13 +3,13 @@
 # Playwright (Tests/Web, node), on the host build and on the flash image.
 add_executable(web_tests ${CMAKE_CURRENT_LIST_DIR}/../Web/WebBoardTest.cpp)
 target_include_directories(web_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../Support)
-target_link_libraries(web_tests PRIVATE web_ui board_model GTest::gtest_main)
+target_link_libraries(web_tests PRIVATE web_ui board_model nlohmann_json::nlohmann_json GTest::gtest_main)
 target_compile_options(web_tests PRIVATE ${PROJECT_WARNINGS})
 gtest_discover_tests(web_tests NO_PRETTY_VALUES TEST_PREFIX "web." DISCOVERY_TIMEOUT 60)
 
 # The server itself on loopback: raw HTTP requests and WebSocket frames.
 add_executable(web_server_tests ${CMAKE_CURRENT_LIST_DIR}/../Web/WebServerTest.cpp)
-target_link_libraries(web_server_tests PRIVATE web_ui GTest::gtest_main)
+target_link_libraries(web_server_tests PRIVATE web_ui nlohmann_json::nlohmann_json GTest::gtest_main)
 target_compile_options(web_server_tests PRIVATE ${PROJECT_WARNINGS})
 gtest_discover_tests(web_server_tests NO_PRETTY_VALUES TEST_PREFIX "web." DISCOVERY_TIMEOUT 60)
 
