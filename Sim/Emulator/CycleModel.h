@@ -71,8 +71,6 @@ class CycleModel {
   std::uint32_t exceptionEntry(bool fpFrame, std::uint32_t vectorAddress);
   std::uint32_t exceptionReturn(bool fpFrame);
   std::uint32_t tailChain(std::uint32_t vectorAddress);
-  // The run stopped or restarted somewhere else: nothing carries over.
-  void breakFlow() { flowBroken_ = true; }
 
  private:
   enum class Exit : std::uint8_t { None, Direct, Indirect, Conditional };

@@ -171,14 +171,6 @@ const std::vector<FirmwareModule::Function>& FirmwareModule::functions() const {
   return functions_;
 }
 
-bool FirmwareModule::ownsWritable(const void* p, std::size_t n) const {
-  const auto begin = reinterpret_cast<std::uintptr_t>(p);
-  for (const auto& [low, high] : writable_) {
-    if (begin >= low && n <= high - low && begin - low <= high - low - n) return true;
-  }
-  return false;
-}
-
 void FirmwareModule::collectWritableRanges() {
   link_map* map = nullptr;
   if (dlinfo(handle_, RTLD_DI_LINKMAP, &map) != 0) return;
