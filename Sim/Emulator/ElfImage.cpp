@@ -45,10 +45,11 @@ std::string range(std::uint64_t address, std::uint64_t size) {
                   static_cast<unsigned long long>(address), static_cast<unsigned long long>(size));
     return text;
   }
-  return hex32(static_cast<std::uint32_t>(address)) + ".." + hex32(static_cast<std::uint32_t>(last));
+  return soc::hex32(static_cast<std::uint32_t>(address)) + ".." +
+         soc::hex32(static_cast<std::uint32_t>(last));
 }
 
-bool inside(const Region& region, std::uint64_t address, std::uint64_t size) {
+bool inside(const soc::Region& region, std::uint64_t address, std::uint64_t size) {
   return address <= 0xFFFFFFFFULL && region.contains(static_cast<std::uint32_t>(address), size);
 }
 
@@ -119,12 +120,13 @@ class Loader {
       if (gelf_getphdr(elf, static_cast<int>(i), &header) == nullptr) fail("cannot read a program header");
       if (header.p_type != PT_LOAD || header.p_memsz == 0) continue;
       const std::string which = "loadable segment " + std::to_string(i);
-      if (!inside(kFlash, header.p_vaddr, header.p_memsz) && !inside(kSram, header.p_vaddr, header.p_memsz)) {
+      if (!inside(soc::kFlash, header.p_vaddr, header.p_memsz) &&
+          !inside(soc::kSram, header.p_vaddr, header.p_memsz)) {
         fail(which + " at " + range(header.p_vaddr, header.p_memsz) +
              " lies outside the STM32F411RE's flash (0x08000000, 512 KiB) and SRAM (0x20000000, 128 KiB)");
       }
       if (header.p_filesz == 0) continue;
-      if (!inside(kFlash, header.p_paddr, header.p_filesz)) {
+      if (!inside(soc::kFlash, header.p_paddr, header.p_filesz)) {
         fail(which + " loads at " + range(header.p_paddr, header.p_filesz) +
              ", outside the flash (0x08000000, 512 KiB): it cannot be programmed into the chip");
       }
@@ -215,21 +217,23 @@ ElfImage ElfImage::load(const std::string& path) {
   // the flash (PM0214 2.3.2, RM0383 2.4).
   bool haveSp = false;
   bool haveReset = false;
-  image.initialSp_ = flashWord(image.flash_, kFlash.base, haveSp);
-  image.reset_ = flashWord(image.flash_, kFlash.base + 4, haveReset);
+  image.initialSp_ = flashWord(image.flash_, soc::kFlash.base, haveSp);
+  image.reset_ = flashWord(image.flash_, soc::kFlash.base + 4, haveReset);
   if (!haveSp || !haveReset) loader.fail("no vector table at the start of the flash (0x08000000)");
   // The stack grows down from its pointer: the first word pushed lies just
   // below it, so the pointer runs from one word into the SRAM to its end.
-  if (image.initialSp_ < kSram.base + 4 || image.initialSp_ > kSram.end() || (image.initialSp_ & 3U) != 0) {
+  if (image.initialSp_ < soc::kSram.base + 4 || image.initialSp_ > soc::kSram.end() ||
+      (image.initialSp_ & 3U) != 0) {
     loader.fail(
-        "the vector table's initial stack pointer " + hex32(image.initialSp_) +
+        "the vector table's initial stack pointer " + soc::hex32(image.initialSp_) +
         " is not a word-aligned stack top in the SRAM: the stack grows down from it, so it must lie in " +
-        hex32(kSram.base + 4) + ".." + hex32(kSram.end()));
+        soc::hex32(soc::kSram.base + 4) + ".." + soc::hex32(soc::kSram.end()));
   }
   const std::uint32_t reset = image.reset_ & ~1U;
   if ((image.reset_ & 1U) == 0 ||
-      !(kFlash.contains(reset) || kFlashAlias.contains(reset) || kSram.contains(reset))) {
-    loader.fail("the reset vector " + hex32(image.reset_) + " is not a Thumb address in the flash or SRAM");
+      !(soc::kFlash.contains(reset) || soc::kFlashAlias.contains(reset) || soc::kSram.contains(reset))) {
+    loader.fail("the reset vector " + soc::hex32(image.reset_) +
+                " is not a Thumb address in the flash or SRAM");
   }
   return image;
 }

@@ -55,7 +55,7 @@ class ImageStatistics : public ExecutionObserver {
 
  private:
   int tickException_;
-  std::array<std::uint64_t, ExceptionController::kExceptionCount> taken_{};
+  std::array<std::uint64_t, soc::ExceptionController::kExceptionCount> taken_{};
   std::unique_ptr<CountHistogram> tickInstructions_;
   std::unique_ptr<CountHistogram> tickCycles_;
   std::uint64_t startInstructions_ = 0;

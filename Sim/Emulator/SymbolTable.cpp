@@ -61,11 +61,11 @@ std::optional<std::uint32_t> SymbolTable::address(std::string_view name) const {
 
 std::string SymbolTable::functionName(std::uint32_t address) const {
   const Symbol* function = functionAt(address);
-  return function ? function->name : hex32(address);
+  return function ? function->name : soc::hex32(address);
 }
 
 std::string SymbolTable::describe(std::uint32_t address) const {
-  std::string text = hex32(address);
+  std::string text = soc::hex32(address);
   if (const Symbol* function = functionAt(address)) {
     text += " (" + function->name;
     if (address != function->address) {

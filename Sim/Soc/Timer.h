@@ -17,7 +17,7 @@
 #include "VirtualClock.h"
 #include "f411_tim.h"
 
-namespace emu {
+namespace soc {
 
 class Timer : public Peripheral, public TimedDevice {
  public:
@@ -88,4 +88,4 @@ class Timer : public Peripheral, public TimedDevice {
   Ps nextUpdate_ = kNever;
 };
 
-}  // namespace emu
+}  // namespace soc

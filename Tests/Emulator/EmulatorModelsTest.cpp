@@ -31,9 +31,9 @@ constexpr std::uint32_t GPIOA = 0x40020000, GPIOB = 0x40020400, GPIO_MODER = 0x0
 constexpr std::uint32_t RTC = 0x40002800, RTC_TR = RTC, RTC_DR = RTC + 0x04, RTC_ISR = RTC + 0x0C,
                         RTC_WPR = RTC + 0x24;
 
-constexpr int kSysTick = emu::ExceptionController::kSysTick;
-constexpr int kIrq26 = emu::ExceptionController::irqException(26);
-constexpr int kIrq56 = emu::ExceptionController::irqException(56);
+constexpr int kSysTick = soc::ExceptionController::kSysTick;
+constexpr int kIrq26 = soc::ExceptionController::irqException(26);
+constexpr int kIrq56 = soc::ExceptionController::irqException(56);
 
 // The chip without a processor: registers reached through its bus, time
 // moved by the test.
@@ -45,7 +45,7 @@ class ChipBench : public testing::Test {
   std::uint32_t read(std::uint32_t address) { return chip_.bus().read(address, 4); }
   void set(std::uint32_t address, std::uint32_t bits) { write(address, read(address) | bits); }
   void at(std::uint64_t us) {
-    clock_.skipTo(us * emu::kPsPerUs);
+    clock_.skipTo(us * soc::kPsPerUs);
     chip_.advanceTo(clock_.now());
   }
   std::uint64_t nowUs() const { return clock_.nowUs(); }
@@ -66,9 +66,9 @@ class ChipBench : public testing::Test {
 
   board::Board board_;
   emu::MemoryImage memory_;
-  emu::VirtualClock clock_{16'000'000};
-  emu::Diagnostics notes_;
-  emu::Stm32f411 chip_;
+  soc::VirtualClock clock_{16'000'000};
+  soc::Diagnostics notes_;
+  soc::Stm32f411 chip_;
 };
 
 TEST_F(ChipBench, TimerUpdatesFollowPrescalerReloadAndTimerClock) {
@@ -244,7 +244,7 @@ TEST_F(ChipBench, DmaFromAnUnmodelledRegisterNamesTheStream) {
   try {
     at(100);
     FAIL() << "no error";
-  } catch (const emu::AccessError& error) {
+  } catch (const soc::AccessError& error) {
     EXPECT_STREQ(error.what(),
                  "unmodelled register: 2-byte read of 0x40000024 (TIM2 +0x24) by DMA2 stream 0 (S0PAR)");
   }
