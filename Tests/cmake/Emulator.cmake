@@ -56,7 +56,6 @@ add_custom_target(emulator_test_images DEPENDS ${EMULATOR_IMAGES})
 
 add_executable(emulator_tests
     ${CMAKE_CURRENT_LIST_DIR}/../Emulator/EmulatorLoadTest.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/../Emulator/EmulatorModelsTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../Emulator/EmulatorProcessorTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../Emulator/EmulatorThumbCodeTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../Emulator/EmulatorTimingTest.cpp

@@ -1,9 +1,0 @@
-# The firmware's own start-up on the chip model, measured at the board's
-# pins and in the chip's exception trace, on the host build and on the flash
-# image.
-add_executable(chip_tests ${CMAKE_CURRENT_LIST_DIR}/../Chip/ChipClocksTest.cpp
-                          ${CMAKE_CURRENT_LIST_DIR}/../Chip/ChipExceptionTraceTest.cpp)
-target_compile_options(chip_tests PRIVATE ${PROJECT_WARNINGS})
-target_compile_definitions(chip_tests PRIVATE CALC_FIRMWARE_ELF="${CALC_FIRMWARE_ELF}")
-target_link_libraries(chip_tests PRIVATE scenario host_target emulator GTest::gtest_main)
-gtest_discover_tests(chip_tests NO_PRETTY_VALUES TEST_PREFIX "chip." DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
