@@ -12,7 +12,12 @@ set(CPACK_PACKAGE_CONTACT "calculator firmware developers <calc@localhost>")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The chip library ships inside the package, in calcsim's own directory.
+# The chip library ships inside the package, in calcsim's own directory, and
+# so does Unicorn when it is not the system's.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/Sim/Native)
+if(CALC_BUNDLED_UNICORN)
+  get_filename_component(unicorn_dir ${CALC_BUNDLED_UNICORN} DIRECTORY)
+  list(APPEND CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${unicorn_dir})
+endif()
 # Not stripped: halt reports name the host firmware image's functions from its symbol table.
 include(CPack)

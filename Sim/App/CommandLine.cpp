@@ -63,7 +63,8 @@ options:
   --snapshot FILE.svg
                 with run: write the board's picture (digits, points, knobs) as
                 the page draws it, at the end of the scenario
-  --version     print calcsim's version (and git revision) and exit
+  --version     print calcsim's version (and git revision) and the libraries'
+                (Unicorn as loaded, Boost, libelf), and exit
   -h, --help    show this help
 
 scenario commands (one a line, # starts a comment, times in ms since reset):

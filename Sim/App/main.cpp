@@ -1,6 +1,7 @@
 // calcsim: runs the calculator firmware on the virtual board, either live in
 // the terminal or through scenario files.
 #include <algorithm>
+#include <boost/version.hpp>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -16,6 +17,7 @@
 
 #include "CommandLine.h"
 #include "JUnitReport.h"
+#include "LibraryVersions.h"
 #include "ScenarioFiles.h"
 #include "Targets.h"
 #include "TerminalUi.h"
@@ -27,6 +29,16 @@ namespace {
 int refuse(const std::string& message) {
   std::cerr << "calcsim: " << message << "\ntry 'calcsim --help'\n";
   return scenario::kRefused;
+}
+
+// The libraries calcsim runs with, one a line: Unicorn as loaded now.
+std::string libraryVersions() {
+  std::string text;
+  text += "Unicorn " + emu::unicornVersion() + "\n";
+  text += "Boost " + std::to_string(BOOST_VERSION / 100000) + "." +
+          std::to_string(BOOST_VERSION / 100 % 1000) + "." + std::to_string(BOOST_VERSION % 100) + "\n";
+  text += "libelf " + emu::elfutilsVersion() + "\n";
+  return text;
 }
 
 std::string fileName(const std::string& path) {
@@ -118,7 +130,7 @@ int runCommand(const std::vector<std::string>& args) {
     return 0;
   }
   if (options.mode == calcsim::AppOptions::Mode::Version) {
-    std::cout << "calcsim " << calcsim::version() << '\n';
+    std::cout << "calcsim " << calcsim::version() << '\n' << libraryVersions();
     return 0;
   }
   if (const std::string problem = calcsim::outputPathProblem(options); !problem.empty())

@@ -16,7 +16,8 @@ endforeach()
 
 execute_process(COMMAND ${PREFIX}/bin/calcsim --version
                 RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
-if(NOT code EQUAL 0 OR NOT out MATCHES "^calcsim [0-9]+\\.[0-9]+")
+if(NOT code EQUAL 0 OR NOT out MATCHES "^calcsim [0-9]+\\.[0-9]+" OR NOT out MATCHES "\nUnicorn 2\\.[1-9]"
+   OR NOT out MATCHES "\nBoost [0-9]" OR NOT out MATCHES "\nlibelf [0-9]")
   message(FATAL_ERROR "installed calcsim --version: exit ${code}\n${out}\n${err}")
 endif()
 
@@ -27,7 +28,7 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E env LD_DEBUG=libs ${PREFIX}/bin/calc
 if(NOT code EQUAL 0 OR NOT out MATCHES "passed on host")
   message(FATAL_ERROR "installed calcsim run ${SCENARIO}: exit ${code}\n${out}\n${err}")
 endif()
-foreach(library libnative_core.so libsoc.so calc_firmware.so)
+foreach(library libnative_core.so libsoc.so calc_firmware.so ${BUNDLED})
   if(NOT err MATCHES "calling init: ${PREFIX}/(bin/\\.\\./)?lib/calcsim/${library}")
     message(FATAL_ERROR "installed calcsim did not load ${PREFIX}/lib/calcsim/${library}:\n${err}")
   endif()

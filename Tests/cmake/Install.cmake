@@ -4,6 +4,7 @@
 add_test(NAME install.calcsim
          COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DPREFIX=${CMAKE_CURRENT_BINARY_DIR}/install-test
                  -DSCENARIO=${CMAKE_SOURCE_DIR}/Scenarios/greeting.scn
+                 "-DBUNDLED=${CALC_BUNDLED_UNICORN_SONAME}"
                  -P ${CMAKE_CURRENT_LIST_DIR}/../Install/InstallCheck.cmake)
 set_tests_properties(install.calcsim PROPERTIES TIMEOUT 600)
 
