@@ -72,7 +72,7 @@ scenario commands (one a line, # starts a comment, times in ms since reset):
   knob RES1|RES2 POS, adc RES1|RES2 RAW, fault lse, forget beeps,
   expect display "TEXT" [within MS], expect tone HZ|off [within MS],
   expect beeps [HZ[@MS] ...], expect halted, expect running
-  (keys S0-S15; 'man calcsim' and the README's scenario section give the rules)
+  (keys S0-S15; 'man calcsim' and docs/scenarios.md give the rules)
 
 exit status:
   0 every expectation held   1 an expectation failed
