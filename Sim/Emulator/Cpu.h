@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "CycleModel.h"
+#include "DebugTarget.h"
 #include "InstructionFinder.h"
 #include "LoopDetector.h"
 #include "MemoryImage.h"
@@ -59,7 +60,8 @@ class Cpu {
   void onFirstArrival(std::uint32_t address, std::function<void()> action);
 
   // ---- A debugger's control (CpuDebug.cpp)
-  enum class WatchKind { Write, Read, Access };
+  // What a watchpoint watches: the debugger's own kinds.
+  using WatchKind = gdb::WatchKind;
   enum class DebugStop { None, Breakpoint, Watchpoint, Step };
   struct WatchHit {
     std::uint32_t address = 0;

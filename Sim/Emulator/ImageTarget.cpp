@@ -351,10 +351,7 @@ bool ImageTarget::setWatchpoint(std::uint32_t address, std::uint32_t length, gdb
   if (length == 0 ||
       (memoryAt(machine_->memory, address, length) == nullptr && !isRegisterBlock(address, length)))
     return false;
-  const auto cpuKind = kind == gdb::WatchKind::Write  ? emu::Cpu::WatchKind::Write
-                       : kind == gdb::WatchKind::Read ? emu::Cpu::WatchKind::Read
-                                                      : emu::Cpu::WatchKind::Access;
-  machine_->cpu.setWatchpoint(address, length, cpuKind, on);
+  machine_->cpu.setWatchpoint(address, length, kind, on);
   return true;
 }
 
@@ -373,10 +370,7 @@ std::optional<gdb::Stop> ImageTarget::debugRun(gdb::TimeUs until, bool step) {
       return gdb::Stop{gdb::Stop::Reason::Step, 0, gdb::WatchKind::Write};
     case CpuStop::Watchpoint: {
       const emu::Cpu::WatchHit& hit = machine_->cpu.watchHit();
-      const gdb::WatchKind kind = hit.kind == emu::Cpu::WatchKind::Write  ? gdb::WatchKind::Write
-                                  : hit.kind == emu::Cpu::WatchKind::Read ? gdb::WatchKind::Read
-                                                                          : gdb::WatchKind::Access;
-      return gdb::Stop{gdb::Stop::Reason::Watchpoint, hit.address, kind};
+      return gdb::Stop{gdb::Stop::Reason::Watchpoint, hit.address, hit.kind};
     }
     case CpuStop::None:
       break;

@@ -1,28 +1,15 @@
 #include "SymbolTable.h"
 
-#include <cxxabi.h>
-
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <memory>
+
+#include "Demangle.h"
 
 namespace emu {
-namespace {
 
 // C++ names come mangled in the ELF file; C names pass unchanged.
-std::string demangle(const std::string& name) {
-  if (name.rfind("_Z", 0) != 0) return name;
-  int status = 0;
-  std::unique_ptr<char, decltype(&std::free)> plain(
-      abi::__cxa_demangle(name.c_str(), nullptr, nullptr, &status), &std::free);
-  return status == 0 && plain ? std::string(plain.get()) : name;
-}
-
-}  // namespace
-
 void SymbolTable::add(Symbol symbol) {
-  symbol.name = demangle(symbol.name);
+  symbol.name = elf::demangle(symbol.name);
   symbols_.push_back(std::move(symbol));
 }
 

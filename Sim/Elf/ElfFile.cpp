@@ -10,7 +10,7 @@
 #include <memory>
 #include <stdexcept>
 
-namespace f411test {
+namespace elf {
 
 namespace {
 
@@ -74,7 +74,11 @@ ElfFile::ElfFile(const std::string& path) {
     }
     if (shdr.sh_type == SHT_SYMTAB) {
       Elf_Data* data = elf_getdata(scn, nullptr);
-      const size_t count = shdr.sh_entsize != 0U ? shdr.sh_size / shdr.sh_entsize : 0U;
+      // No more entries than the section's data holds, whatever its header claims.
+      const size_t entrySize = gelf_fsize(elf.get(), ELF_T_SYM, 1, EV_CURRENT);
+      size_t count = shdr.sh_entsize != 0U ? shdr.sh_size / shdr.sh_entsize : 0U;
+      if (data == nullptr || entrySize == 0U) count = 0;
+      if (count > 0 && data->d_size / entrySize < count) count = data->d_size / entrySize;
       for (size_t i = 1; data != nullptr && i < count; ++i) {
         GElf_Sym sym;
         if (gelf_getsym(data, static_cast<int>(i), &sym) == nullptr) fail(path, "symbol");
@@ -119,4 +123,4 @@ std::vector<std::uint8_t> ElfFile::read(std::uint64_t address, std::size_t lengt
   throw std::runtime_error("no section holds the bytes at 0x" + std::to_string(address));
 }
 
-}  // namespace f411test
+}  // namespace elf

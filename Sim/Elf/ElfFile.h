@@ -1,5 +1,6 @@
-// Read-only view of an ELF file (the flash image, an object module) through
-// libelf: symbols, sections, program headers and the bytes at an address.
+// Read-only view of an ELF file (the flash image, an object module, the host
+// firmware module) through libelf: symbols, sections, program headers and
+// the bytes at an address.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace f411test {
+namespace elf {
 
 class ElfFile {
  public:
@@ -64,4 +65,4 @@ class ElfFile {
   std::vector<Contents> contents_;
 };
 
-}  // namespace f411test
+}  // namespace elf
