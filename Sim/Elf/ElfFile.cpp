@@ -5,101 +5,161 @@
 #include <libelf.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <memory>
-#include <stdexcept>
 
 namespace elf {
 
+// The library's handle of the open file.
+struct ElfFile::Handle {
+  Elf* elf;
+};
+
 namespace {
 
-class Descriptor {
- public:
-  explicit Descriptor(const std::string& path) : fd_(open(path.c_str(), O_RDONLY)) {
-    if (fd_ < 0) throw std::runtime_error(path + ": " + std::strerror(errno));
-  }
-  ~Descriptor() { close(fd_); }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
+std::string elfError() {
+  const char* message = elf_errmsg(-1);
+  return message ? message : "unknown libelf error";
+}
 
- private:
-  int fd_;
-};
-
-struct ElfCloser {
-  void operator()(Elf* elf) const { elf_end(elf); }
-};
-
-[[noreturn]] void fail(const std::string& path, const char* what) {
-  throw std::runtime_error(path + ": " + what + ": " + elf_errmsg(-1));
+[[noreturn]] void fail(const std::string& reason) {
+  throw Error(reason);
 }
 
 }  // namespace
 
 ElfFile::ElfFile(const std::string& path) {
-  if (elf_version(EV_CURRENT) == EV_NONE) fail(path, "libelf");
-  const Descriptor file(path);
-  const std::unique_ptr<Elf, ElfCloser> elf(elf_begin(file.get(), ELF_C_READ, nullptr));
-  if (!elf || elf_kind(elf.get()) != ELF_K_ELF) fail(path, "not an ELF file");
-
-  GElf_Ehdr header;
-  if (gelf_getehdr(elf.get(), &header) == nullptr) fail(path, "ELF header");
-  entry_ = header.e_entry;
-  size_t namesIndex = 0;
-  if (elf_getshdrstrndx(elf.get(), &namesIndex) != 0) fail(path, "section names");
-
-  size_t segmentCount = 0;
-  if (elf_getphdrnum(elf.get(), &segmentCount) != 0) fail(path, "program headers");
-  for (size_t i = 0; i < segmentCount; ++i) {
-    GElf_Phdr phdr;
-    if (gelf_getphdr(elf.get(), static_cast<int>(i), &phdr) == nullptr) fail(path, "program header");
-    segments_.push_back({phdr.p_vaddr, phdr.p_paddr, phdr.p_filesz, phdr.p_memsz, phdr.p_type});
+  if (elf_version(EV_CURRENT) == EV_NONE) fail("libelf is out of date: " + elfError());
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) fail(std::string("cannot open the file: ") + std::strerror(errno));
+  Elf* elf = elf_begin(fd_, ELF_C_READ, nullptr);
+  if (elf == nullptr) {
+    const std::string reason = "cannot read the file: " + elfError();
+    ::close(fd_);
+    fail(reason);
   }
-
-  for (Elf_Scn* scn = elf_nextscn(elf.get(), nullptr); scn != nullptr; scn = elf_nextscn(elf.get(), scn)) {
-    GElf_Shdr shdr;
-    if (gelf_getshdr(scn, &shdr) == nullptr) fail(path, "section header");
-    const char* name = elf_strptr(elf.get(), namesIndex, shdr.sh_name);
-    sections_.push_back(
-        {name != nullptr ? name : "", shdr.sh_addr, shdr.sh_size, shdr.sh_flags, shdr.sh_type});
-
-    if (shdr.sh_type == SHT_PROGBITS && (shdr.sh_flags & SHF_ALLOC) != 0U) {
-      Elf_Data* data = elf_getdata(scn, nullptr);
-      if (data != nullptr && data->d_buf != nullptr) {
-        const auto* bytes = static_cast<const std::uint8_t*>(data->d_buf);
-        contents_.push_back({shdr.sh_addr, std::vector<std::uint8_t>(bytes, bytes + data->d_size)});
-      }
-    }
-    if (shdr.sh_type == SHT_SYMTAB) {
-      Elf_Data* data = elf_getdata(scn, nullptr);
-      // No more entries than the section's data holds, whatever its header claims.
-      const size_t entrySize = gelf_fsize(elf.get(), ELF_T_SYM, 1, EV_CURRENT);
-      size_t count = shdr.sh_entsize != 0U ? shdr.sh_size / shdr.sh_entsize : 0U;
-      if (data == nullptr || entrySize == 0U) count = 0;
-      if (count > 0 && data->d_size / entrySize < count) count = data->d_size / entrySize;
-      for (size_t i = 1; data != nullptr && i < count; ++i) {
-        GElf_Sym sym;
-        if (gelf_getsym(data, static_cast<int>(i), &sym) == nullptr) fail(path, "symbol");
-        const char* symbolName = elf_strptr(elf.get(), shdr.sh_link, sym.st_name);
-        symbols_.push_back({symbolName != nullptr ? symbolName : "", sym.st_value, sym.st_size, sym.st_shndx,
-                            static_cast<unsigned char>(GELF_ST_BIND(sym.st_info)),
-                            static_cast<unsigned char>(GELF_ST_TYPE(sym.st_info))});
-      }
-    }
+  elf_ = new Handle{elf};
+  if (elf_kind(elf) != ELF_K_ELF) {
+    elf_end(elf);
+    delete elf_;
+    ::close(fd_);
+    fail("not an ELF file");
   }
 }
 
+ElfFile::~ElfFile() {
+  elf_end(elf_->elf);
+  delete elf_;
+  ::close(fd_);
+}
+
+ElfFile::Identity ElfFile::identity() const {
+  const char* ident = elf_getident(elf_->elf, nullptr);
+  if (ident == nullptr) fail("cannot read the ELF header: " + elfError());
+  return Identity{static_cast<unsigned char>(ident[EI_CLASS]), static_cast<unsigned char>(ident[EI_DATA])};
+}
+
+ElfFile::Header ElfFile::header() const {
+  GElf_Ehdr header;
+  if (gelf_getehdr(elf_->elf, &header) == nullptr) fail("cannot read the ELF header: " + elfError());
+  return Header{header.e_type,  header.e_machine,   header.e_entry,
+                header.e_phnum, header.e_phentsize, gelf_fsize(elf_->elf, ELF_T_PHDR, 1, EV_CURRENT)};
+}
+
+std::size_t ElfFile::segmentCount() const {
+  std::size_t count = 0;
+  if (elf_getphdrnum(elf_->elf, &count) != 0) fail("cannot read the program headers: " + elfError());
+  return count;
+}
+
+ElfFile::Segment ElfFile::segment(std::size_t index) const {
+  GElf_Phdr header;
+  if (gelf_getphdr(elf_->elf, static_cast<int>(index), &header) == nullptr)
+    fail("cannot read a program header");
+  return Segment{header.p_vaddr, header.p_paddr,  header.p_filesz,
+                 header.p_memsz, header.p_offset, header.p_type};
+}
+
+std::vector<ElfFile::Segment> ElfFile::segments() const {
+  std::vector<Segment> all;
+  const std::size_t count = segmentCount();
+  for (std::size_t i = 0; i < count; ++i) all.push_back(segment(i));
+  return all;
+}
+
+std::vector<std::uint8_t> ElfFile::fileBytes(std::uint64_t offset, std::uint64_t size) const {
+  std::size_t fileSize = 0;
+  const char* file = elf_rawfile(elf_->elf, &fileSize);
+  if (file == nullptr || offset > fileSize || size > fileSize - offset) fail("truncated file");
+  const auto* begin = reinterpret_cast<const std::uint8_t*>(file) + offset;
+  return std::vector<std::uint8_t>(begin, begin + size);
+}
+
+bool ElfFile::hasSymbolTable() const {
+  for (Elf_Scn* scn = elf_nextscn(elf_->elf, nullptr); scn != nullptr; scn = elf_nextscn(elf_->elf, scn)) {
+    GElf_Shdr header;
+    if (gelf_getshdr(scn, &header) == nullptr || header.sh_type != SHT_SYMTAB) continue;
+    if (elf_getdata(scn, nullptr) != nullptr && header.sh_entsize != 0) return true;
+  }
+  return false;
+}
+
+const std::vector<ElfFile::Symbol>& ElfFile::symbols() const {
+  if (symbols_) return *symbols_;
+  symbols_.emplace();
+  Elf* const elf = elf_->elf;
+  const std::size_t entrySize = gelf_fsize(elf, ELF_T_SYM, 1, EV_CURRENT);
+  for (Elf_Scn* scn = elf_nextscn(elf, nullptr); scn != nullptr; scn = elf_nextscn(elf, scn)) {
+    GElf_Shdr header;
+    if (gelf_getshdr(scn, &header) == nullptr || header.sh_type != SHT_SYMTAB) continue;
+    Elf_Data* data = elf_getdata(scn, nullptr);
+    if (data == nullptr || header.sh_entsize == 0 || entrySize == 0) continue;
+    const std::size_t count =
+        std::min<std::size_t>(header.sh_size / header.sh_entsize, data->d_size / entrySize);
+    // Entry 0 is the null symbol.
+    for (std::size_t i = 1; i < count; ++i) {
+      GElf_Sym entry;
+      if (gelf_getsym(data, static_cast<int>(i), &entry) == nullptr) continue;
+      const char* name = elf_strptr(elf, header.sh_link, entry.st_name);
+      symbols_->push_back({name != nullptr ? name : "", entry.st_value, entry.st_size, entry.st_shndx,
+                           static_cast<unsigned char>(GELF_ST_BIND(entry.st_info)),
+                           static_cast<unsigned char>(GELF_ST_TYPE(entry.st_info))});
+    }
+  }
+  return *symbols_;
+}
+
+bool ElfFile::sectionHeadersCut() const {
+  GElf_Ehdr header;
+  std::size_t fileSize = 0;
+  return gelf_getehdr(elf_->elf, &header) != nullptr && elf_rawfile(elf_->elf, &fileSize) != nullptr &&
+         header.e_shoff + std::uint64_t{header.e_shnum} * header.e_shentsize > fileSize;
+}
+
+std::vector<ElfFile::Section> ElfFile::sections() const {
+  std::size_t namesIndex = 0;
+  if (elf_getshdrstrndx(elf_->elf, &namesIndex) != 0) fail("cannot read the section names: " + elfError());
+  std::vector<Section> all;
+  for (Elf_Scn* scn = elf_nextscn(elf_->elf, nullptr); scn != nullptr; scn = elf_nextscn(elf_->elf, scn)) {
+    GElf_Shdr header;
+    if (gelf_getshdr(scn, &header) == nullptr) fail("cannot read a section header: " + elfError());
+    const char* name = elf_strptr(elf_->elf, namesIndex, header.sh_name);
+    all.push_back(
+        {name != nullptr ? name : "", header.sh_addr, header.sh_size, header.sh_flags, header.sh_type});
+  }
+  return all;
+}
+
 std::optional<ElfFile::Symbol> ElfFile::symbol(const std::string& name) const {
-  for (const Symbol& s : symbols_) {
+  for (const Symbol& s : symbols()) {
     if (s.name == name && s.section != SHN_UNDEF) return s;
   }
   return std::nullopt;
 }
 
 std::optional<ElfFile::Section> ElfFile::section(const std::string& name) const {
-  for (const Section& s : sections_) {
+  for (const Section& s : sections()) {
     if (s.name == name) return s;
   }
   return std::nullopt;
@@ -107,20 +167,26 @@ std::optional<ElfFile::Section> ElfFile::section(const std::string& name) const 
 
 std::set<std::string> ElfFile::imports() const {
   std::set<std::string> names;
-  for (const Symbol& s : symbols_) {
+  for (const Symbol& s : symbols()) {
     if (s.section == SHN_UNDEF && !s.name.empty()) names.insert(s.name);
   }
   return names;
 }
 
 std::vector<std::uint8_t> ElfFile::read(std::uint64_t address, std::size_t length) const {
-  for (const Contents& c : contents_) {
-    if (address >= c.address && address - c.address + length <= c.bytes.size()) {
-      const auto first = c.bytes.begin() + static_cast<std::ptrdiff_t>(address - c.address);
-      return std::vector<std::uint8_t>(first, first + static_cast<std::ptrdiff_t>(length));
+  for (Elf_Scn* scn = elf_nextscn(elf_->elf, nullptr); scn != nullptr; scn = elf_nextscn(elf_->elf, scn)) {
+    GElf_Shdr header;
+    if (gelf_getshdr(scn, &header) == nullptr || header.sh_type != SHT_PROGBITS ||
+        (header.sh_flags & SHF_ALLOC) == 0U)
+      continue;
+    Elf_Data* data = elf_getdata(scn, nullptr);
+    if (data == nullptr || data->d_buf == nullptr) continue;
+    if (address >= header.sh_addr && address - header.sh_addr + length <= data->d_size) {
+      const auto* first = static_cast<const std::uint8_t*>(data->d_buf) + (address - header.sh_addr);
+      return std::vector<std::uint8_t>(first, first + length);
     }
   }
-  throw std::runtime_error("no section holds the bytes at 0x" + std::to_string(address));
+  fail("no section holds the bytes at 0x" + std::to_string(address));
 }
 
 }  // namespace elf
