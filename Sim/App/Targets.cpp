@@ -102,8 +102,8 @@ std::variant<scenario::TargetFactory, std::string> makeTargetFactory(
     // A file the chip cannot run is refused like an unreadable one, before
     // anything runs.
     try {
-      for (const std::string& warning : emu::ElfImage::load(options.image).warnings())
-        std::cerr << "calcsim: warning: " << warning << '\n';
+      const emu::ElfImage image = emu::ElfImage::load(options.image);
+      for (const std::string& warning : image.warnings()) std::cerr << "calcsim: warning: " << warning << '\n';
     } catch (const emu::ImageError& refusal) {
       return std::string(refusal.what());
     }
