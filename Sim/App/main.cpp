@@ -17,14 +17,12 @@
 
 #include "CommandLine.h"
 #include "JUnitReport.h"
+#include "LibraryVersions.h"
 #include "ScenarioFiles.h"
 #include "Targets.h"
 #include "TerminalUi.h"
 #include "Version.h"
 #include "WebUi.h"
-#ifdef CALCSIM_HAVE_EMULATOR
-#include "LibraryVersions.h"
-#endif
 
 namespace {
 
@@ -36,14 +34,10 @@ int refuse(const std::string& message) {
 // The libraries calcsim runs with, one a line: Unicorn as loaded now.
 std::string libraryVersions() {
   std::string text;
-#ifdef CALCSIM_HAVE_EMULATOR
   text += "Unicorn " + emu::unicornVersion() + "\n";
-#endif
   text += "Boost " + std::to_string(BOOST_VERSION / 100000) + "." +
           std::to_string(BOOST_VERSION / 100 % 1000) + "." + std::to_string(BOOST_VERSION % 100) + "\n";
-#ifdef CALCSIM_HAVE_EMULATOR
   text += "libelf " + emu::elfutilsVersion() + "\n";
-#endif
   return text;
 }
 

@@ -10,9 +10,9 @@
 
 #include "Board.h"
 
-namespace emu {
+namespace soc {
 class ExceptionTrace;
-}  // namespace emu
+}  // namespace soc
 
 namespace sim {
 
@@ -55,7 +55,7 @@ class Target {
   // The chip's exception trace since power-on (a debugger's reset starts a
   // new one), when TargetOptions asked for one ("Soc/ExceptionTrace.h");
   // null otherwise.
-  virtual const emu::ExceptionTrace* exceptionTrace() const { return nullptr; }
+  virtual const soc::ExceptionTrace* exceptionTrace() const { return nullptr; }
 };
 
 // The host build of the firmware on the native core. `firmwarePath` empty:
