@@ -13,11 +13,6 @@ set(CALC_OBJECTS_DIR ${CMAKE_BINARY_DIR}/objects)
 # object to ${CALC_OBJECTS_DIR}/<name>.o under the target <name>.
 function(calc_object_module name source)
   cmake_parse_arguments(PARSE_ARGV 2 ARG "" "" "DEFINITIONS")
-  if(NOT EXISTS ${source})
-    message(STATUS "${name}: ${source} does not exist yet; not built")
-    return()
-  endif()
-
   add_library(${name}_compile OBJECT ${source})
   # A deliverable carries the firmware's own code only, never the host's
   # instrumentation (sanitizers) that a directory may add to everything.

@@ -20,10 +20,8 @@ extern "C" {
 #define __NVIC_PRIO_BITS 4U
 
 void HAL_NVIC_SetPriorityGrouping(uint32_t PriorityGroup);
-uint32_t HAL_NVIC_GetPriorityGrouping(void);
 void HAL_NVIC_SetPriority(IRQn_Type IRQn, uint32_t PreemptPriority, uint32_t SubPriority);
 void HAL_NVIC_EnableIRQ(IRQn_Type IRQn);
-void HAL_NVIC_DisableIRQ(IRQn_Type IRQn);
 uint32_t HAL_SYSTICK_Config(uint32_t TicksNumb);
 
 // Processor intrinsics (PRIMASK, NOP, WFI) and the coprocessor grant.

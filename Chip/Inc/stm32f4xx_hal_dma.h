@@ -84,7 +84,6 @@ typedef struct __DMA_HandleTypeDef {
 HAL_StatusTypeDef HAL_DMA_Init(DMA_HandleTypeDef* hdma);
 HAL_StatusTypeDef HAL_DMA_Start_IT(DMA_HandleTypeDef* hdma, uint32_t SrcAddress, uint32_t DstAddress,
                                    uint32_t DataLength);
-HAL_StatusTypeDef HAL_DMA_Abort(DMA_HandleTypeDef* hdma);
 void HAL_DMA_IRQHandler(DMA_HandleTypeDef* hdma);
 
 #ifdef __cplusplus

@@ -20,7 +20,6 @@ static inline void PWR_SetVoltageScaling(uint32_t scale) {
 #define __HAL_PWR_VOLTAGESCALING_CONFIG(__REGULATOR__) PWR_SetVoltageScaling(__REGULATOR__)
 
 void HAL_PWR_EnableBkUpAccess(void);
-void HAL_PWR_DisableBkUpAccess(void);
 
 #ifdef __cplusplus
 }

@@ -154,7 +154,6 @@ typedef struct __TIM_HandleTypeDef {
 
 HAL_StatusTypeDef HAL_TIM_Base_Init(TIM_HandleTypeDef* htim);
 HAL_StatusTypeDef HAL_TIM_Base_Start_IT(TIM_HandleTypeDef* htim);
-HAL_StatusTypeDef HAL_TIM_Base_Stop_IT(TIM_HandleTypeDef* htim);
 HAL_StatusTypeDef HAL_TIM_ConfigClockSource(TIM_HandleTypeDef* htim,
                                             TIM_ClockConfigTypeDef* sClockSourceConfig);
 HAL_StatusTypeDef HAL_TIM_OC_Init(TIM_HandleTypeDef* htim);

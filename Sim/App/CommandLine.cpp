@@ -1,5 +1,8 @@
 #include "CommandLine.h"
 
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
 #include <filesystem>
 #include <initializer_list>
 #include <string_view>
@@ -82,7 +85,7 @@ scenario commands (one a line, # starts a comment, times in ms since reset):
   knob RES1|RES2 POS, adc RES1|RES2 RAW, fault lse, forget beeps,
   expect display "TEXT" [within MS], expect tone HZ|off [within MS],
   expect beeps [HZ[@MS] ...], expect halted, expect running
-  (keys S0-S15; 'man calcsim' and the README's scenario section give the rules)
+  (keys S0-S15; 'man calcsim' and docs/scenarios.md give the rules)
 
 exit status:
   0 every expectation held   1 an expectation failed
@@ -105,88 +108,118 @@ live keys:
 
 namespace {
 
-// The name of an option with a value (--vcd FILE, --vcd=FILE), else null.
-const char* fileOption(const std::string& arg) {
-  for (const char* name : {"vcd", "wav", "junit", "web", "snapshot", "coverage", "profile", "perfetto"}) {
-    const std::string option = std::string("--") + name;
-    if (arg == option || arg.rfind(option + "=", 0) == 0) return name;
+// What a value option says when it is given without its value.
+struct ValueOption {
+  const char* name;
+  std::string AppOptions::*field;
+  const char* needs;
+};
+
+const ValueOption kValueOptions[] = {
+    {"--image", &AppOptions::image, "the path of an ELF file"},
+    {"--gdb", &AppOptions::gdb, "[ADDR:]PORT, e.g. 3333"},
+    {"--junit", &AppOptions::junit, "a file name"},
+    {"--vcd", &AppOptions::vcd, "a file name"},
+    {"--wav", &AppOptions::wav, "a file name"},
+    {"--web", &AppOptions::web, "[ADDR:]PORT"},
+    {"--snapshot", &AppOptions::snapshot, "a file name"},
+    {"--coverage", &AppOptions::coverage, "a file name"},
+    {"--profile", &AppOptions::profile, "a file name"},
+    {"--perfetto", &AppOptions::perfetto, "a file name"},
+};
+
+const char* const kFlags[] = {"--trace", "--trace-every-ms", "--stats", "--version", "--help"};
+
+bool isHelpOrVersion(const std::string& arg) {
+  return arg == "-h" || arg == "--help" || arg == "--version";
+}
+
+// The options and words of `args`, each checked on its own: an unknown
+// option or command, an option without its value, a malformed time.
+std::variant<AppOptions, std::string> parseItems(const std::vector<std::string>& args) {
+  AppOptions options;
+  CLI::App app{"calcsim", "calcsim"};
+  app.set_help_flag();  // usageText() is the help
+  app.allow_extras();   // unknown options are refused below, in calcsim's words
+  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+
+  bool help = false;
+  bool version = false;
+  bool traceEveryMs = false;
+  app.add_flag("-h,--help", help)->disable_flag_override();
+  app.add_flag("--version", version)->disable_flag_override();
+  app.add_flag("--trace", options.trace)->disable_flag_override();
+  app.add_flag("--trace-every-ms", traceEveryMs)->disable_flag_override();
+  app.add_flag("--stats", options.stats)->disable_flag_override();
+  std::vector<CLI::Option*> valueOptions;
+  for (const ValueOption& option : kValueOptions)
+    valueOptions.push_back(app.add_option(option.name, options.*option.field)->expected(0, 1));
+  std::string tickStart;
+  CLI::Option* tickStartOption = app.add_option("--tick-start", tickStart)->expected(0, 1);
+  std::vector<std::string> words;
+  app.add_option("words", words);
+
+  try {
+    // CLI11 takes the arguments last first.
+    app.parse(std::vector<std::string>(args.rbegin(), args.rend()));
+  } catch (const CLI::ParseError&) {
+    // The one error left to CLI11: a value given to a flag (--trace=1).
+    for (const std::string& arg : args) {
+      for (const char* flag : kFlags) {
+        if (arg.rfind(std::string(flag) + "=", 0) == 0) return "unknown option '" + arg + "'";
+      }
+    }
+    throw;
   }
-  return nullptr;
+  for (const std::string& extra : app.remaining()) {
+    if (extra != "--") return "unknown option '" + extra + "'";
+  }
+  for (std::size_t i = 0; i < valueOptions.size(); ++i) {
+    if (valueOptions[i]->count() > 0 && (options.*kValueOptions[i].field).empty())
+      return std::string(kValueOptions[i].name) + " needs " + kValueOptions[i].needs;
+  }
+  if (tickStartOption->count() > 0) {
+    const bool given = std::any_of(args.begin(), args.end(),
+                                   [](const std::string& arg) { return arg.rfind("--tick-start=", 0) == 0; });
+    if (tickStart.empty() && !given) return std::string("--tick-start needs a time in ms");
+    if (tickStart.empty() || tickStart.size() > 10 ||
+        tickStart.find_first_not_of("0123456789") != std::string::npos ||
+        std::stoull(tickStart) > 0xFFFFFFFFULL) {
+      return "--tick-start takes a whole number of ms from 0 to 4294967295, not '" + tickStart + "'";
+    }
+    options.tickStartMs = static_cast<std::uint32_t>(std::stoull(tickStart));
+  }
+  if (traceEveryMs) {
+    options.trace = true;
+    options.traceEveryMs = true;
+  }
+  if (!words.empty()) {
+    if (words.front() != "run")
+      return "unknown command '" + words.front() + "' (to run scenario files: calcsim run FILE...)";
+    options.mode = AppOptions::Mode::Run;
+    options.files.assign(words.begin() + 1, words.end());
+  }
+  return options;
 }
 
 }  // namespace
 
 std::variant<AppOptions, std::string> parseCommandLine(const std::vector<std::string>& args) {
-  AppOptions options;
-  bool command = false;
-  bool optionsEnded = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    const bool isOption = !optionsEnded && arg.size() > 1 && arg[0] == '-';
-    if (isOption) {
-      if (arg == "--") {
-        optionsEnded = true;
-      } else if (arg == "-h" || arg == "--help") {
-        options.mode = AppOptions::Mode::Help;
-        return options;
-      } else if (arg == "--version") {
-        options.mode = AppOptions::Mode::Version;
-        return options;
-      } else if (arg == "--trace") {
-        options.trace = true;
-      } else if (arg == "--trace-every-ms") {
-        options.trace = true;
-        options.traceEveryMs = true;
-      } else if (arg == "--stats") {
-        options.stats = true;
-      } else if (const char* file = fileOption(arg)) {
-        const bool separate = arg.find('=') == std::string::npos;
-        if (separate && i + 1 == args.size())
-          return arg + (std::string(file) == "web" ? " needs [ADDR:]PORT" : " needs a file name");
-        const std::string name = file;
-        std::string& path = name == "vcd"        ? options.vcd
-                            : name == "wav"      ? options.wav
-                            : name == "junit"    ? options.junit
-                            : name == "web"      ? options.web
-                            : name == "coverage" ? options.coverage
-                            : name == "profile"  ? options.profile
-                            : name == "perfetto" ? options.perfetto
-                                                 : options.snapshot;
-        path = separate ? args[++i] : arg.substr(arg.find('=') + 1);
-        if (path.empty()) return "--" + name + (name == "web" ? " needs [ADDR:]PORT" : " needs a file name");
-      } else if (arg == "--tick-start" || arg.rfind("--tick-start=", 0) == 0) {
-        const bool separate = arg == "--tick-start";
-        if (separate && i + 1 == args.size()) return std::string("--tick-start needs a time in ms");
-        const std::string value = separate ? args[++i] : arg.substr(13);
-        if (value.empty() || value.size() > 10 ||
-            value.find_first_not_of("0123456789") != std::string::npos ||
-            std::stoull(value) > 0xFFFFFFFFULL) {
-          return "--tick-start takes a whole number of ms from 0 to 4294967295, not '" + value + "'";
-        }
-        options.tickStartMs = static_cast<std::uint32_t>(std::stoull(value));
-      } else if (arg == "--gdb" || arg.rfind("--gdb=", 0) == 0) {
-        const bool separate = arg == "--gdb";
-        if (separate && i + 1 == args.size()) return std::string("--gdb needs [ADDR:]PORT, e.g. 3333");
-        options.gdb = separate ? args[++i] : arg.substr(6);
-        if (options.gdb.empty()) return std::string("--gdb needs [ADDR:]PORT, e.g. 3333");
-      } else if (arg == "--image" || arg.rfind("--image=", 0) == 0) {
-        const bool separate = arg == "--image";
-        if (separate && i + 1 == args.size()) return std::string("--image needs the path of an ELF file");
-        options.image = separate ? args[++i] : arg.substr(8);
-        if (options.image.empty()) return std::string("--image needs the path of an ELF file");
-      } else {
-        return "unknown option '" + arg + "'";
-      }
-      continue;
-    }
-    if (!command) {
-      if (arg != "run") return "unknown command '" + arg + "' (to run scenario files: calcsim run FILE...)";
-      command = true;
-      options.mode = AppOptions::Mode::Run;
-      continue;
-    }
-    options.files.push_back(arg);
+  // --help and --version answer at once, whatever follows them; what comes
+  // before them must still be a command line.
+  const auto end = std::find(args.begin(), args.end(), std::string("--"));
+  const auto answer = std::find_if(args.begin(), end, isHelpOrVersion);
+  if (answer != end) {
+    const auto before = parseItems(std::vector<std::string>(args.begin(), answer));
+    if (std::holds_alternative<std::string>(before)) return before;
+    AppOptions options;
+    options.mode = *answer == "--version" ? AppOptions::Mode::Version : AppOptions::Mode::Help;
+    return options;
   }
+
+  auto parsed = parseItems(args);
+  if (std::holds_alternative<std::string>(parsed)) return parsed;
+  AppOptions& options = std::get<AppOptions>(parsed);
   if (options.mode == AppOptions::Mode::Run && options.files.empty()) {
     return std::string("run needs at least one scenario file");
   }

@@ -46,7 +46,7 @@ std::string firmwareSource(const std::filesystem::path& tree, const std::string&
   return (tree / path.substr(at + 1)).string();
 }
 
-constexpr int kServiceTickException = emu::ExceptionController::irqException(26);  // TIM1_TRG_COM_TIM11
+constexpr int kServiceTickException = soc::ExceptionController::irqException(26);  // TIM1_TRG_COM_TIM11
 
 }  // namespace
 

@@ -40,7 +40,7 @@ class RecordingTarget final : public sim::Target {
   std::string haltReason() const override { return inner_->haltReason(); }
   std::string kind() const override { return inner_->kind(); }
   std::string debuggerHold() const override { return inner_->debuggerHold(); }
-  const emu::ExceptionTrace* exceptionTrace() const override { return inner_->exceptionTrace(); }
+  const soc::ExceptionTrace* exceptionTrace() const override { return inner_->exceptionTrace(); }
 
  private:
   struct Recorder {

@@ -7,25 +7,17 @@
 #include <stdexcept>
 
 #include "BoardSvg.h"
-#include "RecordingTarget.h"
-#include "Target.h"
-#include "VcdWriter.h"
-#include "WavWriter.h"
-#ifdef CALCSIM_HAVE_EMULATOR
 #include "DebuggedTarget.h"
 #include "ElfImage.h"
 #include "ExecutionOutputs.h"
 #include "ImageTarget.h"
-#endif
+#include "RecordingTarget.h"
+#include "Target.h"
+#include "VcdWriter.h"
+#include "WavWriter.h"
 
 namespace calcsim {
 namespace {
-
-#ifdef CALCSIM_HAVE_EMULATOR
-constexpr bool kHaveEmulator = true;
-#else
-constexpr bool kHaveEmulator = false;
-#endif
 
 // The host firmware image installed beside calcsim (PREFIX/lib/calcsim), or
 // empty: calcsim runs from its build tree and loads the one built there.
@@ -45,7 +37,6 @@ constexpr int kLiveHoldWaitMs = 20;
 std::unique_ptr<sim::Target> makeBareTarget(const sim::TargetOptions& targetOptions,
                                             const AppOptions& options) {
   if (options.image.empty()) return sim::makeHostTarget(targetOptions, installedFirmware());
-#ifdef CALCSIM_HAVE_EMULATOR
   if (options.gdb.empty()) return sim::makeImageTarget(targetOptions, options.image);
   auto image = std::make_unique<sim::ImageTarget>(targetOptions, options.image);
   sim::ImageTarget& debug = *image;
@@ -56,9 +47,6 @@ std::unique_ptr<sim::Target> makeBareTarget(const sim::TargetOptions& targetOpti
             << "; the processor is held until a debugger resumes it (target remote "
             << target->session().address() << ":" << target->session().port() << ")" << std::endl;
   return target;
-#else
-  throw std::logic_error("no chip emulator in this build");
-#endif
 }
 
 // Attaches the pin trace and the audio recorder that the options ask for.
@@ -70,10 +58,8 @@ void attachRecorders(RecordingTarget& target, const AppOptions& options,
     target.record(std::move(vcd), [writer](board::TimeUs end) { writer->finish(end); });
   }
   if (options.stats) {
-#ifdef CALCSIM_HAVE_EMULATOR
     const RecordingTarget* recording = &target;
     target.atEnd([recording](board::TimeUs) { std::cout << sim::imageStatisticsReport(recording->inner()); });
-#endif
   }
   if (!options.snapshot.empty()) {
     const RecordingTarget* recording = &target;
@@ -104,21 +90,16 @@ void attachRecorders(RecordingTarget& target, const AppOptions& options,
 std::variant<scenario::TargetFactory, std::string> makeTargetFactory(
     const AppOptions& options, const std::shared_ptr<bool>& recordingFailed, ExecutionOutputs* outputs) {
   // The command line is checked before any file is read.
-#ifdef CALCSIM_HAVE_EMULATOR
   if (!options.gdb.empty()) {
     const auto endpoint = gdb::parseEndpoint(options.gdb);
     if (const auto* message = std::get_if<std::string>(&endpoint)) return *message;
   }
-#endif
   if (!options.image.empty()) {
-    if (!kHaveEmulator)
-      return std::string("this calcsim was built without the chip emulator: --image is not available");
     std::error_code error;
     if (!std::ifstream(options.image, std::ios::binary) ||
         std::filesystem::is_directory(options.image, error)) {
       return options.image + ": cannot read the flash image";
     }
-#ifdef CALCSIM_HAVE_EMULATOR
     // A file the chip cannot run is refused like an unreadable one, before
     // anything runs.
     try {
@@ -128,7 +109,6 @@ std::variant<scenario::TargetFactory, std::string> makeTargetFactory(
     } catch (const emu::ImageError& refusal) {
       return std::string(refusal.what());
     }
-#endif
   }
   auto runs = std::make_shared<std::size_t>(0);
   return scenario::TargetFactory(
@@ -136,16 +116,11 @@ std::variant<scenario::TargetFactory, std::string> makeTargetFactory(
        runs](const sim::TargetOptions& targetOptions) -> std::unique_ptr<sim::Target> {
         sim::TargetOptions bare = targetOptions;
         bare.statistics = options.stats;
-#ifdef CALCSIM_HAVE_EMULATOR
         // Files run in their order, one target each.
         if (outputs != nullptr) {
           const std::size_t run = (*runs)++;
           bare.tracer = outputs->startRun(run < options.files.size() ? options.files[run] : "live");
         }
-#else
-        (void)outputs;
-        (void)runs;
-#endif
         auto target = std::make_unique<RecordingTarget>(makeBareTarget(bare, options), recordingFailed);
         attachRecorders(*target, options, recordingFailed);
         return target;

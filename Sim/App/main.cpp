@@ -16,16 +16,14 @@
 #include <vector>
 
 #include "CommandLine.h"
+#include "ExecutionOutputs.h"
 #include "JUnitReport.h"
+#include "LibraryVersions.h"
 #include "ScenarioFiles.h"
 #include "Targets.h"
 #include "TerminalUi.h"
 #include "Version.h"
 #include "WebUi.h"
-#ifdef CALCSIM_HAVE_EMULATOR
-#include "ExecutionOutputs.h"
-#include "LibraryVersions.h"
-#endif
 
 namespace {
 
@@ -37,14 +35,10 @@ int refuse(const std::string& message) {
 // The libraries calcsim runs with, one a line: Unicorn as loaded now.
 std::string libraryVersions() {
   std::string text;
-#ifdef CALCSIM_HAVE_EMULATOR
   text += "Unicorn " + emu::unicornVersion() + "\n";
-#endif
   text += "Boost " + std::to_string(BOOST_VERSION / 100000) + "." +
           std::to_string(BOOST_VERSION / 100 % 1000) + "." + std::to_string(BOOST_VERSION % 100) + "\n";
-#ifdef CALCSIM_HAVE_EMULATOR
   text += "libelf " + emu::elfutilsVersion() + "\n";
-#endif
   return text;
 }
 
@@ -97,14 +91,10 @@ int runFiles(const scenario::TargetFactory& makeTarget, const calcsim::AppOption
       options.traceEveryMs ? scenario::TraceDetail::EveryMs : scenario::TraceDetail::Settled;
   settings.recording = options.trace || !options.vcd.empty() || !options.wav.empty();
   settings.tickStartMs = options.tickStartMs;
-#ifdef CALCSIM_HAVE_EMULATOR
   if (outputs != nullptr && !options.perfetto.empty())
     settings.traceListener = [outputs](board::TimeUs time, const std::string& text) {
       outputs->traced(time, text);
     };
-#else
-  (void)outputs;
-#endif
   std::vector<scenario::FileResult> results;
   int code = scenario::runScenarioFiles(options.files, makeTarget, settings, std::cout, std::cerr, &results);
   if (!options.junit.empty()) {
@@ -154,7 +144,6 @@ int runCommand(const std::vector<std::string>& args) {
   const auto recordingFailed = std::make_shared<bool>(false);
   // Coverage and profiles outlive every target they follow.
   calcsim::ExecutionOutputs* outputs = nullptr;
-#ifdef CALCSIM_HAVE_EMULATOR
   std::unique_ptr<calcsim::ExecutionOutputs> ownedOutputs;
   if (!options.image.empty()) {
     try {
@@ -164,7 +153,6 @@ int runCommand(const std::vector<std::string>& args) {
       // makeTargetFactory says what is wrong with the file.
     }
   }
-#endif
   const auto factory = calcsim::makeTargetFactory(options, recordingFailed, outputs);
   if (const auto* message = std::get_if<std::string>(&factory)) {
     std::cerr << "calcsim: " << *message << '\n';
@@ -178,10 +166,8 @@ int runCommand(const std::vector<std::string>& args) {
   // A recording that could not be completed is not a successful run, nor
   // is a trace or summary lost on a full disk or a closed pipe.
   if (*recordingFailed) code = std::max(code, int{scenario::kNotRun});
-#ifdef CALCSIM_HAVE_EMULATOR
   if (outputs != nullptr && !outputs->finish(std::cout, std::cerr))
     code = std::max(code, int{scenario::kNotRun});
-#endif
   if (!std::cout.flush()) {
     std::cerr << "calcsim: could not write the standard output completely\n";
     code = std::max(code, int{scenario::kNotRun});

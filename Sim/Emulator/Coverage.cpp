@@ -46,7 +46,7 @@ bool Coverage::decodeBranch(std::uint16_t first, std::uint16_t second, std::uint
   return false;
 }
 
-void Coverage::beginRun(const VirtualClock&) {
+void Coverage::beginRun(const soc::VirtualClock&) {
   previous_.assign(1, nullptr);
 }
 

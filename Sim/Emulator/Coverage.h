@@ -33,7 +33,7 @@ class Coverage final : public ExecutionTracer {
   Coverage(const DebugInfo& debug, const MemoryImage& code,
            std::function<std::string(const std::string& path)> source = {});
 
-  void beginRun(const VirtualClock& clock) override;
+  void beginRun(const soc::VirtualClock& clock) override;
   void onBoundary(std::uint64_t) override {}
   void onBlock(std::uint32_t address, std::uint32_t size, std::uint64_t before, std::uint64_t after) override;
   void onExceptionEntry(int exception, std::uint64_t cycles) override;

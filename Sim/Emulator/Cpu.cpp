@@ -125,8 +125,8 @@ class RegisterWrites {
   int count_ = 0;
 };
 
-Cpu::Cpu(VirtualClock& clock, Stm32f411& chip, MemoryImage& memory, const SymbolTable& symbols,
-         Diagnostics& diagnostics)
+Cpu::Cpu(soc::VirtualClock& clock, soc::Stm32f411& chip, MemoryImage& memory, const SymbolTable& symbols,
+         soc::Diagnostics& diagnostics)
     : clock_(clock),
       chip_(chip),
       exceptions_(chip.exceptions()),
@@ -142,17 +142,18 @@ Cpu::Cpu(VirtualClock& clock, Stm32f411& chip, MemoryImage& memory, const Symbol
     check(uc_ctl_set_cpu_model(uc_, UC_CPU_ARM_CORTEX_M4), "no Cortex-M4 model");
     // No address ends a run by itself; the hooks decide.
     check(uc_ctl_exits_enable(uc_), "cannot switch off the exit address");
-    check(uc_mem_map_ptr(uc_, kFlash.base, kFlash.size, UC_PROT_READ | UC_PROT_EXEC, memory.flash()),
-          "flash");
     check(
-        uc_mem_map_ptr(uc_, kFlashAlias.base, kFlashAlias.size, UC_PROT_READ | UC_PROT_EXEC, memory.flash()),
-        "flash alias");
-    check(uc_mem_map_ptr(uc_, kSram.base, kSram.size, UC_PROT_ALL, memory.sram()), "SRAM");
-    check(uc_mmio_map(uc_, kPeripherals.base, kPeripherals.size, &Cpu::peripheralRead, this,
+        uc_mem_map_ptr(uc_, soc::kFlash.base, soc::kFlash.size, UC_PROT_READ | UC_PROT_EXEC, memory.flash()),
+        "flash");
+    check(uc_mem_map_ptr(uc_, soc::kFlashAlias.base, soc::kFlashAlias.size, UC_PROT_READ | UC_PROT_EXEC,
+                         memory.flash()),
+          "flash alias");
+    check(uc_mem_map_ptr(uc_, soc::kSram.base, soc::kSram.size, UC_PROT_ALL, memory.sram()), "SRAM");
+    check(uc_mmio_map(uc_, soc::kPeripherals.base, soc::kPeripherals.size, &Cpu::peripheralRead, this,
                       &Cpu::peripheralWrite, this),
           "peripherals");
-    check(uc_mmio_map(uc_, kPrivatePeripherals.base, kPrivatePeripherals.size, &Cpu::privateRead, this,
-                      &Cpu::privateWrite, this),
+    check(uc_mmio_map(uc_, soc::kPrivatePeripherals.base, soc::kPrivatePeripherals.size, &Cpu::privateRead,
+                      this, &Cpu::privateWrite, this),
           "private peripheral bus");
     uc_hook hook;
     check(uc_hook_add(uc_, &blockHook_, UC_HOOK_BLOCK, reinterpret_cast<void*>(&Cpu::blockHook), this, 1, 0),
@@ -205,7 +206,7 @@ void Cpu::setReg(int id, std::uint32_t value) {
 
 // ---- Running
 
-void Cpu::runUntil(Ps time) {
+void Cpu::runUntil(soc::Ps time) {
   target_ = time;
   beginDebugRun();
   if (thumbCleared_ && !halted_) {
@@ -250,7 +251,7 @@ void Cpu::runSlice() {
       halt(memoryFault_);
     } else if (error == UC_ERR_INSN_INVALID) {
       const auto code = memory_.read16(pc);
-      halt("undefined instruction" + (code ? " " + hex32(*code).substr(6) : std::string()) + " at " +
+      halt("undefined instruction" + (code ? " " + soc::hex32(*code).substr(6) : std::string()) + " at " +
            instructionText(pc) + " (the chip raises a UsageFault)");
     } else {
       halt(std::string("processor fault at ") + instructionText(faultInstruction()) + ": " +
@@ -269,13 +270,13 @@ void Cpu::runSlice() {
   halt("the processor stopped unexpectedly at " + instructionText(pc));
 }
 
-void Cpu::sleep(Ps target) {
+void Cpu::sleep(soc::Ps target) {
   // WFI ends with an exception that could preempt were PRIMASK clear.
   if (takeableException(true)) {
     sleeping_ = false;
     return;
   }
-  const Ps next = chip_.nextEvent();
+  const soc::Ps next = chip_.nextEvent();
   if (next >= target) {
     clock_.skipTo(target);
     return;
@@ -285,7 +286,7 @@ void Cpu::sleep(Ps target) {
 }
 
 void Cpu::catchUp() {
-  const Ps now = clock_.now();
+  const soc::Ps now = clock_.now();
   if (now >= nextEvent_) {
     chip_.advanceTo(now);
     nextEvent_ = chip_.nextEvent();
@@ -345,49 +346,50 @@ bool Cpu::invalidMemoryHook(uc_engine*, uc_mem_type type, std::uint64_t address6
   const std::string by = " by the instruction at " + cpu->instructionText(instruction);
   if (fetch && address == cpu->vectoredTo_) {
     // Not a jump: the exception's vector sent the processor there.
-    cpu->memoryFault_ = "bus fault: instruction fetch from " + hex32(address) + where + ", the handler of " +
-                        ExceptionController::name(cpu->vectoredException_) + " as its vector at " +
-                        hex32(cpu->vectorEntry_) + " gives it";
+    cpu->memoryFault_ = "bus fault: instruction fetch from " + soc::hex32(address) + where +
+                        ", the handler of " + soc::ExceptionController::name(cpu->vectoredException_) +
+                        " as its vector at " + soc::hex32(cpu->vectorEntry_) + " gives it";
     return false;
   }
   switch (type) {
     case UC_MEM_FETCH_UNMAPPED:
     case UC_MEM_FETCH_PROT:
-      cpu->memoryFault_ = "bus fault: instruction fetch from " + hex32(address) + where + ", jumped to" + by;
+      cpu->memoryFault_ =
+          "bus fault: instruction fetch from " + soc::hex32(address) + where + ", jumped to" + by;
       break;
     case UC_MEM_WRITE_PROT:
       cpu->memoryFault_ = "bus fault: " + sizeText(static_cast<unsigned>(size)) + "write to the flash at " +
-                          hex32(address) + by +
+                          soc::hex32(address) + by +
                           " (the flash is written through its interface, not by stores)";
       break;
     case UC_MEM_WRITE_UNMAPPED:
-      cpu->memoryFault_ =
-          "bus fault: " + sizeText(static_cast<unsigned>(size)) + "write to " + hex32(address) + where + by;
+      cpu->memoryFault_ = "bus fault: " + sizeText(static_cast<unsigned>(size)) + "write to " +
+                          soc::hex32(address) + where + by;
       break;
     default:
-      cpu->memoryFault_ =
-          "bus fault: " + sizeText(static_cast<unsigned>(size)) + "read of " + hex32(address) + where + by;
+      cpu->memoryFault_ = "bus fault: " + sizeText(static_cast<unsigned>(size)) + "read of " +
+                          soc::hex32(address) + where + by;
       break;
   }
   return false;
 }
 
 std::uint64_t Cpu::peripheralRead(uc_engine*, std::uint64_t offset, unsigned size, void* self) {
-  return static_cast<Cpu*>(self)->busRead(kPeripherals.base + static_cast<std::uint32_t>(offset), size);
+  return static_cast<Cpu*>(self)->busRead(soc::kPeripherals.base + static_cast<std::uint32_t>(offset), size);
 }
 
 void Cpu::peripheralWrite(uc_engine*, std::uint64_t offset, unsigned size, std::uint64_t value, void* self) {
-  static_cast<Cpu*>(self)->busWrite(kPeripherals.base + static_cast<std::uint32_t>(offset), size,
+  static_cast<Cpu*>(self)->busWrite(soc::kPeripherals.base + static_cast<std::uint32_t>(offset), size,
                                     static_cast<std::uint32_t>(value));
 }
 
 std::uint64_t Cpu::privateRead(uc_engine*, std::uint64_t offset, unsigned size, void* self) {
-  return static_cast<Cpu*>(self)->busRead(kPrivatePeripherals.base + static_cast<std::uint32_t>(offset),
+  return static_cast<Cpu*>(self)->busRead(soc::kPrivatePeripherals.base + static_cast<std::uint32_t>(offset),
                                           size);
 }
 
 void Cpu::privateWrite(uc_engine*, std::uint64_t offset, unsigned size, std::uint64_t value, void* self) {
-  static_cast<Cpu*>(self)->busWrite(kPrivatePeripherals.base + static_cast<std::uint32_t>(offset), size,
+  static_cast<Cpu*>(self)->busWrite(soc::kPrivatePeripherals.base + static_cast<std::uint32_t>(offset), size,
                                     static_cast<std::uint32_t>(value));
 }
 
@@ -404,7 +406,7 @@ std::uint32_t Cpu::busRead(std::uint32_t address, unsigned size) {
     }
     chargeBusAccess(address);
     return value;
-  } catch (const AccessError& error) {
+  } catch (const soc::AccessError& error) {
     accessFault(error.what(), address, size, false);
   } catch (const std::exception& error) {
     halt(error.what());
@@ -425,8 +427,8 @@ void Cpu::busWrite(std::uint32_t address, unsigned size, std::uint32_t value) {
     chargeBusAccess(address);
     busConfigurationWritten(address);
     // The keypad scan's and the refresh's pin writes start nothing timed.
-    if (Stm32f411::writeMaySchedule(address)) updateDeadline();
-  } catch (const AccessError& error) {
+    if (soc::Stm32f411::writeMaySchedule(address)) updateDeadline();
+  } catch (const soc::AccessError& error) {
     accessFault(error.what(), address, size, true);
   } catch (const std::exception& error) {
     halt(error.what());
@@ -468,10 +470,10 @@ void Cpu::chargeBusAccess(std::uint32_t address) {
 // The flash's wait states and accelerator (FLASH ACR) and the bus clocks
 // (RCC) change the timing of what follows.
 void Cpu::busConfigurationWritten(std::uint32_t address) {
-  if (address >= kFlashInterfaceBase && address < kFlashInterfaceBase + kPeripheralBlockSize) {
+  if (address >= kFlashInterfaceBase && address < kFlashInterfaceBase + soc::kPeripheralBlockSize) {
     cycles_.setFlashAccess(chip_.flashAccessControl());
-  } else if (address >= kRccBase && address < kRccBase + kPeripheralBlockSize) {
-    const ClockFrequencies& clocks = chip_.rcc().clocks();
+  } else if (address >= kRccBase && address < kRccBase + soc::kPeripheralBlockSize) {
+    const soc::ClockFrequencies& clocks = chip_.rcc().clocks();
     cycles_.setBusClocks(clocks.hclk, clocks.pclk1, clocks.pclk2);
   }
 }
@@ -521,12 +523,12 @@ bool Cpu::idleLoop(std::uint32_t address) {
         at = block.address;
       }
     }
-    std::string reason = "halted in " + (function ? function->name : hex32(at));
+    std::string reason = "halted in " + (function ? function->name : soc::hex32(at));
     if (exceptions_.nestingDepth() > 0)
-      reason += ", handling " + ExceptionController::name(exceptions_.activeException());
+      reason += ", handling " + soc::ExceptionController::name(exceptions_.activeException());
     reason +=
         (reg(UC_ARM_REG_PRIMASK) & 1U) != 0 ? " with interrupts masked" : " where no interrupt can reach it";
-    reason += " (spinning at " + hex32(at) + ")";
+    reason += " (spinning at " + soc::hex32(at) + ")";
     if (!diagnostics_.notes().empty()) reason += "; note: " + diagnostics_.notes().front();
     halt(reason);
     leaveBlock(address);
@@ -546,7 +548,7 @@ bool Cpu::interruptible() {
   }
   int best = exceptions_.bestEnabledIrqPriority();
   if (chip_.sysTickInterrupts())
-    best = std::min(best, exceptions_.groupPriority(ExceptionController::kSysTick));
+    best = std::min(best, exceptions_.groupPriority(soc::ExceptionController::kSysTick));
   return best < level;
 }
 
@@ -611,8 +613,8 @@ void Cpu::enterException(int exception, std::uint32_t returnAddress) {
   const std::uint32_t sp = r[6];
   const std::uint32_t frame = (sp - frameSize) & ~7U;
   if (!memory_.sramHolds(frame, frameSize)) {
-    halt("stack overflow: the exception frame for " + ExceptionController::name(exception) + " at " +
-         hex32(frame) + " lies outside the SRAM, at " + instructionText(returnAddress));
+    halt("stack overflow: the exception frame for " + soc::ExceptionController::name(exception) + " at " +
+         soc::hex32(frame) + " lies outside the SRAM, at " + instructionText(returnAddress));
     return;
   }
   const std::uint32_t xpsr = (r[7] & ~kFrameAligned) | ((sp & 4U) != 0 ? kFrameAligned : 0U);
@@ -642,8 +644,8 @@ bool Cpu::vectorTo(int exception, std::uint32_t xpsr, RegisterWrites& writes) {
   const std::uint32_t entry = vectorAddress(exception);
   const auto vector = memory_.read32(entry);
   if (!vector || *vector == 0 || (*vector & 1U) == 0) {
-    halt(ExceptionController::name(exception) + " has no handler: its vector at " + hex32(entry) + " holds " +
-         (vector ? hex32(*vector) : std::string("nothing")) +
+    halt(soc::ExceptionController::name(exception) + " has no handler: its vector at " + soc::hex32(entry) +
+         " holds " + (vector ? soc::hex32(*vector) : std::string("nothing")) +
          (vector && *vector != 0 ? ", not a Thumb address" : ""));
     return false;
   }
@@ -699,14 +701,14 @@ void Cpu::onInterrupt(std::uint32_t number) {
 void Cpu::returnFromException(std::uint32_t pc) {
   const std::uint32_t excReturn = pc | 1U;
   if (frames_.empty()) {
-    halt("exception return (" + hex32(excReturn) + ") in thread mode, from " +
+    halt("exception return (" + soc::hex32(excReturn) + ") in thread mode, from " +
          instructionText(faultInstruction()));
     return;
   }
   const Frame done = frames_.back();
   if ((excReturn & 0x1FU) != (done.excReturn & 0x1FU)) {
-    halt("exception return with EXC_RETURN " + hex32(excReturn) + " where " + hex32(done.excReturn) +
-         " was given (switching stacks or frames is not modelled), from " +
+    halt("exception return with EXC_RETURN " + soc::hex32(excReturn) + " where " +
+         soc::hex32(done.excReturn) + " was given (switching stacks or frames is not modelled), from " +
          instructionText(faultInstruction()));
     return;
   }
@@ -735,7 +737,7 @@ void Cpu::returnFromException(std::uint32_t pc) {
   const std::uint32_t frameSize = fp ? kFpFrame : kBasicFrame;
   const std::uint32_t frame = state[0];
   if (!memory_.sramHolds(frame, frameSize)) {
-    halt("exception return with the stack pointer at " + hex32(frame) + ", outside the SRAM, from " +
+    halt("exception return with the stack pointer at " + soc::hex32(frame) + ", outside the SRAM, from " +
          instructionText(faultInstruction()));
     return;
   }
@@ -760,13 +762,13 @@ void Cpu::returnFromException(std::uint32_t pc) {
 void Cpu::supervisorCall() {
   const std::uint32_t returnAddress = reg(UC_ARM_REG_PC);
   // SVC is synchronous: it must preempt at once, or it escalates.
-  if (!exceptions_.preempts(ExceptionController::kSvCall, executionPriority(false))) {
+  if (!exceptions_.preempts(soc::ExceptionController::kSvCall, executionPriority(false))) {
     halt("SVC at " + instructionText(faultInstruction()) +
          " where SVCall cannot preempt (the chip escalates to a HardFault)");
     return;
   }
-  exceptions_.setPending(ExceptionController::kSvCall);
-  enterException(ExceptionController::kSvCall, returnAddress);
+  exceptions_.setPending(soc::ExceptionController::kSvCall);
+  enterException(soc::ExceptionController::kSvCall, returnAddress);
 }
 
 // ---- Reports
@@ -779,7 +781,7 @@ void Cpu::halt(const std::string& reason) {
 }
 
 void Cpu::accessFault(const std::string& reason, std::uint32_t address, unsigned size, bool write) {
-  halt(reason + ": " + sizeText(size) + (write ? "write to " : "read of ") + hex32(address) + " (" +
+  halt(reason + ": " + sizeText(size) + (write ? "write to " : "read of ") + soc::hex32(address) + " (" +
        chip_.bus().describe(address) + ") by the instruction at " + instructionText(accessInstruction()));
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "CycleModel.h"
+#include "DebugTarget.h"
 #include "ExecutionTracer.h"
 #include "InstructionFinder.h"
 #include "LoopDetector.h"
@@ -41,8 +42,8 @@ class ExecutionObserver {
 
 class Cpu {
  public:
-  Cpu(VirtualClock& clock, Stm32f411& chip, MemoryImage& memory, const SymbolTable& symbols,
-      Diagnostics& diagnostics);
+  Cpu(soc::VirtualClock& clock, soc::Stm32f411& chip, MemoryImage& memory, const SymbolTable& symbols,
+      soc::Diagnostics& diagnostics);
   ~Cpu();
   Cpu(const Cpu&) = delete;
   Cpu& operator=(const Cpu&) = delete;
@@ -51,7 +52,7 @@ class Cpu {
   void reset(std::uint32_t stackPointer, std::uint32_t resetHandler);
   // Runs until virtual time reaches `time` (or a little beyond: a block
   // runs to its end) or the processor halts.
-  void runUntil(Ps time);
+  void runUntil(soc::Ps time);
 
   bool halted() const { return halted_; }
   const std::string& haltReason() const { return haltReason_; }
@@ -64,7 +65,8 @@ class Cpu {
   void onFirstArrival(std::uint32_t address, std::function<void()> action);
 
   // ---- A debugger's control (CpuDebug.cpp)
-  enum class WatchKind { Write, Read, Access };
+  // What a watchpoint watches: the debugger's own kinds.
+  using WatchKind = gdb::WatchKind;
   enum class DebugStop { None, Breakpoint, Watchpoint, Step };
   struct WatchHit {
     std::uint32_t address = 0;
@@ -141,7 +143,7 @@ class Cpu {
   void catchUp();
   void updateDeadline();
   void runSlice();
-  void sleep(Ps target);
+  void sleep(soc::Ps target);
 
   std::optional<int> takeableException(bool ignorePrimask);
   int executionPriority(bool ignorePrimask);
@@ -171,12 +173,12 @@ class Cpu {
   std::uint32_t reg(int id);
   void setReg(int id, std::uint32_t value);
 
-  VirtualClock& clock_;
-  Stm32f411& chip_;
-  ExceptionController& exceptions_;
+  soc::VirtualClock& clock_;
+  soc::Stm32f411& chip_;
+  soc::ExceptionController& exceptions_;
   MemoryImage& memory_;
   const SymbolTable& symbols_;
-  Diagnostics& diagnostics_;
+  soc::Diagnostics& diagnostics_;
   ExecutionObserver* observer_ = nullptr;
   LoopDetector loops_;
   CycleModel cycles_;
@@ -190,8 +192,8 @@ class Cpu {
   bool inAccess_ = false;        // a peripheral access is being served
   std::uint32_t resume_ = 0;     // where the next run starts
   std::uint64_t deadline_ = 0;   // cycle count of the next event or the end of the run
-  Ps nextEvent_ = kNever;
-  Ps target_ = 0;
+  soc::Ps nextEvent_ = soc::kNever;
+  soc::Ps target_ = 0;
   bool stopRequested_ = false;
   bool sleeping_ = false;
   bool halted_ = false;

@@ -89,7 +89,8 @@ void Cpu::watchpointsChanged() {
   int types = 0;
   for (const auto* list : {&watchpoints_, &wideWatchpoints_}) {
     for (const Watchpoint& watch : *list) {
-      if (kPeripherals.contains(watch.address) || kPrivatePeripherals.contains(watch.address)) continue;
+      if (soc::kPeripherals.contains(watch.address) || soc::kPrivatePeripherals.contains(watch.address))
+        continue;
       low = std::min<std::uint64_t>(low, watch.address);
       high = std::max<std::uint64_t>(high, std::uint64_t{watch.address} + watch.length - 1);
       types |= watch.kind == WatchKind::Write  ? UC_HOOK_MEM_WRITE
@@ -149,8 +150,8 @@ void Cpu::codeChanged(std::uint32_t address, std::uint32_t size) {
 
 void Cpu::dropTranslations(std::uint32_t address, std::uint32_t size) {
   uc_ctl_remove_cache(uc_, std::uint64_t{address}, std::uint64_t{address} + size);
-  if (kFlash.contains(address)) {
-    const std::uint32_t alias = address - kFlash.base + kFlashAlias.base;
+  if (soc::kFlash.contains(address)) {
+    const std::uint32_t alias = address - soc::kFlash.base + soc::kFlashAlias.base;
     uc_ctl_remove_cache(uc_, std::uint64_t{alias}, std::uint64_t{alias} + size);
   }
 }
@@ -193,7 +194,8 @@ void Cpu::followInstructions(bool on) {
 
 void Cpu::forgetTranslations() {
   // Not a whole flush: Unicorn clears its entire code buffer for that.
-  for (const Region& code : {kFlash, kFlashAlias, kSram}) dropTranslations(code.base, code.size);
+  for (const soc::Region& code : {soc::kFlash, soc::kFlashAlias, soc::kSram})
+    dropTranslations(code.base, code.size);
 }
 
 void Cpu::beginDebugRun() {

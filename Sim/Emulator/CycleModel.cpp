@@ -8,18 +8,18 @@
 namespace emu {
 namespace {
 
-constexpr std::uint32_t kFlashLines = kFlash.size / CycleModel::kLineBytes;
+constexpr std::uint32_t kFlashLines = soc::kFlash.size / CycleModel::kLineBytes;
 
 // The bus behind a peripheral address (RM0383 2.3, memory map).
-constexpr Region kApb1{0x40000000U, 0x8000U};
-constexpr Region kApb2{0x40010000U, 0x8000U};
+constexpr soc::Region kApb1{0x40000000U, 0x8000U};
+constexpr soc::Region kApb2{0x40010000U, 0x8000U};
 
 bool inFlash(std::uint32_t address) {
-  return kFlash.contains(address) || kFlashAlias.contains(address);
+  return soc::kFlash.contains(address) || soc::kFlashAlias.contains(address);
 }
 
 std::uint32_t flashLine(std::uint32_t address) {
-  return (address & (kFlash.size - 1)) / CycleModel::kLineBytes;
+  return (address & (soc::kFlash.size - 1)) / CycleModel::kLineBytes;
 }
 
 bool isWide(std::uint16_t first) {
@@ -189,7 +189,7 @@ void CycleModel::LineCache::clear() {
 
 CycleModel::CycleModel(const MemoryImage& memory)
     : memory_(memory),
-      blockAt_(kFlash.size / 2, 0),
+      blockAt_(soc::kFlash.size / 2, 0),
       instructionCache_(kInstructionCacheLines, kFlashLines),
       dataCache_(kDataCacheLines, kFlashLines) {}
 
@@ -215,8 +215,8 @@ void CycleModel::setBusClocks(std::uint32_t hclk, std::uint32_t pclk1, std::uint
 std::uint32_t CycleModel::peripheralAccess(std::uint32_t address) const {
   if (kApb1.contains(address)) return apb1Cycles_;
   if (kApb2.contains(address)) return apb2Cycles_;
-  if (kPeripherals.contains(address)) return 1;  // AHB1
-  return 0;                                      // the core's own registers: no bus wait
+  if (soc::kPeripherals.contains(address)) return 1;  // AHB1
+  return 0;                                           // the core's own registers: no bus wait
 }
 
 CycleModel::Decoded CycleModel::decode(std::uint32_t address, std::uint32_t size,
@@ -260,7 +260,7 @@ CycleModel::Decoded CycleModel::decode(std::uint32_t address, std::uint32_t size
 }
 
 const CycleModel::Decoded& CycleModel::decodedOnce(std::uint32_t address, std::uint32_t size) {
-  std::uint32_t& slot = blockAt_[(address & (kFlash.size - 1)) / 2];
+  std::uint32_t& slot = blockAt_[(address & (soc::kFlash.size - 1)) / 2];
   if (slot == 0) {
     blocks_.push_back(decode(address, size, literalLines_));
     slot = static_cast<std::uint32_t>(blocks_.size());

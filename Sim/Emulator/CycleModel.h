@@ -139,7 +139,7 @@ class CycleModel {
   // Decodes a block; the lines of its literal loads go to `literals`.
   Decoded decode(std::uint32_t address, std::uint32_t size, std::vector<std::uint32_t>& literals) const;
   const Decoded& decoded(std::uint32_t address, std::uint32_t size) {
-    const std::uint32_t slot = blockAt_[(address & (kFlash.size - 1)) / 2];
+    const std::uint32_t slot = blockAt_[(address & (soc::kFlash.size - 1)) / 2];
     if (slot != 0 && blocks_[slot - 1].size == size) return blocks_[slot - 1];
     return decodedOnce(address, size);
   }

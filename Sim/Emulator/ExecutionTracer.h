@@ -7,16 +7,18 @@
 #include <cstdint>
 #include <vector>
 
-namespace emu {
-
+namespace soc {
 class VirtualClock;
+}  // namespace soc
+
+namespace emu {
 
 class ExecutionTracer {
  public:
   virtual ~ExecutionTracer() = default;
   // A processor starts from reset (each run of a scenario file, a
   // debugger's reset) with `clock`, and ends with `cycles` counted.
-  virtual void beginRun(const VirtualClock& /*clock*/) {}
+  virtual void beginRun(const soc::VirtualClock& /*clock*/) {}
   virtual void endRun(std::uint64_t /*cycles*/) {}
   // A block boundary is reached with `cycles` counted so far, before the
   // processor decides whether the block runs (an exception may be taken
@@ -40,7 +42,7 @@ class TracerSet final : public ExecutionTracer {
     if (tracer != nullptr) tracers_.push_back(tracer);
   }
   bool empty() const { return tracers_.empty(); }
-  void beginRun(const VirtualClock& clock) override {
+  void beginRun(const soc::VirtualClock& clock) override {
     for (ExecutionTracer* tracer : tracers_) tracer->beginRun(clock);
   }
   void endRun(std::uint64_t cycles) override {

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -51,22 +50,17 @@ class ImageStatistics : public ExecutionObserver {
   void onExceptionEntry(int exception, std::uint64_t instructions, std::uint64_t cycles) override;
   void onExceptionReturn(int exception, std::uint64_t instructions, std::uint64_t cycles) override;
 
-  // Wall time spent running, measured around each run.
-  void addWallTime(std::chrono::steady_clock::duration spent) { wall_ += spent; }
-  double wallSeconds() const { return std::chrono::duration<double>(wall_).count(); }
-
   TickCost tickCost() const;
   std::uint64_t taken(int exception) const { return taken_[static_cast<std::size_t>(exception)]; }
 
  private:
   int tickException_;
-  std::array<std::uint64_t, ExceptionController::kExceptionCount> taken_{};
+  std::array<std::uint64_t, soc::ExceptionController::kExceptionCount> taken_{};
   std::unique_ptr<CountHistogram> tickInstructions_;
   std::unique_ptr<CountHistogram> tickCycles_;
   std::uint64_t startInstructions_ = 0;
   std::uint64_t startCycles_ = 0;
   bool inTick_ = false;
-  std::chrono::steady_clock::duration wall_{};
 };
 
 }  // namespace emu

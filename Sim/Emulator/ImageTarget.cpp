@@ -19,8 +19,8 @@
 namespace sim {
 namespace {
 
-constexpr std::uint32_t kResetHz = emu::Rcc::kHsiHz;  // the core starts on the HSI
-constexpr int kServiceTickException = emu::ExceptionController::irqException(26);  // TIM1_TRG_COM_TIM11
+constexpr std::uint32_t kResetHz = soc::Rcc::kHsiHz;  // the core starts on the HSI
+constexpr int kServiceTickException = soc::ExceptionController::irqException(26);  // TIM1_TRG_COM_TIM11
 
 std::string fixed(double value, int decimals) {
   char text[64];
@@ -29,7 +29,7 @@ std::string fixed(double value, int decimals) {
 }
 
 // The clock, its time moved on to `time` (a reset keeps virtual time).
-emu::VirtualClock& startedAt(emu::VirtualClock& clock, emu::Ps time) {
+soc::VirtualClock& startedAt(soc::VirtualClock& clock, soc::Ps time) {
   clock.skipTo(time);
   return clock;
 }
@@ -67,9 +67,9 @@ struct ImageTarget::Machine {
   emu::SourceLines& lines;
   board::Board& board;
   emu::MemoryImage memory;
-  emu::VirtualClock clock{kResetHz};
-  emu::Diagnostics diagnostics;
-  emu::Stm32f411 chip;
+  soc::VirtualClock clock{kResetHz};
+  soc::Diagnostics diagnostics;
+  soc::Stm32f411 chip;
   std::unique_ptr<emu::ImageStatistics> statistics;  // only when asked for
   emu::ExecutionTracer* tracer = nullptr;            // only when asked for
   std::unique_ptr<ExceptionFanOut> fanOut;
@@ -87,11 +87,11 @@ struct ImageTarget::Machine {
   // Powered again at `poweredAt` with the flash of the machine before: a
   // reset keeps what a debugger loaded, as a real chip keeps its flash. The
   // core starts from the vector table in that flash.
-  Machine(const TargetOptions& options, Program& program, board::Board& theBoard, emu::Ps poweredAt,
+  Machine(const TargetOptions& options, Program& program, board::Board& theBoard, soc::Ps poweredAt,
           const std::uint8_t* flash)
       : Machine(options, program, theBoard, poweredAt) {
-    std::memcpy(memory.flash(), flash, emu::kFlash.size);
-    start(options, *memory.read32(emu::kFlash.base), *memory.read32(emu::kFlash.base + 4));
+    std::memcpy(memory.flash(), flash, soc::kFlash.size);
+    start(options, *memory.read32(soc::kFlash.base), *memory.read32(soc::kFlash.base + 4));
   }
 
   void start(const TargetOptions& options, std::uint32_t stackPointer, std::uint32_t resetHandler) {
@@ -132,7 +132,7 @@ struct ImageTarget::Machine {
   }
 
  private:
-  Machine(const TargetOptions& options, Program& program, board::Board& theBoard, emu::Ps poweredAt)
+  Machine(const TargetOptions& options, Program& program, board::Board& theBoard, soc::Ps poweredAt)
       : image(program.image),
         lines(program.lines),
         board(theBoard),
@@ -155,7 +155,7 @@ board::Board& ImageTarget::board() {
 const board::Board& ImageTarget::board() const {
   return machine_->board;
 }
-const emu::ExceptionTrace* ImageTarget::exceptionTrace() const {
+const soc::ExceptionTrace* ImageTarget::exceptionTrace() const {
   return machine_->chip.exceptions().trace();
 }
 TimeUs ImageTarget::now() const {
@@ -177,7 +177,7 @@ void ImageTarget::runUntil(TimeUs time) {
   const std::clock_t processorStart = std::clock();
   // The person may have pressed keys since the last run.
   machine_->chip.inputsChanged();
-  machine_->cpu.runUntil(time * emu::kPsPerUs);
+  machine_->cpu.runUntil(time * soc::kPsPerUs);
   machine_->wall += std::chrono::steady_clock::now() - start;
   machine_->processorSeconds += static_cast<double>(std::clock() - processorStart) / CLOCKS_PER_SEC;
 }
@@ -231,15 +231,15 @@ std::string ImageTarget::statisticsReport() const {
       << " simulated seconds per processor second)\n";
   const std::uint32_t vector = m.chip.systemControl().vectorTable() + 4U * kServiceTickException;
   const auto handler = m.memory.read32(vector);
-  out << "  service tick: " << emu::ExceptionController::name(kServiceTickException) << ", handler "
+  out << "  service tick: " << soc::ExceptionController::name(kServiceTickException) << ", handler "
       << (handler ? m.image.symbols().describe(*handler & ~1U) : std::string("missing")) << ", " << tick.ticks
       << " ticks at " << fixed(tick.cpuHz / 1e6, 0) << " MHz\n";
   if (m.statistics) {
     out << "  exceptions taken:";
     bool any = false;
-    for (int exception = 1; exception < emu::ExceptionController::kExceptionCount; ++exception) {
+    for (int exception = 1; exception < soc::ExceptionController::kExceptionCount; ++exception) {
       if (const std::uint64_t count = m.statistics->taken(exception)) {
-        out << (any ? ", " : " ") << emu::ExceptionController::name(exception) << " " << count;
+        out << (any ? ", " : " ") << soc::ExceptionController::name(exception) << " " << count;
         any = true;
       }
     }
@@ -295,14 +295,14 @@ int unicornRegister(int number) {
 // The host buffer behind the flash (or its alias) or the SRAM that holds
 // the whole range, if one does.
 std::uint8_t* memoryAt(emu::MemoryImage& memory, std::uint32_t address, std::size_t length) {
-  if (emu::kSram.contains(address, length)) return memory.sram() + (address - emu::kSram.base);
-  if (emu::kFlash.contains(address, length)) return memory.flash() + (address - emu::kFlash.base);
-  if (emu::kFlashAlias.contains(address, length)) return memory.flash() + (address - emu::kFlashAlias.base);
+  if (soc::kSram.contains(address, length)) return memory.sram() + (address - soc::kSram.base);
+  if (soc::kFlash.contains(address, length)) return memory.flash() + (address - soc::kFlash.base);
+  if (soc::kFlashAlias.contains(address, length)) return memory.flash() + (address - soc::kFlashAlias.base);
   return nullptr;
 }
 
 bool isRegisterBlock(std::uint32_t address, std::size_t length) {
-  return emu::kPeripherals.contains(address, length) || emu::kPrivatePeripherals.contains(address, length);
+  return soc::kPeripherals.contains(address, length) || soc::kPrivatePeripherals.contains(address, length);
 }
 
 // Register accesses in the widest aligned units the range allows.
@@ -365,9 +365,9 @@ bool ImageTarget::writeMemory(std::uint32_t address, const std::uint8_t* data, s
 bool ImageTarget::eraseFlash(std::uint32_t address, std::uint32_t length) {
   if (length == 0) return true;
   std::uint8_t* bytes = nullptr;
-  if (emu::kFlash.contains(address, length)) bytes = machine_->memory.flash() + (address - emu::kFlash.base);
-  if (emu::kFlashAlias.contains(address, length))
-    bytes = machine_->memory.flash() + (address - emu::kFlashAlias.base);
+  if (soc::kFlash.contains(address, length)) bytes = machine_->memory.flash() + (address - soc::kFlash.base);
+  if (soc::kFlashAlias.contains(address, length))
+    bytes = machine_->memory.flash() + (address - soc::kFlashAlias.base);
   if (bytes == nullptr) return false;
   std::memset(bytes, 0xFF, length);
   machine_->cpu.codeChanged(address, length);
@@ -375,7 +375,7 @@ bool ImageTarget::eraseFlash(std::uint32_t address, std::uint32_t length) {
 }
 
 bool ImageTarget::setBreakpoint(std::uint32_t address, bool on) {
-  if (!emu::kFlash.contains(address) && !emu::kFlashAlias.contains(address) && !emu::kSram.contains(address))
+  if (!soc::kFlash.contains(address) && !soc::kFlashAlias.contains(address) && !soc::kSram.contains(address))
     return false;
   machine_->cpu.setBreakpoint(address, on);
   return true;
@@ -385,10 +385,7 @@ bool ImageTarget::setWatchpoint(std::uint32_t address, std::uint32_t length, gdb
   if (length == 0 ||
       (memoryAt(machine_->memory, address, length) == nullptr && !isRegisterBlock(address, length)))
     return false;
-  const auto cpuKind = kind == gdb::WatchKind::Write  ? emu::Cpu::WatchKind::Write
-                       : kind == gdb::WatchKind::Read ? emu::Cpu::WatchKind::Read
-                                                      : emu::Cpu::WatchKind::Access;
-  machine_->cpu.setWatchpoint(address, length, cpuKind, on);
+  machine_->cpu.setWatchpoint(address, length, kind, on);
   return true;
 }
 
@@ -407,10 +404,7 @@ std::optional<gdb::Stop> ImageTarget::debugRun(gdb::TimeUs until, bool step) {
       return gdb::Stop{gdb::Stop::Reason::Step, 0, gdb::WatchKind::Write};
     case CpuStop::Watchpoint: {
       const emu::Cpu::WatchHit& hit = machine_->cpu.watchHit();
-      const gdb::WatchKind kind = hit.kind == emu::Cpu::WatchKind::Write  ? gdb::WatchKind::Write
-                                  : hit.kind == emu::Cpu::WatchKind::Read ? gdb::WatchKind::Read
-                                                                          : gdb::WatchKind::Access;
-      return gdb::Stop{gdb::Stop::Reason::Watchpoint, hit.address, kind};
+      return gdb::Stop{gdb::Stop::Reason::Watchpoint, hit.address, hit.kind};
     }
     case CpuStop::None:
       break;
@@ -423,11 +417,11 @@ void ImageTarget::kill(const std::string& reason) {
 }
 
 void ImageTarget::reset() {
-  const emu::Ps now = machine_->clock.now();
+  const soc::Ps now = machine_->clock.now();
   // The chip lets go of every pin as the power goes; the board stays.
   for (int port = 0; port < board::kPortCount; ++port) {
     for (std::uint8_t pin = 0; pin < 16; ++pin)
-      board_->releaseOutput(now / emu::kPsPerUs, board::PinId{static_cast<board::Port>(port), pin});
+      board_->releaseOutput(now / soc::kPsPerUs, board::PinId{static_cast<board::Port>(port), pin});
   }
   // The new machine is built before the old one goes, so that a reset never
   // leaves the target without one; a tracer's run ends first.
@@ -446,7 +440,7 @@ std::string ImageTarget::location() {
 }
 
 std::string ImageTarget::timeText() const {
-  const emu::VirtualClock& clock = machine_->clock;
+  const soc::VirtualClock& clock = machine_->clock;
   return "virtual time " + std::to_string(clock.now() / 1000) + " ns (" + std::to_string(clock.nowUs()) +
          " us), " + std::to_string(clock.instructions()) + " instructions";
 }

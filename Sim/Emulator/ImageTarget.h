@@ -38,7 +38,7 @@ class ImageTarget : public Target, public gdb::DebugTarget {
   bool halted() const override;
   std::string haltReason() const override;
   std::string kind() const override { return "image"; }
-  const emu::ExceptionTrace* exceptionTrace() const override;
+  const soc::ExceptionTrace* exceptionTrace() const override;
 
   ServiceTickFigures serviceTick() const;
   // Simulated seconds per second of wall time spent in runUntil.

@@ -2,18 +2,19 @@
 
 namespace emu {
 
-MemoryImage::MemoryImage() : flash_(kFlash.size, 0xFF), sram_(kSram.size, kSramFill) {}
+MemoryImage::MemoryImage() : flash_(soc::kFlash.size, 0xFF), sram_(soc::kSram.size, kSramFill) {}
 
 void MemoryImage::program(const std::vector<FlashSegment>& segments) {
   for (const FlashSegment& segment : segments) {
-    std::memcpy(flash_.data() + (segment.address - kFlash.base), segment.bytes.data(), segment.bytes.size());
+    std::memcpy(flash_.data() + (segment.address - soc::kFlash.base), segment.bytes.data(),
+                segment.bytes.size());
   }
 }
 
 const std::uint8_t* MemoryImage::at(std::uint32_t address, std::uint32_t size) const {
-  if (kFlash.contains(address, size)) return flash_.data() + (address - kFlash.base);
-  if (kFlashAlias.contains(address, size)) return flash_.data() + (address - kFlashAlias.base);
-  if (kSram.contains(address, size)) return sram_.data() + (address - kSram.base);
+  if (soc::kFlash.contains(address, size)) return flash_.data() + (address - soc::kFlash.base);
+  if (soc::kFlashAlias.contains(address, size)) return flash_.data() + (address - soc::kFlashAlias.base);
+  if (soc::kSram.contains(address, size)) return sram_.data() + (address - soc::kSram.base);
   return nullptr;
 }
 
@@ -34,8 +35,8 @@ std::optional<std::uint16_t> MemoryImage::read16(std::uint32_t address) const {
 }
 
 bool MemoryImage::write(std::uint32_t address, const void* data, std::uint32_t size) {
-  if (!kSram.contains(address, size)) return false;
-  std::memcpy(sram_.data() + (address - kSram.base), data, size);
+  if (!soc::kSram.contains(address, size)) return false;
+  std::memcpy(sram_.data() + (address - soc::kSram.base), data, size);
   return true;
 }
 

@@ -14,7 +14,7 @@
 
 namespace emu {
 
-class MemoryImage final : public MemoryPort {
+class MemoryImage final : public soc::MemoryPort {
  public:
   // SRAM content at power-on: not zero on a real chip; a fixed pattern
   // keeps runs repeatable and shows reads of memory nobody initialised.
@@ -33,14 +33,16 @@ class MemoryImage final : public MemoryPort {
   bool write(std::uint32_t address, const void* data, std::uint32_t size) override;
 
   // Direct access to SRAM words, for exception frames.
-  bool sramHolds(std::uint32_t address, std::uint32_t size) const { return kSram.contains(address, size); }
+  bool sramHolds(std::uint32_t address, std::uint32_t size) const {
+    return soc::kSram.contains(address, size);
+  }
   std::uint32_t sramWord(std::uint32_t address) const {
     std::uint32_t value;
-    std::memcpy(&value, sram_.data() + (address - kSram.base), 4);
+    std::memcpy(&value, sram_.data() + (address - soc::kSram.base), 4);
     return value;
   }
   void setSramWord(std::uint32_t address, std::uint32_t value) {
-    std::memcpy(sram_.data() + (address - kSram.base), &value, 4);
+    std::memcpy(sram_.data() + (address - soc::kSram.base), &value, 4);
   }
 
  private:

@@ -105,7 +105,7 @@ bool Profile::endsInCall(std::uint32_t address, std::uint32_t size) {
   return call;
 }
 
-Ps Profile::now() const {
+soc::Ps Profile::now() const {
   return clock_ != nullptr ? clock_->now() : 0;
 }
 
@@ -141,7 +141,7 @@ void Profile::enter(std::uint32_t from, std::uint32_t to) {
   }
 }
 
-void Profile::beginRun(const VirtualClock& clock) {
+void Profile::beginRun(const soc::VirtualClock& clock) {
   clock_ = &clock;
   contexts_.assign(1, Context{});
   pending_ = PendingReturn{};
@@ -218,7 +218,7 @@ void Profile::onBlock(std::uint32_t address, std::uint32_t size, std::uint64_t b
 }
 
 void Profile::screenChanged(Context& context) {
-  const Ps time = now();
+  const soc::Ps time = now();
   if (context.screen >= 0 && timeline_ != nullptr)
     timeline_->screenSlice(names_[static_cast<std::size_t>(context.screen)], context.screenSince, time);
   context.screen = nodes_[context.leaf].screen;
@@ -238,7 +238,7 @@ void Profile::onExceptionEntry(int exception, std::uint64_t cycles) {
   context.entryCycles = cycles;
   context.entryTime = now();
   // The handler's frames, from its vector, are the root of its stacks.
-  const auto vector = code_.read32(kFlash.base + 4U * static_cast<std::uint32_t>(exception));
+  const auto vector = code_.read32(soc::kFlash.base + 4U * static_cast<std::uint32_t>(exception));
   const std::uint32_t handler = vector ? (*vector & ~1U) : 0;
   const std::vector<std::uint32_t>& frames = framesAt(handler);
   const std::uint32_t root = frames.empty() ? 0 : child(0, frames.front());
@@ -262,7 +262,8 @@ void Profile::onExceptionReturn(int exception, std::uint64_t cycles) {
   boundarySinceReturn_ = false;
   if (timeline_ != nullptr) {
     const std::uint64_t spent = cycles - context.entryCycles;
-    timeline_->handlerSlice(exception, ExceptionController::name(exception), context.entryTime, now(), spent);
+    timeline_->handlerSlice(exception, soc::ExceptionController::name(exception), context.entryTime, now(),
+                            spent);
     if (exception == tickException_) timeline_->serviceTick(now(), spent);
   }
   contexts_.pop_back();

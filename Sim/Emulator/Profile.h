@@ -31,10 +31,10 @@ namespace emu {
 class TimelineSink {
  public:
   virtual ~TimelineSink() = default;
-  virtual void handlerSlice(int exception, const std::string& handler, Ps begin, Ps end,
+  virtual void handlerSlice(int exception, const std::string& handler, soc::Ps begin, soc::Ps end,
                             std::uint64_t cycles) = 0;
-  virtual void screenSlice(const std::string& screen, Ps begin, Ps end) = 0;
-  virtual void serviceTick(Ps end, std::uint64_t cycles) = 0;
+  virtual void screenSlice(const std::string& screen, soc::Ps begin, soc::Ps end) = 0;
+  virtual void serviceTick(soc::Ps end, std::uint64_t cycles) = 0;
 };
 
 class Profile final : public ExecutionTracer {
@@ -52,7 +52,7 @@ class Profile final : public ExecutionTracer {
 
   void setTimeline(TimelineSink* sink) { timeline_ = sink; }
 
-  void beginRun(const VirtualClock& clock) override;
+  void beginRun(const soc::VirtualClock& clock) override;
   void endRun(std::uint64_t cycles) override;
   void onBoundary(std::uint64_t cycles) override;
   void onBlock(std::uint32_t address, std::uint32_t size, std::uint64_t before, std::uint64_t after) override;
@@ -90,9 +90,9 @@ class Profile final : public ExecutionTracer {
     bool entryMeasured = false;
     bool tailChained = false;
     std::uint64_t entryCycles = 0;
-    Ps entryTime = 0;
+    soc::Ps entryTime = 0;
     std::int32_t screen = -1;
-    Ps screenSince = 0;
+    soc::Ps screenSince = 0;
   };
   struct PendingReturn {
     bool active = false;
@@ -115,14 +115,14 @@ class Profile final : public ExecutionTracer {
   bool endsInCall(std::uint32_t address, std::uint32_t size);
   void screenChanged(Context& context);
   std::string path(std::uint32_t node) const;
-  Ps now() const;
+  soc::Ps now() const;
 
   const DebugInfo& debug_;
   const SymbolTable& symbols_;
   const MemoryImage& code_;
   int tickException_;
   TimelineSink* timeline_ = nullptr;
-  const VirtualClock* clock_ = nullptr;
+  const soc::VirtualClock* clock_ = nullptr;
 
   std::vector<std::string> names_;
   std::unordered_map<std::string, std::uint32_t> nameIds_;

@@ -1,28 +1,15 @@
 #include "SymbolTable.h"
 
-#include <cxxabi.h>
-
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <memory>
+
+#include "Demangle.h"
 
 namespace emu {
-namespace {
 
 // C++ names come mangled in the ELF file; C names pass unchanged.
-std::string demangle(const std::string& name) {
-  if (name.rfind("_Z", 0) != 0) return name;
-  int status = 0;
-  std::unique_ptr<char, decltype(&std::free)> plain(
-      abi::__cxa_demangle(name.c_str(), nullptr, nullptr, &status), &std::free);
-  return status == 0 && plain ? std::string(plain.get()) : name;
-}
-
-}  // namespace
-
 void SymbolTable::add(Symbol symbol) {
-  symbol.name = demangle(symbol.name);
+  symbol.name = elf::demangle(symbol.name);
   symbols_.push_back(std::move(symbol));
 }
 
@@ -61,11 +48,11 @@ std::optional<std::uint32_t> SymbolTable::address(std::string_view name) const {
 
 std::string SymbolTable::functionName(std::uint32_t address) const {
   const Symbol* function = functionAt(address);
-  return function ? function->name : hex32(address);
+  return function ? function->name : soc::hex32(address);
 }
 
 std::string SymbolTable::describe(std::uint32_t address) const {
-  std::string text = hex32(address);
+  std::string text = soc::hex32(address);
   if (const Symbol* function = functionAt(address)) {
     text += " (" + function->name;
     if (address != function->address) {

@@ -10,10 +10,10 @@ constexpr int kHandlers = 2;
 constexpr int kBoard = 3;
 
 // Microseconds with the picoseconds kept, as the format's "ts" and "dur".
-std::string micros(Ps time) {
+std::string micros(soc::Ps time) {
   char text[48];
-  std::snprintf(text, sizeof text, "%llu.%06llu", static_cast<unsigned long long>(time / kPsPerUs),
-                static_cast<unsigned long long>(time % kPsPerUs));
+  std::snprintf(text, sizeof text, "%llu.%06llu", static_cast<unsigned long long>(time / soc::kPsPerUs),
+                static_cast<unsigned long long>(time % soc::kPsPerUs));
   return text;
 }
 
@@ -53,7 +53,7 @@ void TraceEvents::beginRun(const std::string& label) {
   }
 }
 
-void TraceEvents::handlerSlice(int exception, const std::string& handler, Ps begin, Ps end,
+void TraceEvents::handlerSlice(int exception, const std::string& handler, soc::Ps begin, soc::Ps end,
                                std::uint64_t cycles) {
   add(R"({"ph":"X","name":)" + quoted(handler) + R"(,"cat":"exception","pid":)" + std::to_string(process_) +
       R"(,"tid":)" + std::to_string(kHandlers) + R"(,"ts":)" + micros(begin) + R"(,"dur":)" +
@@ -61,13 +61,13 @@ void TraceEvents::handlerSlice(int exception, const std::string& handler, Ps beg
       std::to_string(cycles) + "}}");
 }
 
-void TraceEvents::screenSlice(const std::string& screen, Ps begin, Ps end) {
+void TraceEvents::screenSlice(const std::string& screen, soc::Ps begin, soc::Ps end) {
   add(R"({"ph":"X","name":)" + quoted(screen) + R"(,"cat":"screen","pid":)" + std::to_string(process_) +
       R"(,"tid":)" + std::to_string(kScreens) + R"(,"ts":)" + micros(begin) + R"(,"dur":)" +
       micros(end - begin) + "}");
 }
 
-void TraceEvents::serviceTick(Ps end, std::uint64_t cycles) {
+void TraceEvents::serviceTick(soc::Ps end, std::uint64_t cycles) {
   add(R"({"ph":"C","name":"service tick cycles","pid":)" + std::to_string(process_) + R"(,"ts":)" +
       micros(end) + R"(,"args":{"cycles":)" + std::to_string(cycles) + "}}");
 }

@@ -18,10 +18,10 @@ class TraceEvents final : public TimelineSink {
  public:
   // A new run begins: its events go to a process of their own.
   void beginRun(const std::string& label);
-  void handlerSlice(int exception, const std::string& handler, Ps begin, Ps end,
+  void handlerSlice(int exception, const std::string& handler, soc::Ps begin, soc::Ps end,
                     std::uint64_t cycles) override;
-  void screenSlice(const std::string& screen, Ps begin, Ps end) override;
-  void serviceTick(Ps end, std::uint64_t cycles) override;
+  void screenSlice(const std::string& screen, soc::Ps begin, soc::Ps end) override;
+  void serviceTick(soc::Ps end, std::uint64_t cycles) override;
   // Something the run did at `timeUs` ("press S1", "display 12.34", "beep").
   void instant(std::uint64_t timeUs, const std::string& text);
 

@@ -30,7 +30,7 @@ class DebuggedTarget final : public sim::Target {
   std::string haltReason() const override { return inner_->haltReason(); }
   std::string kind() const override { return inner_->kind(); }
   std::string debuggerHold() const override { return session_->holdText(); }
-  const emu::ExceptionTrace* exceptionTrace() const override { return inner_->exceptionTrace(); }
+  const soc::ExceptionTrace* exceptionTrace() const override { return inner_->exceptionTrace(); }
 
   const Session& session() const { return *session_; }
 

@@ -10,14 +10,13 @@
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
 #include <sanitizer/common_interface_defs.h>
-#define VCHIP_ASAN 1
 #endif
 
 namespace native {
 
 namespace {
 
-#if defined(VCHIP_ASAN)
+#if defined(__SANITIZE_ADDRESS__)
 void startSwitch(void** fakeStack, const void* bottom, std::size_t size) {
   __sanitizer_start_switch_fiber(fakeStack, bottom, size);
 }
@@ -51,7 +50,7 @@ Fiber::Fiber(std::size_t stackSize, Entry entry, void* argument) : entry_(entry)
 }
 
 Fiber::~Fiber() {
-#if defined(VCHIP_ASAN)
+#if defined(__SANITIZE_ADDRESS__)
   // Frames abandoned on the stack leave their poisoning behind.
   ASAN_UNPOISON_MEMORY_REGION(stack_, stackSize_);
 #endif
@@ -87,12 +86,6 @@ void Fiber::leave() {
   startSwitch(nullptr, hostStackBottom_, hostStackSize_);  // this stack is done with
   setcontext(&hostContext_);
   std::abort();  // setcontext does not return
-}
-
-bool Fiber::onStack(const void* p, std::size_t n) const {
-  const auto begin = reinterpret_cast<std::uintptr_t>(stack_);
-  const auto at = reinterpret_cast<std::uintptr_t>(p);
-  return at >= begin && n <= stackSize_ && at - begin <= stackSize_ - n;
 }
 
 }  // namespace native

@@ -29,7 +29,6 @@ class Fiber {
 
   bool running() const { return running_; }  // true while control is on the fiber
   bool left() const { return left_; }
-  bool onStack(const void* p, std::size_t n) const;
   const char* stackBase() const { return stack_; }
   std::size_t stackSize() const { return stackSize_; }
 

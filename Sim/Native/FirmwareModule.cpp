@@ -1,6 +1,5 @@
 #include "FirmwareModule.h"
 
-#include <cxxabi.h>
 #include <dlfcn.h>
 #include <elf.h>
 #include <link.h>
@@ -15,16 +14,16 @@
 #include <memory>
 #include <stdexcept>
 
+#include "Demangle.h"
+#include "ElfFile.h"
+
 namespace native {
 
 namespace {
 
 // The function's name as its source spells it, without "(anonymous namespace)::".
 std::string demangled(const char* name) {
-  int status = 0;
-  std::unique_ptr<char, void (*)(void*)> text(abi::__cxa_demangle(name, nullptr, nullptr, &status),
-                                              std::free);
-  std::string readable = status == 0 && text ? std::string(text.get()) : std::string(name);
+  std::string readable = elf::demangle(name);
   static const std::string kAnonymous = "(anonymous namespace)::";
   for (std::size_t at; (at = readable.find(kAnonymous)) != std::string::npos;)
     readable.erase(at, kAnonymous.size());
@@ -143,40 +142,16 @@ std::string FirmwareModule::moduleAddress(const void* address) const {
 const std::vector<FirmwareModule::Function>& FirmwareModule::functions() const {
   if (functionsRead_) return functions_;
   functionsRead_ = true;
-  std::ifstream file(path_, std::ios::binary);
-  const std::string image((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (image.size() < sizeof(Elf64_Ehdr) || std::memcmp(image.data(), ELFMAG, SELFMAG) != 0) return functions_;
-  Elf64_Ehdr header;
-  std::memcpy(&header, image.data(), sizeof header);
-  const auto section = [&](std::size_t i) {
-    Elf64_Shdr s{};
-    const std::size_t at = header.e_shoff + i * sizeof(Elf64_Shdr);
-    if (at + sizeof s <= image.size()) std::memcpy(&s, image.data() + at, sizeof s);
-    return s;
-  };
-  for (std::size_t i = 0; i < header.e_shnum; ++i) {
-    const Elf64_Shdr symbols = section(i);
-    if (symbols.sh_type != SHT_SYMTAB || symbols.sh_offset + symbols.sh_size > image.size()) continue;
-    const Elf64_Shdr names = section(symbols.sh_link);
-    for (std::size_t at = symbols.sh_offset; at + sizeof(Elf64_Sym) <= symbols.sh_offset + symbols.sh_size;
-         at += sizeof(Elf64_Sym)) {
-      Elf64_Sym symbol;
-      std::memcpy(&symbol, image.data() + at, sizeof symbol);
-      if (ELF64_ST_TYPE(symbol.st_info) != STT_FUNC || symbol.st_size == 0 || symbol.st_value == 0) continue;
-      if (names.sh_offset + symbol.st_name >= image.size()) continue;
-      functions_.push_back(
-          {symbol.st_value, symbol.st_size, image.data() + names.sh_offset + symbol.st_name});
+  try {
+    const elf::ElfFile file(path_);
+    for (const elf::ElfFile::Symbol& symbol : file.symbols()) {
+      if (symbol.type != STT_FUNC || symbol.size == 0 || symbol.value == 0) continue;
+      functions_.push_back({symbol.value, symbol.size, symbol.name});
     }
+  } catch (const std::runtime_error&) {
+    // A module that cannot be read has no names: reports give offsets.
   }
   return functions_;
-}
-
-bool FirmwareModule::ownsWritable(const void* p, std::size_t n) const {
-  const auto begin = reinterpret_cast<std::uintptr_t>(p);
-  for (const auto& [low, high] : writable_) {
-    if (begin >= low && n <= high - low && begin - low <= high - low - n) return true;
-  }
-  return false;
 }
 
 void FirmwareModule::collectWritableRanges() {

@@ -34,8 +34,6 @@ class FirmwareModule {
   // `address` as an offset in the module ("0x1cf8"): the same in every run,
   // wherever the loader put the module.
   std::string moduleAddress(const void* address) const;
-  // True when [p, p + n) lies in the module's writable data.
-  bool ownsWritable(const void* p, std::size_t n) const;
   // The module's writable data, [begin, end) each.
   const std::vector<std::pair<std::uintptr_t, std::uintptr_t>>& writableRanges() const { return writable_; }
 

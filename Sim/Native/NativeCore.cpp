@@ -50,7 +50,7 @@ struct sigaction previousSegv {};
 
 void rawAccessHandler(int signal, siginfo_t* info, void* context) {
   const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
-  if (emu::kPeripherals.contains(static_cast<std::uint32_t>(address)) && address <= 0xFFFFFFFFU) {
+  if (soc::kPeripherals.contains(static_cast<std::uint32_t>(address)) && address <= 0xFFFFFFFFU) {
     char text[200];
     const int length =
         std::snprintf(text, sizeof text,
@@ -128,17 +128,17 @@ NativeCore::NativeCore(const sim::TargetOptions& options, board::Board& board,
     : options_(options),
       board_(board),
       registration_(this),
-      peripherals_(emu::kPeripherals.base, emu::kPeripherals.size, "peripheral window of the chip",
+      peripherals_(soc::kPeripherals.base, soc::kPeripherals.size, "peripheral window of the chip",
                    MemoryWindow::Access::None),
       ram_(kRamBase, kRamSize, "RAM window of the chip"),
       firmware_(firmwarePath),
       fiber_(kFirmwareStackSize, &NativeCore::fiberEntry, this),
       memory_(firmware_, fiber_, ram_),
-      clock_(emu::Rcc::kHsiHz),
+      clock_(soc::Rcc::kHsiHz),
       chip_(clock_, board_, memory_, notes_, options.lseFault),
       exceptions_(chip_.exceptions()),
-      handlers_(emu::ExceptionController::kExceptionCount, nullptr),
-      handlerLooked_(emu::ExceptionController::kExceptionCount, false) {
+      handlers_(soc::ExceptionController::kExceptionCount, nullptr),
+      handlerLooked_(soc::ExceptionController::kExceptionCount, false) {
   if (firmware_.symbol("main") == nullptr) {
     throw std::runtime_error("the host firmware image '" + firmwarePath + "' defines no main()");
   }
@@ -157,7 +157,7 @@ NativeCore::~NativeCore() = default;
 // ---- running
 
 void NativeCore::runUntil(board::TimeUs time) {
-  const emu::Ps target = time * emu::kPsPerUs;
+  const soc::Ps target = time * soc::kPsPerUs;
   if (target < clock_.now() || (started_ && target == clock_.now())) return;
   const auto start = std::chrono::steady_clock::now();
   deadline_ = target;
@@ -226,7 +226,7 @@ std::uint32_t NativeCore::read(std::uintptr_t address, unsigned size, const void
   std::string fault;
   try {
     catchUp();
-    if (address > 0xFFFFFFFFU) throw emu::AccessError("not an address of the chip");
+    if (address > 0xFFFFFFFFU) throw soc::AccessError("not an address of the chip");
     value = chip_.bus().read(static_cast<std::uint32_t>(address), size);
     if (address == pollAddress_ && value == pollValue_) {
       if (++polls_ >= kIdlePolls) {
@@ -243,7 +243,7 @@ std::uint32_t NativeCore::read(std::uintptr_t address, unsigned size, const void
   }
   if (!fault.empty()) {
     stop(fault + ": " + std::to_string(size) + "-byte read of " +
-         emu::hex32(static_cast<std::uint32_t>(address)) + " (" +
+         soc::hex32(static_cast<std::uint32_t>(address)) + " (" +
          chip_.bus().describe(static_cast<std::uint32_t>(address)) + ") by " + where(caller));
     release(fault);
     leave();
@@ -260,15 +260,15 @@ void NativeCore::write(std::uintptr_t address, unsigned size, std::uint32_t valu
   std::string fault;
   try {
     catchUp();
-    if (address > 0xFFFFFFFFU) throw emu::AccessError("not an address of the chip");
+    if (address > 0xFFFFFFFFU) throw soc::AccessError("not an address of the chip");
     chip_.bus().write(static_cast<std::uint32_t>(address), size, value);
-    if (emu::Stm32f411::writeMaySchedule(static_cast<std::uint32_t>(address))) nextEvent_ = chip_.nextEvent();
+    if (soc::Stm32f411::writeMaySchedule(static_cast<std::uint32_t>(address))) nextEvent_ = chip_.nextEvent();
   } catch (const std::exception& error) {
     fault = error.what();
   }
   if (!fault.empty()) {
     stop(fault + ": " + std::to_string(size) + "-byte write to " +
-         emu::hex32(static_cast<std::uint32_t>(address)) + " (" +
+         soc::hex32(static_cast<std::uint32_t>(address)) + " (" +
          chip_.bus().describe(static_cast<std::uint32_t>(address)) + ") by " + where(caller));
     release(fault);
     leave();
@@ -310,7 +310,7 @@ void NativeCore::waitForInterrupt(const void* caller) {
   for (;;) {
     catchUp();
     if (wakeable()) break;
-    const emu::Ps next = std::min(nextEvent_, deadline_);
+    const soc::Ps next = std::min(nextEvent_, deadline_);
     if (next > clock_.now()) clock_.skipTo(next);
     catchUp();
     if (wakeable()) break;
@@ -344,7 +344,7 @@ void NativeCore::takeInterrupts() {
       stormCount_ = 0;
     }
     if (++stormCount_ > kStormLimit) {
-      stop(emu::ExceptionController::handlerName(*next) +
+      stop(soc::ExceptionController::handlerName(*next) +
            " is entered again and again at one instant: its interrupt source stays raised (the handler "
            "does not clear it)");
       leave();
@@ -356,14 +356,14 @@ void NativeCore::takeInterrupts() {
 void NativeCore::runHandler(int exception) {
   const auto index = static_cast<std::size_t>(exception);
   if (!handlerLooked_[index]) {
-    const std::string name = emu::ExceptionController::handlerName(exception);
+    const std::string name = soc::ExceptionController::handlerName(exception);
     handlers_[index] = name.empty() ? nullptr : firmware_.function<void (*)()>(name.c_str());
     handlerLooked_[index] = true;
   }
   void (*const handler)() = handlers_[index];
   if (handler == nullptr) {
-    stop(emu::ExceptionController::name(exception) + " is enabled and pending, but the firmware defines no " +
-         emu::ExceptionController::handlerName(exception) +
+    stop(soc::ExceptionController::name(exception) + " is enabled and pending, but the firmware defines no " +
+         soc::ExceptionController::handlerName(exception) +
          ": on the chip it would run Default_Handler and loop for ever");
     leave();
   }

@@ -28,7 +28,7 @@ namespace native {
 // The DMA's memory port on the host: a 32-bit bus address names the
 // firmware's own data (or its stack, or the chip's RAM window for the heap)
 // by the low 32 bits of the host address.
-class FirmwareMemory final : public emu::MemoryPort {
+class FirmwareMemory final : public soc::MemoryPort {
  public:
   FirmwareMemory(const FirmwareModule& firmware, const Fiber& fiber, const MemoryWindow& ram)
       : firmware_(firmware), fiber_(fiber), ram_(ram) {}
@@ -64,7 +64,7 @@ class NativeCore {
   void* firmwareSymbol(const char* name) const { return firmware_.symbol(name); }
   // Simulated seconds per second of wall time spent in runUntil.
   double speed() const;
-  const emu::ExceptionTrace* exceptionTrace() const { return exceptions_.trace(); }
+  const soc::ExceptionTrace* exceptionTrace() const { return exceptions_.trace(); }
 
   // ---- the firmware's entry points; `caller` is its return address
   std::uint32_t read(std::uintptr_t address, unsigned size, const void* caller);
@@ -113,13 +113,13 @@ class NativeCore {
   FirmwareModule firmware_;
   Fiber fiber_;
   FirmwareMemory memory_;
-  emu::VirtualClock clock_;
-  emu::Diagnostics notes_;
-  emu::Stm32f411 chip_;
-  emu::ExceptionController& exceptions_;
+  soc::VirtualClock clock_;
+  soc::Diagnostics notes_;
+  soc::Stm32f411 chip_;
+  soc::ExceptionController& exceptions_;
 
-  emu::Ps deadline_ = 0;
-  emu::Ps nextEvent_ = 0;
+  soc::Ps deadline_ = 0;
+  soc::Ps nextEvent_ = 0;
   bool started_ = false;
   bool halted_ = false;
   bool primask_ = false;
@@ -132,7 +132,7 @@ class NativeCore {
   std::uintptr_t pollAddress_ = 0;
   std::uint32_t pollValue_ = 0;
   std::uint32_t polls_ = 0;
-  emu::Ps stormTime_ = emu::kNever;
+  soc::Ps stormTime_ = soc::kNever;
   std::uint32_t stormCount_ = 0;
   std::vector<void (*)()> handlers_;
   std::vector<bool> handlerLooked_;

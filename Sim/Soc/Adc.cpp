@@ -5,7 +5,7 @@
 #include "f411_adc.h"
 #include "stm32f411xe.h"
 
-namespace emu {
+namespace soc {
 namespace {
 
 // The common registers follow ADC1's block (RM0383 11.12.16).
@@ -216,4 +216,4 @@ void Adc::updateLine() {
   exceptions_.setLine(ADC_IRQn, 0, level);
 }
 
-}  // namespace emu
+}  // namespace soc

@@ -21,7 +21,7 @@
 #include "VirtualClock.h"
 #include "f411_adc.h"
 
-namespace emu {
+namespace soc {
 
 class Adc : public Peripheral, public TimedDevice {
  public:
@@ -67,4 +67,4 @@ class Adc : public Peripheral, public TimedDevice {
   Ps conversionDone_ = kNever;
 };
 
-}  // namespace emu
+}  // namespace soc

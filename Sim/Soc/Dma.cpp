@@ -4,7 +4,7 @@
 
 #include "stm32f411xe.h"
 
-namespace emu {
+namespace soc {
 namespace {
 
 constexpr std::uint32_t kFcrWritable = DMA_SxFCR::FTH_Msk | DMA_SxFCR::DMDIS | DMA_SxFCR::FEIE;
@@ -156,4 +156,4 @@ void Dma::updateLine() {
   exceptions_.setLine(irq_, 0, level);
 }
 
-}  // namespace emu
+}  // namespace soc

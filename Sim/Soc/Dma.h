@@ -14,7 +14,7 @@
 #include "Peripheral.h"
 #include "f411_dma.h"
 
-namespace emu {
+namespace soc {
 
 class Dma : public Peripheral {
  public:
@@ -59,4 +59,4 @@ class Dma : public Peripheral {
   std::uint32_t done_ = 0;   // items moved since the start
 };
 
-}  // namespace emu
+}  // namespace soc

@@ -5,7 +5,7 @@
 #include "f411_core_fields.h"
 #include "stm32f411xe.h"
 
-namespace emu {
+namespace soc {
 namespace {
 
 // The exception numbers are the vector table's: 16 + the device header's
@@ -327,4 +327,4 @@ int ExceptionController::bestEnabledIrqPriority() const {
   return best;
 }
 
-}  // namespace emu
+}  // namespace soc

@@ -14,7 +14,7 @@
 
 #include "ExceptionTrace.h"
 
-namespace emu {
+namespace soc {
 
 class ExceptionController {
  public:
@@ -112,4 +112,4 @@ class ExceptionController {
   std::unique_ptr<ExceptionTrace> trace_;
 };
 
-}  // namespace emu
+}  // namespace soc

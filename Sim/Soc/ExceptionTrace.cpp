@@ -5,7 +5,7 @@
 
 #include "VirtualClock.h"
 
-namespace emu {
+namespace soc {
 
 ExceptionTrace::ExceptionTrace(const VirtualClock& clock, std::size_t capacity)
     : clock_(clock), ring_(capacity) {
@@ -26,4 +26,4 @@ std::vector<ExceptionEvent> ExceptionTrace::events(std::uint64_t from) const {
   return kept;
 }
 
-}  // namespace emu
+}  // namespace soc

@@ -12,7 +12,7 @@
 
 #include "MemoryMap.h"
 
-namespace emu {
+namespace soc {
 
 class VirtualClock;
 
@@ -49,4 +49,4 @@ class ExceptionTrace {
   std::uint64_t recorded_ = 0;
 };
 
-}  // namespace emu
+}  // namespace soc

@@ -5,7 +5,7 @@
 #include "MemoryMap.h"
 #include "stm32f411xe.h"
 
-namespace emu {
+namespace soc {
 
 FlashInterface::FlashInterface(std::function<void()> latencyChanged)
     : Peripheral("FLASH", FLASH_R_BASE, kPeripheralBlockSize), latencyChanged_(std::move(latencyChanged)) {
@@ -40,4 +40,4 @@ std::uint32_t FlashInterface::latencyNeeded(std::uint32_t hclk) {
   return waitStates - 1;
 }
 
-}  // namespace emu
+}  // namespace soc

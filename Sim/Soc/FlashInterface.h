@@ -8,7 +8,7 @@
 #include "Peripheral.h"
 #include "f411_flash.h"
 
-namespace emu {
+namespace soc {
 
 class FlashInterface : public Peripheral {
  public:
@@ -25,4 +25,4 @@ class FlashInterface : public Peripheral {
   std::uint32_t acr_ = 0;
 };
 
-}  // namespace emu
+}  // namespace soc

@@ -5,7 +5,7 @@
 #include "MemoryMap.h"
 #include "stm32f411xe.h"
 
-namespace emu {
+namespace soc {
 
 Gpio::Gpio(board::Port port, std::uint32_t base, const VirtualClock& clock, board::Board& board,
            Diagnostics& diagnostics)
@@ -119,4 +119,4 @@ void Gpio::outputsChanged(bool configured) {
   if (notify && listener_) listener_(configured ? 0xFFFFU : changed);
 }
 
-}  // namespace emu
+}  // namespace soc

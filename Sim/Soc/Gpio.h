@@ -13,7 +13,7 @@
 #include "VirtualClock.h"
 #include "f411_gpio.h"
 
-namespace emu {
+namespace soc {
 
 class Gpio : public Peripheral {
  public:
@@ -72,4 +72,4 @@ class Gpio : public Peripheral {
   std::uint32_t contentionNoted_ = 0;  // pins already reported, once each
 };
 
-}  // namespace emu
+}  // namespace soc

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace emu {
+namespace soc {
 
 // Virtual time since power-on in picoseconds: exact for both core clocks
 // the board uses (16 MHz: 62,500 ps per cycle; 100 MHz: 10,000 ps).
@@ -40,4 +40,4 @@ inline constexpr Region kSystemControlSpace{0xE000E000U, 0x1000U};
 // Peripheral blocks are 1 KiB apart at least (RM0383 table 1).
 inline constexpr std::uint32_t kPeripheralBlockSize = 0x400U;
 
-}  // namespace emu
+}  // namespace soc

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace emu {
+namespace soc {
 
 std::string hex32(std::uint32_t value) {
   char text[16];
@@ -10,4 +10,4 @@ std::string hex32(std::uint32_t value) {
   return text;
 }
 
-}  // namespace emu
+}  // namespace soc

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-namespace emu {
+namespace soc {
 
 class MemoryPort {
  public:
@@ -20,4 +20,4 @@ class MemoryPort {
 // "0x4001204c": addresses in messages.
 std::string hex32(std::uint32_t value);
 
-}  // namespace emu
+}  // namespace soc

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace emu {
+namespace soc {
 
 Peripheral::Peripheral(std::string blockName, std::uint32_t base, std::uint32_t size)
     : name_(std::move(blockName)), base_(base), size_(size), registers_(size) {}
@@ -75,4 +75,4 @@ void Peripheral::absent(std::uint32_t offset, const std::string& name, const std
                                      }});
 }
 
-}  // namespace emu
+}  // namespace soc

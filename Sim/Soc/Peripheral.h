@@ -7,7 +7,7 @@
 
 #include "Registers.h"
 
-namespace emu {
+namespace soc {
 
 enum AccessWidths : std::uint8_t { kBytes = 1, kHalfWords = 2, kWords = 4, kAnyWidth = 7 };
 
@@ -70,4 +70,4 @@ class Peripheral {
   std::string widthRule_;
 };
 
-}  // namespace emu
+}  // namespace soc

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace emu {
+namespace soc {
 namespace {
 
 // The STM32F411's register blocks (RM0383 table 1), for reports on blocks
@@ -86,4 +86,4 @@ std::string PeripheralBus::describe(std::uint32_t address) const {
   return "private peripheral bus";
 }
 
-}  // namespace emu
+}  // namespace soc

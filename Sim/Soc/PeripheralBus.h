@@ -12,7 +12,7 @@
 #include "MemoryMap.h"
 #include "Peripheral.h"
 
-namespace emu {
+namespace soc {
 
 class PeripheralBus {
  public:
@@ -39,4 +39,4 @@ class PeripheralBus {
   std::uint64_t effects_ = 0;
 };
 
-}  // namespace emu
+}  // namespace soc

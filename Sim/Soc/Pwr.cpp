@@ -5,7 +5,7 @@
 #include "MemoryMap.h"
 #include "stm32f411xe.h"
 
-namespace emu {
+namespace soc {
 
 Pwr::Pwr(Diagnostics& diagnostics, std::function<bool()> pllOn)
     : Peripheral("PWR", PWR_BASE, kPeripheralBlockSize),
@@ -50,4 +50,4 @@ std::uint32_t Pwr::maxHclk() const {
   }
 }
 
-}  // namespace emu
+}  // namespace soc

@@ -8,7 +8,7 @@
 #include "Peripheral.h"
 #include "f411_pwr.h"
 
-namespace emu {
+namespace soc {
 
 class Pwr : public Peripheral {
  public:
@@ -33,4 +33,4 @@ class Pwr : public Peripheral {
   std::uint32_t activeVos_ = 1;
 };
 
-}  // namespace emu
+}  // namespace soc

@@ -5,7 +5,7 @@
 #include "MemoryMap.h"
 #include "stm32f411xe.h"
 
-namespace emu {
+namespace soc {
 namespace {
 
 // RCC_CR (RM0383 6.3.1).
@@ -315,4 +315,4 @@ std::uint32_t Rcc::rtcClockHz() const {
   }
 }
 
-}  // namespace emu
+}  // namespace soc

@@ -15,7 +15,7 @@
 #include "Pwr.h"
 #include "f411_rcc.h"
 
-namespace emu {
+namespace soc {
 
 struct ClockFrequencies {
   std::uint32_t sysclk = 16'000'000;
@@ -102,4 +102,4 @@ class Rcc : public Peripheral {
   bool warnedBuses_ = false;
 };
 
-}  // namespace emu
+}  // namespace soc

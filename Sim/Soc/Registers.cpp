@@ -1,6 +1,6 @@
 #include "Registers.h"
 
-namespace emu {
+namespace soc {
 
 void Diagnostics::note(const std::string& text) {
   if (notes_.size() >= kMaxNotes) return;
@@ -33,4 +33,4 @@ void RegisterBlock::readOnly(std::uint32_t offset, std::string name, std::functi
   define(offset, Register{std::move(name), std::move(read), {}, volatileRead});
 }
 
-}  // namespace emu
+}  // namespace soc

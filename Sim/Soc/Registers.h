@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace emu {
+namespace soc {
 
 // An access the emulation cannot serve: an unmodelled register, a
 // peripheral whose clock is off, a width the peripheral does not take. The
@@ -93,4 +93,4 @@ inline std::uint32_t field(std::uint32_t value, unsigned position, unsigned widt
   return (value >> position) & ((width >= 32 ? 0U : (1U << width)) - 1U);
 }
 
-}  // namespace emu
+}  // namespace soc

@@ -8,7 +8,7 @@
 #include "f411_rtc.h"
 #include "stm32f411xe.h"
 
-namespace emu {
+namespace soc {
 namespace {
 
 // The calendar's features that the model does not carry.
@@ -325,4 +325,4 @@ void Rtc::setDate(std::uint32_t dr) {
   weekday_ = weekday == 0 ? 1 : weekday;
 }
 
-}  // namespace emu
+}  // namespace soc

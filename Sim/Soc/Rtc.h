@@ -16,7 +16,7 @@
 #include "VirtualClock.h"
 #include "f411_rtc.h"
 
-namespace emu {
+namespace soc {
 
 struct CalendarTime {
   unsigned year = 0;  // 0..99, from 2000
@@ -79,4 +79,4 @@ class Rtc : public Peripheral, public TimedDevice {
   Ps startTime_ = 0;
 };
 
-}  // namespace emu
+}  // namespace soc

@@ -7,7 +7,7 @@
 #include "f411_usart.h"
 #include "stm32f411xe.h"
 
-namespace emu {
+namespace soc {
 namespace {
 
 // Receiving, the idle line, parity errors, breaks and mute mode.
@@ -131,4 +131,4 @@ void I2c::reset() {
   trise_ = I2C_TRISE::RESET_VALUE;
 }
 
-}  // namespace emu
+}  // namespace soc

@@ -12,7 +12,7 @@
 #include "f411_i2c.h"
 #include "f411_usart.h"
 
-namespace emu {
+namespace soc {
 
 class Usart : public Peripheral {
  public:
@@ -40,4 +40,4 @@ class I2c : public Peripheral {
                 fltr_ = 0;
 };
 
-}  // namespace emu
+}  // namespace soc

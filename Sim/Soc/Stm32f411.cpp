@@ -2,7 +2,7 @@
 
 #include "stm32f411xe.h"
 
-namespace emu {
+namespace soc {
 
 // The public headers keep these figures for inline use; the chip's register
 // map decides them.
@@ -176,4 +176,4 @@ void Stm32f411::advanceTo(Ps time) {
   }
 }
 
-}  // namespace emu
+}  // namespace soc

@@ -25,7 +25,7 @@
 #include "ToneOutput.h"
 #include "VirtualClock.h"
 
-namespace emu {
+namespace soc {
 
 class Stm32f411 {
  public:
@@ -102,4 +102,4 @@ class Stm32f411 {
   std::vector<TimedDevice*> timed_;
 };
 
-}  // namespace emu
+}  // namespace soc

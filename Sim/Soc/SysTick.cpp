@@ -1,6 +1,6 @@
 #include "SysTick.h"
 
-namespace emu {
+namespace soc {
 
 SysTick::SysTick(const VirtualClock& clock, ExceptionController& exceptions,
                  std::function<std::uint32_t()> hclk)
@@ -88,4 +88,4 @@ void SysTick::advanceTo(Ps time) {
   }
 }
 
-}  // namespace emu
+}  // namespace soc

@@ -11,7 +11,7 @@
 #include "VirtualClock.h"
 #include "f411_core_fields.h"
 
-namespace emu {
+namespace soc {
 
 class SysTick : public TimedDevice {
  public:
@@ -52,4 +52,4 @@ class SysTick : public TimedDevice {
   Ps nextZero_ = kNever;
 };
 
-}  // namespace emu
+}  // namespace soc

@@ -5,7 +5,7 @@
 #include "MemoryMap.h"
 #include "stm32f411xe.h"
 
-namespace emu {
+namespace soc {
 
 Syscfg::Syscfg() : Peripheral("SYSCFG", SYSCFG_BASE, kPeripheralBlockSize) {
   auto& r = registers();
@@ -106,4 +106,4 @@ void Exti::updateIrqs() {
   exceptions_.setLine(RTC_WKUP_IRQn, 0, any(22, 22));
 }
 
-}  // namespace emu
+}  // namespace soc

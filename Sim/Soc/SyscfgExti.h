@@ -12,7 +12,7 @@
 #include "Peripheral.h"
 #include "f411_gpio.h"
 
-namespace emu {
+namespace soc {
 
 class Syscfg : public Peripheral {
  public:
@@ -67,4 +67,4 @@ class Exti : public Peripheral {
   std::uint32_t levels_ = 0;  // GPIO lines at the last sample
 };
 
-}  // namespace emu
+}  // namespace soc

@@ -6,7 +6,7 @@
 #include "MemoryMap.h"
 #include "f411_core_fields.h"
 
-namespace emu {
+namespace soc {
 namespace {
 
 static_assert(kSystemControlSpace.base == SCS_BASE, "the system control space of the core's register maps");
@@ -323,4 +323,4 @@ std::uint32_t SystemControl::readShcsr() const {
   return value;
 }
 
-}  // namespace emu
+}  // namespace soc

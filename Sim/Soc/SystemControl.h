@@ -11,7 +11,7 @@
 #include "SysTick.h"
 #include "f411_core_fields.h"
 
-namespace emu {
+namespace soc {
 
 class SystemControl : public Peripheral {
  public:
@@ -44,4 +44,4 @@ class SystemControl : public Peripheral {
   std::uint32_t fpcar_ = 0;
 };
 
-}  // namespace emu
+}  // namespace soc

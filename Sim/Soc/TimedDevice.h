@@ -4,7 +4,7 @@
 
 #include "MemoryMap.h"
 
-namespace emu {
+namespace soc {
 
 class TimedDevice {
  public:
@@ -21,4 +21,4 @@ inline Ps wholeMicroseconds(Ps time) {
   return time - time % kPsPerUs;
 }
 
-}  // namespace emu
+}  // namespace soc

@@ -4,7 +4,7 @@
 
 #include "stm32f411xe.h"
 
-namespace emu {
+namespace soc {
 
 Timer::Timer(std::string blockName, std::uint32_t base, Kind kind, const VirtualClock& clock,
              ExceptionController& exceptions, std::function<std::uint32_t()> timerClock,
@@ -261,4 +261,4 @@ void Timer::changed() {
   if (listener_) listener_();
 }
 
-}  // namespace emu
+}  // namespace soc

@@ -17,7 +17,7 @@
 #include "VirtualClock.h"
 #include "f411_tim.h"
 
-namespace emu {
+namespace soc {
 
 class Timer : public Peripheral, public TimedDevice {
  public:
@@ -33,7 +33,6 @@ class Timer : public Peripheral, public TimedDevice {
         ExceptionController& exceptions, std::function<std::uint32_t()> timerClock,
         std::vector<IrqWiring> wiring);
 
-  std::uint32_t cr1() const { return cr1_; }
   std::uint32_t ccer() const { return ccer_; }
   std::uint32_t bdtr() const { return bdtr_; }
   std::uint32_t psc() const { return psc_; }
@@ -89,4 +88,4 @@ class Timer : public Peripheral, public TimedDevice {
   Ps nextUpdate_ = kNever;
 };
 
-}  // namespace emu
+}  // namespace soc

@@ -1,6 +1,6 @@
 #include "ToneOutput.h"
 
-namespace emu {
+namespace soc {
 namespace {
 
 constexpr std::uint32_t kCc1e = 1U << 0;
@@ -30,4 +30,4 @@ void ToneOutput::update() {
   board_.setTone(clock_.nowUs(), hz);
 }
 
-}  // namespace emu
+}  // namespace soc

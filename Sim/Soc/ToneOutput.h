@@ -12,7 +12,7 @@
 #include "Timer.h"
 #include "VirtualClock.h"
 
-namespace emu {
+namespace soc {
 
 class ToneOutput {
  public:
@@ -32,4 +32,4 @@ class ToneOutput {
   double hz_ = 0.0;
 };
 
-}  // namespace emu
+}  // namespace soc

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <limits>
 
-namespace emu {
+namespace soc {
 
 void VirtualClock::rebase() {
   epochPs_ = now();
@@ -40,4 +40,4 @@ std::uint64_t VirtualClock::cyclesAt(Ps time) const {
   return cycles_ + (time - current + psPerCycle_ - 1) / psPerCycle_;
 }
 
-}  // namespace emu
+}  // namespace soc

@@ -9,7 +9,7 @@
 
 #include "MemoryMap.h"
 
-namespace emu {
+namespace soc {
 
 class VirtualClock {
  public:
@@ -54,4 +54,4 @@ class VirtualClock {
   Ps idle_ = 0;
 };
 
-}  // namespace emu
+}  // namespace soc

@@ -10,8 +10,11 @@
 
 #include "Board.h"
 
-namespace emu {
+namespace soc {
 class ExceptionTrace;
+}  // namespace soc
+
+namespace emu {
 class ExecutionTracer;
 }  // namespace emu
 
@@ -59,7 +62,7 @@ class Target {
   // The chip's exception trace since power-on (a debugger's reset starts a
   // new one), when TargetOptions asked for one ("Soc/ExceptionTrace.h");
   // null otherwise.
-  virtual const emu::ExceptionTrace* exceptionTrace() const { return nullptr; }
+  virtual const soc::ExceptionTrace* exceptionTrace() const { return nullptr; }
 };
 
 // The host build of the firmware on the native core. `firmwarePath` empty:

@@ -1,94 +1,82 @@
 #include "BoardState.h"
 
-#include <cstdio>
-#include <sstream>
+#include <cmath>
+#include <nlohmann/json.hpp>
 
 #include "BoardSvg.h"
 
 namespace web {
 namespace {
 
-std::string number(double value) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.3f", value);
-  return buffer;
+using Json = nlohmann::ordered_json;
+
+// Fractions to the thousandth: the page shows no finer.
+double rounded(double value) {
+  return std::round(value * 1000.0) / 1000.0;
 }
 
-const char* boolean(bool value) {
-  return value ? "true" : "false";
+// Text as the page gets it: bytes that are no UTF-8 become U+FFFD.
+std::string text(const Json& json) {
+  return json.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 }  // namespace
 
-std::string jsonString(const std::string& text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          char escape[8];
-          std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
-          out += escape;
-        } else {
-          out += c;
-        }
-    }
-  }
-  return out + "\"";
-}
-
 std::string stateJson(const BoardState& state) {
-  std::ostringstream json;
-  json << "{\"type\":\"state\",\"target\":" << jsonString(state.targetKind) << ",\"now\":" << state.now
-       << ",\"speed\":\"" << sim::speedName(state.speed) << "\",\"measured\":" << number(state.measuredSpeed)
-       << ",\"paused\":" << boolean(state.paused) << ",\"digits\":[";
-  for (std::size_t i = 0; i < state.display.digits.size(); ++i) {
-    json << (i ? "," : "") << static_cast<unsigned>(state.display.digits[i]);
-  }
-  json << "],\"marker\":" << litMarker(state.display) << ",\"view\":\"" << sim::viewName(state.view)
-       << "\",\"mode\":" << jsonString(state.mode) << ",\"knobs\":[";
-  bool first = true;
+  Json json;
+  json["type"] = "state";
+  json["target"] = state.targetKind;
+  json["now"] = state.now;
+  json["speed"] = sim::speedName(state.speed);
+  json["measured"] = rounded(state.measuredSpeed);
+  json["paused"] = state.paused;
+  json["digits"] = Json::array();
+  for (const auto digit : state.display.digits) json["digits"].push_back(static_cast<unsigned>(digit));
+  json["marker"] = litMarker(state.display);
+  json["view"] = sim::viewName(state.view);
+  json["mode"] = state.mode;
+  json["knobs"] = Json::array();
   for (board::Knob knob : {board::Knob::RES2, board::Knob::RES1}) {
     const auto index = static_cast<std::size_t>(knob);
-    json << (first ? "" : ",") << "{\"name\":\"" << board::knobName(knob)
-         << "\",\"raw\":" << state.knobRaw[index] << ",\"position\":" << state.knobPosition[index]
-         << ",\"positions\":" << board::knobPositionCount(knob)
-         << ",\"angle\":" << number(dialAngle(knob, state.knobRaw[index])) << "}";
-    first = false;
+    json["knobs"].push_back({{"name", board::knobName(knob)},
+                             {"raw", state.knobRaw[index]},
+                             {"position", state.knobPosition[index]},
+                             {"positions", board::knobPositionCount(knob)},
+                             {"angle", rounded(dialAngle(knob, state.knobRaw[index]))}});
   }
-  json << "],\"toneHz\":" << number(state.toneHz) << ",\"lastBeep\":";
+  json["toneHz"] = rounded(state.toneHz);
+  json["lastBeep"] = nullptr;
   if (state.lastBeep) {
-    json << "{\"hz\":" << number(state.lastBeep->hz) << ",\"ms\":";
+    json["lastBeep"] = {{"hz", rounded(state.lastBeep->hz)}, {"ms", nullptr}};
     if (state.lastBeep->endUs) {
-      json << number(static_cast<double>(*state.lastBeep->endUs - state.lastBeep->startUs) / 1e3);
-    } else {
-      json << "null";
+      json["lastBeep"]["ms"] =
+          rounded(static_cast<double>(*state.lastBeep->endUs - state.lastBeep->startUs) / 1e3);
     }
-    json << "}";
-  } else {
-    json << "null";
   }
-  json << ",\"keys\":[";
-  for (std::size_t i = 0; i < state.keys.size(); ++i) {
-    const KeyState& key = state.keys[i];
-    json << (i ? "," : "") << "{\"name\":\"" << board::keyName(key.key)
-         << "\",\"legend\":" << jsonString(key.legend) << ",\"keyboard\":" << jsonString(key.keyboard)
-         << ",\"meaning\":" << jsonString(key.meaning) << ",\"held\":" << boolean(key.held) << "}";
+  json["keys"] = Json::array();
+  for (const KeyState& key : state.keys) {
+    json["keys"].push_back({{"name", board::keyName(key.key)},
+                            {"legend", key.legend},
+                            {"keyboard", key.keyboard},
+                            {"meaning", key.meaning},
+                            {"held", key.held}});
   }
-  json << "],\"holdArmed\":" << boolean(state.holdArmed) << ",\"waiting\":" << state.waitingKeys
-       << ",\"busy\":" << boolean(state.busy) << ",\"done\":" << state.done
-       << ",\"halt\":" << jsonString(state.haltReason) << ",\"message\":" << jsonString(state.message)
-       << ",\"glitches\":" << state.glitches << "}";
-  return json.str();
+  json["holdArmed"] = state.holdArmed;
+  json["waiting"] = state.waitingKeys;
+  json["busy"] = state.busy;
+  json["done"] = state.done;
+  json["halt"] = state.haltReason;
+  json["message"] = state.message;
+  json["glitches"] = state.glitches;
+  return text(json);
+}
+
+std::string ackJson(std::uint64_t seq) {
+  return text(Json{{"type", "ack"}, {"seq", seq}});
+}
+
+std::string errorJson(const std::string& why) {
+  return text(Json{{"type", "error"}, {"text", why}});
 }
 
 }  // namespace web

@@ -48,7 +48,10 @@ struct BoardState {
 // {"type":"state", ...}: the fields above, the knobs with their dial angles.
 std::string stateJson(const BoardState& state);
 
-// A JSON string literal, quotes included.
-std::string jsonString(const std::string& text);
+// {"type":"ack","seq":N}: the input numbered N is queued.
+std::string ackJson(std::uint64_t seq);
+
+// {"type":"error","text":WHY}: a message of the tab's was refused.
+std::string errorJson(const std::string& why);
 
 }  // namespace web

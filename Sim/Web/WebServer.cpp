@@ -194,7 +194,7 @@ class SocketSession : public std::enable_shared_from_this<SocketSession> {
       if (!parsed.message) {
         refuse(tab, "message refused: " + parsed.error);
       } else if (const auto seq = server_.inputs().push(client_, *parsed.message)) {
-        reply("{\"type\":\"ack\",\"seq\":" + std::to_string(*seq) + "}");
+        reply(ackJson(*seq));
       } else {
         refuse(tab, "input refused: too many inputs waiting for the board");
       }
@@ -204,7 +204,7 @@ class SocketSession : public std::enable_shared_from_this<SocketSession> {
 
   void refuse(const std::string& tab, const std::string& why) {
     server_.log(tab + ": " + why);
-    reply("{\"type\":\"error\",\"text\":" + jsonString(why) + "}");
+    reply(errorJson(why));
   }
 
   void reply(std::string text) {

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int kServiceTick = emu::ExceptionController::irqException(26);
+constexpr int kServiceTick = soc::ExceptionController::irqException(26);
 
 // The cycle count each run ends with, as the processor's clock gives it.
 class RunEnds final : public emu::ExecutionTracer {

@@ -54,7 +54,7 @@ TEST(EmulatorTiming, CodeWrittenIntoTheFlashIsTimedAsWritten) {
       at += 2;
     }
   };
-  constexpr std::uint32_t kBlock = emu::kFlash.base;
+  constexpr std::uint32_t kBlock = soc::kFlash.base;
   place({0xBF00, 0xBF00});  // NOP; NOP
   const emu::CycleModel::Cost nops = timing.block(kBlock, 4);
   EXPECT_EQ(nops.instructions, 2U);

@@ -2,11 +2,13 @@
 // thread carries it out in virtual time, and the board's picture.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "BoardDriver.h"
+#include "BoardState.h"
 #include "BoardSvg.h"
 #include "CalcView.h"
 #include "ClientMessage.h"
@@ -269,13 +271,45 @@ TEST_F(Driver, TheStateShowsKeysMeaningsKnobsAndMessages) {
   EXPECT_EQ(state.keys[3].meaning, "+ (hold)");
   EXPECT_EQ(state.keys[3].keyboard, "[a] [+]");
   EXPECT_NE(state.message.find("cannot stop"), std::string::npos);
-  const std::string json = web::stateJson(state);
-  EXPECT_NE(json.find("\"view\":\"decimal\""), std::string::npos) << json;
-  EXPECT_NE(json.find("\"marker\":1"), std::string::npos) << json;
-  EXPECT_NE(
-      json.find("{\"name\":\"S15\",\"legend\":\"S15\",\"keyboard\":\"[a] [+]\",\"meaning\":\"+ (hold)\""),
-      std::string::npos)
-      << json;
+  const auto json = nlohmann::json::parse(web::stateJson(state));
+  EXPECT_EQ(json["type"], "state");
+  EXPECT_EQ(json["view"], "decimal");
+  EXPECT_EQ(json["marker"], 1);
+  EXPECT_EQ(json["digits"].size(), 4U);
+  ASSERT_EQ(json["knobs"].size(), 2U);
+  EXPECT_EQ(json["knobs"][0]["name"], "RES2");
+  EXPECT_EQ(json["knobs"][0]["position"], 1);
+  EXPECT_EQ(json["knobs"][0]["raw"], target.board().knobRaw(Knob::RES2));
+  ASSERT_EQ(json["keys"].size(), board::kKeyCount);
+  EXPECT_EQ(json["keys"][3], (nlohmann::json{{"name", "S15"},
+                                             {"legend", "S15"},
+                                             {"keyboard", "[a] [+]"},
+                                             {"meaning", "+ (hold)"},
+                                             {"held", false}}));
+  EXPECT_EQ(json["message"], state.message);
+  EXPECT_TRUE(json["lastBeep"].is_null() || json["lastBeep"].is_object());
+}
+
+// Texts with quotes, backslashes, control bytes and bytes that are no UTF-8
+// reach the page as JSON that parses to what a person should read.
+TEST(StateJson, TextsSurviveAsJsonStrings) {
+  web::BoardState state;
+  state.haltReason = "HardFault at \"main.cpp\":12\\\n\tnext";
+  state.message = std::string("bad byte \xff here");
+  state.mode = "\x01";
+  state.measuredSpeed = 2.0 / 3.0;
+  state.lastBeep = board::Beep{1'000'000, 440.0, 1'050'000};
+  const auto json = nlohmann::json::parse(web::stateJson(state));
+  EXPECT_EQ(json["halt"], state.haltReason);
+  EXPECT_EQ(json["message"], "bad byte \xef\xbf\xbd here");
+  EXPECT_EQ(json["mode"], "\x01");
+  EXPECT_DOUBLE_EQ(json["measured"].get<double>(), 0.667);
+  EXPECT_DOUBLE_EQ(json["lastBeep"]["hz"].get<double>(), 440.0);
+  EXPECT_DOUBLE_EQ(json["lastBeep"]["ms"].get<double>(), 50.0);
+
+  EXPECT_EQ(nlohmann::json::parse(web::ackJson(7)), (nlohmann::json{{"type", "ack"}, {"seq", 7}}));
+  EXPECT_EQ(nlohmann::json::parse(web::errorJson("message refused: \"x\"")),
+            (nlohmann::json{{"type", "error"}, {"text", "message refused: \"x\""}}));
 }
 
 TEST(DriverHalt, TheStateCarriesTheReasonForTheBanner) {
@@ -290,8 +324,8 @@ TEST(DriverHalt, TheStateCarriesTheReasonForTheBanner) {
   const web::BoardState state = driver.state(BoardDriver::Clock::now());
   EXPECT_EQ(state.view, sim::View::Halted);
   EXPECT_EQ(state.haltReason, "Error_Handler called from the fake firmware");
-  EXPECT_NE(web::stateJson(state).find("\"halt\":\"Error_Handler called from the fake firmware\""),
-            std::string::npos);
+  EXPECT_EQ(nlohmann::json::parse(web::stateJson(state))["halt"],
+            "Error_Handler called from the fake firmware");
 }
 
 // The classes of the element with `id` in `svg`, or "missing".

@@ -13,6 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <nlohmann/json.hpp>
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -149,8 +151,10 @@ std::vector<std::string> frames(const std::string& bytes) {
 
 std::size_t countAcks(const std::string& bytes) {
   std::size_t acks = 0;
-  for (const std::string& payload : frames(bytes))
-    if (payload.find("\"type\":\"ack\"") != std::string::npos) ++acks;
+  for (const std::string& payload : frames(bytes)) {
+    const auto json = nlohmann::json::parse(payload, nullptr, false);
+    if (json.is_object() && json.value("type", "") == "ack") ++acks;
+  }
   return acks;
 }
 

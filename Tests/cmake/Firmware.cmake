@@ -30,19 +30,11 @@ gtest_discover_tests(firmware_unit_tests NO_PRETTY_VALUES TEST_PREFIX "firmware.
 
 # The whole firmware on the virtual board, observed at its pins: the host
 # build on the native core, and the flash image on the emulated chip.
-if(TARGET native_core AND TARGET calc_firmware AND TARGET board_model)
-  add_executable(firmware_board_tests ${CMAKE_CURRENT_LIST_DIR}/../FirmwareBoard/FirmwareOnBoardTest.cpp)
-  target_include_directories(firmware_board_tests PRIVATE ${CMAKE_SOURCE_DIR}/Sim/Target)
-  target_compile_options(firmware_board_tests PRIVATE ${PROJECT_WARNINGS})
-  target_link_libraries(firmware_board_tests PRIVATE native_core board_model GTest::gmock GTest::gtest_main)
-  add_dependencies(firmware_board_tests calc_firmware)
-  # The same tests on the flash image, when this build can emulate it.
-  if(TARGET emulator)
-    target_link_libraries(firmware_board_tests PRIVATE emulator)
-    target_compile_definitions(firmware_board_tests PRIVATE FIRMWARE_BOARD_IMAGE="${CALC_FIRMWARE_ELF}")
-  endif()
-  # A run lasts seconds; a firmware or target that stops advancing fails here
-  # instead of holding the suite.
-  gtest_discover_tests(firmware_board_tests NO_PRETTY_VALUES TEST_PREFIX "firmware.board." DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 120)
-endif()
+add_executable(firmware_board_tests ${CMAKE_CURRENT_LIST_DIR}/../FirmwareBoard/FirmwareOnBoardTest.cpp)
+target_compile_options(firmware_board_tests PRIVATE ${PROJECT_WARNINGS})
+target_link_libraries(firmware_board_tests PRIVATE host_target emulator board_model GTest::gmock GTest::gtest_main)
+target_compile_definitions(firmware_board_tests PRIVATE FIRMWARE_BOARD_IMAGE="${CALC_FIRMWARE_ELF}")
+# A run lasts seconds; a firmware or target that stops advancing fails here
+# instead of holding the suite.
+gtest_discover_tests(firmware_board_tests NO_PRETTY_VALUES TEST_PREFIX "firmware.board." DISCOVERY_TIMEOUT 60
+                     PROPERTIES TIMEOUT 120)

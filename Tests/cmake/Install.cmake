@@ -1,14 +1,12 @@
 # calcsim installed into a prefix of its own runs from there: the version,
 # and a scenario run with the chip library and host firmware image installed
 # beside it (not the build tree's).
-if(TARGET calcsim AND TARGET calc_firmware)
-  add_test(NAME install.calcsim
-           COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DPREFIX=${CMAKE_CURRENT_BINARY_DIR}/install-test
-                   -DSCENARIO=${CMAKE_SOURCE_DIR}/Scenarios/greeting.scn
-                   "-DBUNDLED=${CALC_BUNDLED_UNICORN_SONAME}"
-                   -P ${CMAKE_CURRENT_LIST_DIR}/../Install/InstallCheck.cmake)
-  set_tests_properties(install.calcsim PROPERTIES TIMEOUT 600)
-endif()
+add_test(NAME install.calcsim
+         COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DPREFIX=${CMAKE_CURRENT_BINARY_DIR}/install-test
+                 -DSCENARIO=${CMAKE_SOURCE_DIR}/Scenarios/greeting.scn
+                 "-DBUNDLED=${CALC_BUNDLED_UNICORN_SONAME}"
+                 -P ${CMAKE_CURRENT_LIST_DIR}/../Install/InstallCheck.cmake)
+set_tests_properties(install.calcsim PROPERTIES TIMEOUT 600)
 
 # The bash completion offers the options, the command, and scenario files after it.
 add_test(NAME install.completion
@@ -20,3 +18,9 @@ add_test(NAME install.completion
                  ${CMAKE_SOURCE_DIR}/Sim/App/calcsim.bash-completion ${CMAKE_SOURCE_DIR}/Scenarios)
 set_tests_properties(install.completion PROPERTIES
   PASS_REGULAR_EXPRESSION "^--trace --trace-every-ms\nrun\ngreeting.scn\n--wav --web\n$")
+
+# Every option in calcsim --help is in the manual page and the completion.
+add_test(NAME install.options-documented
+         COMMAND ${CMAKE_COMMAND} -DCALCSIM=$<TARGET_FILE:calcsim> -DMANPAGE=${CMAKE_SOURCE_DIR}/Sim/App/calcsim.1
+                 -DCOMPLETION=${CMAKE_SOURCE_DIR}/Sim/App/calcsim.bash-completion
+                 -P ${CMAKE_CURRENT_LIST_DIR}/../Install/OptionsDocumented.cmake)

@@ -167,20 +167,6 @@ HAL_StatusTypeDef HAL_ADC_Start_DMA(ADC_HandleTypeDef* hadc, uint32_t* pData, ui
   return HAL_OK;
 }
 
-// Stops the converter and its DMA requests, and the stream if it still runs.
-HAL_StatusTypeDef HAL_ADC_Stop_DMA(ADC_HandleTypeDef* hadc) {
-  if (hadc == nullptr) return HAL_ERROR;
-  if (!f411::tryLock(hadc->Lock)) return HAL_BUSY;
-  modify(hadc->Instance->CR2, ADC_CR2::ADON | ADC_CR2::DMA, 0U);
-  HAL_StatusTypeDef status = HAL_OK;
-  if (hadc->DMA_Handle != nullptr && hadc->DMA_Handle->State == HAL_DMA_STATE_BUSY) {
-    status = HAL_DMA_Abort(hadc->DMA_Handle);
-  }
-  hadc->State = (hadc->State & ~HAL_ADC_STATE_REG_BUSY) | HAL_ADC_STATE_READY;
-  f411::unlock(hadc->Lock);
-  return status;
-}
-
 __attribute__((weak)) void HAL_ADC_MspInit(ADC_HandleTypeDef* hadc) {
   (void)hadc;
 }

@@ -45,10 +45,6 @@ void HAL_NVIC_SetPriorityGrouping(uint32_t PriorityGroup) {
       aircr | SCB_AIRCR::VECTKEY | ((PriorityGroup << SCB_AIRCR::PRIGROUP_Pos) & SCB_AIRCR::PRIGROUP_Msk);
 }
 
-uint32_t HAL_NVIC_GetPriorityGrouping(void) {
-  return priorityGroup();
-}
-
 void HAL_NVIC_SetPriority(IRQn_Type IRQn, uint32_t PreemptPriority, uint32_t SubPriority) {
   setPriorityByte(IRQn, encodePriority(PreemptPriority, SubPriority));
 }
@@ -59,15 +55,6 @@ void HAL_NVIC_EnableIRQ(IRQn_Type IRQn) {
   if (IRQn < 0) return;
   const uint32_t n = static_cast<uint32_t>(IRQn);
   NVIC->ISER[n >> 5] = 1U << (n & 0x1FU);
-}
-
-void HAL_NVIC_DisableIRQ(IRQn_Type IRQn) {
-  if (IRQn < 0) return;
-  const uint32_t n = static_cast<uint32_t>(IRQn);
-  NVIC->ICER[n >> 5] = 1U << (n & 0x1FU);
-  // The line is off before whatever follows relies on it.
-  CHIP_DSB();
-  CHIP_ISB();
 }
 
 // SysTick from the processor clock, interrupting every TicksNumb cycles;

@@ -153,24 +153,6 @@ HAL_StatusTypeDef HAL_DMA_Start_IT(DMA_HandleTypeDef* hdma, uint32_t SrcAddress,
   return HAL_OK;
 }
 
-HAL_StatusTypeDef HAL_DMA_Abort(DMA_HandleTypeDef* hdma) {
-  Stream stream{};
-  if (hdma == nullptr || !locate(hdma->Instance, stream)) return HAL_ERROR;
-  if (hdma->State != HAL_DMA_STATE_BUSY) return HAL_ERROR;
-
-  DMA_Stream_TypeDef* const s = hdma->Instance;
-  modify(s->CR, DMA_SxCR::IT_ALL | DMA_SxCR::EN, 0U);
-  s->FCR &= ~DMA_SxFCR::FEIE;
-  if (!f411::waitForBits(s->CR, DMA_SxCR::EN, 0U, f411::kDmaTimeoutMs)) {
-    hdma->ErrorCode |= HAL_DMA_ERROR_TIMEOUT;
-    hdma->State = HAL_DMA_STATE_TIMEOUT;
-    return HAL_TIMEOUT;
-  }
-  clearFlags(stream, DMA_xISR::ALL);
-  hdma->State = HAL_DMA_STATE_READY;
-  return HAL_OK;
-}
-
 // Serves the stream's flagged and enabled events. A transfer error stops
 // the stream; FIFO and direct-mode errors are recorded only. In normal mode
 // the completion disables the stream's interrupts and makes the handle

@@ -13,9 +13,4 @@ void HAL_PWR_EnableBkUpAccess(void) {
   (void)PWR->CR;
 }
 
-void HAL_PWR_DisableBkUpAccess(void) {
-  PWR->CR &= ~PWR_CR::DBP;
-  (void)PWR->CR;
-}
-
 }  // extern "C"

@@ -352,10 +352,6 @@ uint32_t HAL_RCC_GetSysClockFreq(void) {
   }
 }
 
-uint32_t HAL_RCC_GetHCLKFreq(void) {
-  return SystemCoreClock;
-}
-
 uint32_t HAL_RCC_GetPCLK1Freq(void) {
   return SystemCoreClock >> APBPrescTable[(RCC->CFGR & RCC_CFGR::PPRE1_Msk) >> RCC_CFGR::PPRE1_Pos];
 }

@@ -37,10 +37,6 @@ bool fieldToBcd(uint32_t value, uint32_t format, uint32_t low, uint32_t high, ui
   return number >= low && number <= high;
 }
 
-uint8_t fieldFromRegister(uint32_t bcd, uint32_t format) {
-  return static_cast<uint8_t>(format == RTC_FORMAT_BCD ? bcd : fromBcd(bcd));
-}
-
 void openRegisters(RTC_TypeDef* rtc) {
   rtc->WPR = RTC_WPR::KEY1;
   rtc->WPR = RTC_WPR::KEY2;
@@ -173,33 +169,6 @@ HAL_StatusTypeDef HAL_RTC_SetDate(RTC_HandleTypeDef* hrtc, RTC_DateTypeDef* sDat
   const uint32_t dr = (year << RTC_DR::YU_Pos) | (static_cast<uint32_t>(sDate->WeekDay) << RTC_DR::WDU_Pos) |
                       (month << RTC_DR::MU_Pos) | (day << RTC_DR::DU_Pos);
   return writeCalendar(hrtc, hrtc->Instance->DR, dr & ~RTC_DR::RESERVED_Msk, 0U, 0U);
-}
-
-// Reading the time locks the date in its shadow register until it is read
-// (RM0383 17.3.8): call HAL_RTC_GetDate after HAL_RTC_GetTime.
-HAL_StatusTypeDef HAL_RTC_GetTime(RTC_HandleTypeDef* hrtc, RTC_TimeTypeDef* sTime, uint32_t Format) {
-  if (hrtc == nullptr || sTime == nullptr || (Format != RTC_FORMAT_BIN && Format != RTC_FORMAT_BCD))
-    return HAL_ERROR;
-  RTC_TypeDef* const rtc = hrtc->Instance;
-  sTime->SubSeconds = rtc->SSR;
-  sTime->SecondFraction = rtc->PRER & RTC_PRER::PREDIV_S_Msk;
-  const uint32_t tr = rtc->TR & ~RTC_TR::RESERVED_Msk;
-  sTime->Hours = fieldFromRegister((tr >> RTC_TR::HU_Pos) & 0x3FU, Format);
-  sTime->Minutes = fieldFromRegister((tr >> RTC_TR::MNU_Pos) & 0x7FU, Format);
-  sTime->Seconds = fieldFromRegister((tr >> RTC_TR::SU_Pos) & 0x7FU, Format);
-  sTime->TimeFormat = (tr & RTC_TR::PM) != 0U ? RTC_HOURFORMAT12_PM : RTC_HOURFORMAT12_AM;
-  return HAL_OK;
-}
-
-HAL_StatusTypeDef HAL_RTC_GetDate(RTC_HandleTypeDef* hrtc, RTC_DateTypeDef* sDate, uint32_t Format) {
-  if (hrtc == nullptr || sDate == nullptr || (Format != RTC_FORMAT_BIN && Format != RTC_FORMAT_BCD))
-    return HAL_ERROR;
-  const uint32_t dr = hrtc->Instance->DR & ~RTC_DR::RESERVED_Msk;
-  sDate->Year = fieldFromRegister((dr >> RTC_DR::YU_Pos) & 0xFFU, Format);
-  sDate->Month = fieldFromRegister((dr >> RTC_DR::MU_Pos) & 0x1FU, Format);
-  sDate->Date = fieldFromRegister((dr >> RTC_DR::DU_Pos) & 0x3FU, Format);
-  sDate->WeekDay = static_cast<uint8_t>((dr & RTC_DR::WDU_Msk) >> RTC_DR::WDU_Pos);
-  return HAL_OK;
 }
 
 __attribute__((weak)) void HAL_RTC_MspInit(RTC_HandleTypeDef* hrtc) {

@@ -165,15 +165,6 @@ HAL_StatusTypeDef HAL_TIM_Base_Start_IT(TIM_HandleTypeDef* htim) {
   return HAL_OK;
 }
 
-// Update interrupt off; the counter stops unless a channel still runs.
-HAL_StatusTypeDef HAL_TIM_Base_Stop_IT(TIM_HandleTypeDef* htim) {
-  if (htim == nullptr || kindOf(htim->Instance) == nullptr) return HAL_ERROR;
-  htim->Instance->DIER &= ~TIMx_DIER::UIE;
-  if (!anyOutputEnabled(htim->Instance)) htim->Instance->CR1 &= ~TIMx_CR1::CEN;
-  htim->State = HAL_TIM_STATE_READY;
-  return HAL_OK;
-}
-
 // The internal clock (slave mode controller off), or external clock mode 2
 // from ETR with ClockPolarity as SMCR.ETP, ClockPrescaler as SMCR.ETPS (both
 // in place) and ClockFilter 0..15 (RM0383 12.3.3).

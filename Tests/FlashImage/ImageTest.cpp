@@ -14,6 +14,8 @@
 #include "ElfFile.h"
 
 namespace f411test {
+
+using elf::ElfFile;
 namespace {
 
 constexpr uint64_t kFlashStart = 0x08000000U;

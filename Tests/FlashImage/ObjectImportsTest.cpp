@@ -9,6 +9,8 @@
 #include "ElfFile.h"
 
 namespace f411test {
+
+using elf::ElfFile;
 namespace {
 
 // Run-time helpers of the ARM EABI (soft double arithmetic, ...) and the

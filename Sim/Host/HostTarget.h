@@ -31,7 +31,7 @@ class HostTarget final : public Target {
   bool halted() const override;
   std::string haltReason() const override;
   std::string kind() const override { return "host"; }
-  const emu::ExceptionTrace* exceptionTrace() const override;
+  const soc::ExceptionTrace* exceptionTrace() const override;
 
   // The chip model's notes and the halt, each with its time and place.
   std::vector<std::string> diagnostics() const;

@@ -22,11 +22,11 @@
 namespace {
 
 using board::TimeUs;
-using emu::ExceptionEvent;
-using emu::Ps;
-using Kind = emu::ExceptionEvent::Kind;
+using soc::ExceptionEvent;
+using soc::Ps;
+using Kind = soc::ExceptionEvent::Kind;
 
-constexpr Ps kUs = emu::kPsPerUs;
+constexpr Ps kUs = soc::kPsPerUs;
 
 // Vector-table numbers (RM0383 table 37): 16 + the interrupt's position.
 constexpr int kSysTick = 15;
@@ -36,8 +36,8 @@ constexpr int kDma2Stream0 = 16 + 56;  // DMA2_Stream0
 // ---- the trace's bookkeeping
 
 TEST(ExceptionTrace, KeepsTheLastEventsInOrderAndNumbersThem) {
-  emu::VirtualClock clock(1'000'000);  // 1 us per cycle
-  emu::ExceptionTrace trace(clock, 3);
+  soc::VirtualClock clock(1'000'000);  // 1 us per cycle
+  soc::ExceptionTrace trace(clock, 3);
   for (int n = 0; n < 5; ++n) {
     clock.addCycles(10);
     trace.record(16 + n, n % 2 == 0 ? Kind::Entry : Kind::Exit);
@@ -62,8 +62,8 @@ TEST(ExceptionTrace, KeepsTheLastEventsInOrderAndNumbersThem) {
 }
 
 TEST(ExceptionTrace, NeedsRoomForOneEvent) {
-  emu::VirtualClock clock(1'000'000);
-  EXPECT_THROW(emu::ExceptionTrace(clock, 0), std::invalid_argument);
+  soc::VirtualClock clock(1'000'000);
+  EXPECT_THROW(soc::ExceptionTrace(clock, 0), std::invalid_argument);
 }
 
 // ---- the firmware's interrupts, measured on both targets
@@ -112,7 +112,7 @@ class ChipExceptionTrace : public ::testing::TestWithParam<chiptest::TargetKind>
     const std::uint64_t first = target->exceptionTrace()->recorded();
     target->runUntil(kTo);
     EXPECT_FALSE(target->halted()) << target->haltReason();
-    const emu::ExceptionTrace& trace = *target->exceptionTrace();
+    const soc::ExceptionTrace& trace = *target->exceptionTrace();
     EXPECT_LE(trace.firstKept(), first) << "the trace overflowed";
 
     std::vector<HandlerRun> runs;

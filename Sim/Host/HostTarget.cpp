@@ -22,7 +22,7 @@ bool HostTarget::halted() const {
 std::string HostTarget::haltReason() const {
   return core_->haltReason();
 }
-const emu::ExceptionTrace* HostTarget::exceptionTrace() const {
+const soc::ExceptionTrace* HostTarget::exceptionTrace() const {
   return core_->exceptionTrace();
 }
 std::vector<std::string> HostTarget::diagnostics() const {

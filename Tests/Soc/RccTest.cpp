@@ -1,0 +1,45 @@
+// RCC and PWR: the clock switch, the backup domain and the 32.768 kHz crystal.
+#include "ChipBench.h"
+
+namespace soc_test {
+namespace {
+
+TEST_F(ChipBench, ClockSwitchWaitsForItsSourceAndTheBackupDomainForDbp) {
+  write(FLASH_ACR, 3);
+  set(RCC_APB1ENR, 1U << 28);
+  write(PWR_CR, 3U << 14);  // voltage scale 1, for 100 MHz
+  write(RCC_PLLCFGR, 8U | (100U << 6) | (4U << 24));
+  write(RCC_CFGR, (4U << 10) | 2U);  // the PLL, still off; APB1 at HCLK / 2
+  EXPECT_EQ((read(RCC_CFGR) >> 2) & 3U, 0U);
+  EXPECT_EQ(clock_.cpuHz(), 16'000'000U);
+  set(RCC_CR, 1U << 24);
+  EXPECT_EQ(read(RCC_CR) & (1U << 25), 1U << 25);  // PLLRDY
+  EXPECT_EQ((read(RCC_CFGR) >> 2) & 3U, 2U);
+  EXPECT_EQ(clock_.cpuHz(), 100'000'000U);
+
+  write(RCC_BDCR, 1);  // LSEON, with the backup domain still protected
+  EXPECT_EQ(read(RCC_BDCR), 0U);
+  ASSERT_EQ(notes_.notes().size(), 1U) << notes_.notes().front();
+  EXPECT_EQ(
+      notes_.notes()[0].rfind("a write to RCC BDCR was ignored: the backup domain is write-protected", 0),
+      0U);
+  set(PWR_CR, 1U << 8);  // DBP
+  write(RCC_BDCR, 1);
+  EXPECT_EQ(read(RCC_BDCR), 3U);  // LSEON, LSERDY
+}
+
+class ChipBenchWithoutCrystal : public ChipBench {
+ protected:
+  ChipBenchWithoutCrystal() : ChipBench(true) {}
+};
+
+TEST_F(ChipBenchWithoutCrystal, LseNeverBecomesReady) {
+  set(RCC_APB1ENR, 1U << 28);
+  set(PWR_CR, 1U << 8);
+  write(RCC_BDCR, 1);
+  at(10'000'000);
+  EXPECT_EQ(read(RCC_BDCR), 1U);
+}
+
+}  // namespace
+}  // namespace soc_test
