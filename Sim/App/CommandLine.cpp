@@ -13,6 +13,7 @@ namespace calcsim {
 const char* usageText() {
   return R"(usage: calcsim [OPTIONS] run FILE...
        calcsim [--image ELF [--stats] [--gdb [ADDR:]PORT]] [--tick-start MS] [--vcd FILE] [--wav FILE]
+       calcsim --image ELF [--coverage FILE.info] [--profile FILE] [--perfetto FILE.json] run FILE...
        calcsim [--image ELF] [--tick-start MS] [--vcd FILE] [--wav FILE] --web [ADDR:]PORT
        calcsim --help | --version
 
@@ -38,6 +39,18 @@ options:
                 127.0.0.1 unless ADDR is given; port 0 takes a free one. The
                 processor is held before its first instruction until the
                 debugger resumes it; virtual time stands still while held
+  --coverage FILE.info
+                with --image: write an LCOV tracefile of what the image ran
+                (lines, functions with their inlined instances, conditional
+                branches) over all the runs, for genhtml
+  --profile FILE
+                with --image: write the runs' modelled cycles as collapsed
+                stacks (flamegraph.pl, speedscope), inlined functions kept,
+                handlers as roots; print the ten costliest functions
+  --perfetto FILE.json
+                with --image and run: write a trace-event file
+                (ui.perfetto.dev, chrome://tracing): handlers, screen calls,
+                the service tick's cycles, inputs, displays and beeps
   --tick-start MS
                 start the chip's millisecond counter at MS (0 to 4294967295)
                 instead of 0, e.g. 4294960000 to cross its wrap after 49.7
@@ -110,6 +123,9 @@ const ValueOption kValueOptions[] = {
     {"--wav", &AppOptions::wav, "a file name"},
     {"--web", &AppOptions::web, "[ADDR:]PORT"},
     {"--snapshot", &AppOptions::snapshot, "a file name"},
+    {"--coverage", &AppOptions::coverage, "a file name"},
+    {"--profile", &AppOptions::profile, "a file name"},
+    {"--perfetto", &AppOptions::perfetto, "a file name"},
 };
 
 const char* const kFlags[] = {"--trace", "--trace-every-ms", "--stats", "--version", "--help"};
@@ -214,6 +230,12 @@ std::variant<AppOptions, std::string> parseCommandLine(const std::vector<std::st
   if (options.stats && options.image.empty()) {
     return std::string("--stats measures the flash image: give it with --image ELF");
   }
+  for (const auto& [given, option] :
+       {std::pair{&options.coverage, "--coverage"}, std::pair{&options.profile, "--profile"},
+        std::pair{&options.perfetto, "--perfetto"}}) {
+    if (!given->empty() && options.image.empty())
+      return std::string(option) + " follows the flash image as it runs: give it with --image ELF";
+  }
   if (!options.gdb.empty() && options.image.empty()) {
     return std::string("--gdb debugs the flash image: give it with --image ELF");
   }
@@ -227,6 +249,10 @@ std::variant<AppOptions, std::string> parseCommandLine(const std::vector<std::st
   }
   if (!options.snapshot.empty() && options.files.size() > 1) {
     return std::string("--snapshot pictures one run: give a single scenario file");
+  }
+  if (options.mode != AppOptions::Mode::Run && !options.perfetto.empty()) {
+    // A timeline grows with the run: a live session has no end to size it by.
+    return std::string("--perfetto goes with run (calcsim --image ELF --perfetto FILE.json run FILE...)");
   }
   if (options.mode != AppOptions::Mode::Run && options.trace) {
     return std::string("--trace goes with run (calcsim --trace run FILE...)");
@@ -265,6 +291,9 @@ std::string outputPathProblem(const AppOptions& options) {
   if (!options.wav.empty()) outputs.emplace_back("--wav", options.wav);
   if (!options.junit.empty()) outputs.emplace_back("--junit", options.junit);
   if (!options.snapshot.empty()) outputs.emplace_back("--snapshot", options.snapshot);
+  if (!options.coverage.empty()) outputs.emplace_back("--coverage", options.coverage);
+  if (!options.profile.empty()) outputs.emplace_back("--profile", options.profile);
+  if (!options.perfetto.empty()) outputs.emplace_back("--perfetto", options.perfetto);
   std::vector<std::pair<std::string, std::string>> inputs;
   if (!options.image.empty()) inputs.emplace_back("the flash image", options.image);
   for (const std::string& file : options.files) inputs.emplace_back("the scenario file", file);

@@ -24,6 +24,9 @@ struct AppOptions {
   std::optional<std::uint32_t> tickStartMs;  // the millisecond counter's start (--tick-start)
   std::string web;                           // with Web: "[ADDR:]PORT" to serve the page on
   std::string snapshot;                      // with Run: the board's picture (SVG) to write at the end
+  std::string coverage;                      // with --image: LCOV tracefile to write; empty: none
+  std::string profile;                       // with --image: collapsed stacks to write; empty: none
+  std::string perfetto;                      // with --image: trace-event JSON to write; empty: none
 };
 
 // The options, or a message saying what is wrong with the command line.

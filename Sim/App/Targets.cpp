@@ -9,6 +9,7 @@
 #include "BoardSvg.h"
 #include "DebuggedTarget.h"
 #include "ElfImage.h"
+#include "ExecutionOutputs.h"
 #include "ImageTarget.h"
 #include "RecordingTarget.h"
 #include "Target.h"
@@ -87,7 +88,7 @@ void attachRecorders(RecordingTarget& target, const AppOptions& options,
 }  // namespace
 
 std::variant<scenario::TargetFactory, std::string> makeTargetFactory(
-    const AppOptions& options, const std::shared_ptr<bool>& recordingFailed) {
+    const AppOptions& options, const std::shared_ptr<bool>& recordingFailed, ExecutionOutputs* outputs) {
   // The command line is checked before any file is read.
   if (!options.gdb.empty()) {
     const auto endpoint = gdb::parseEndpoint(options.gdb);
@@ -109,10 +110,17 @@ std::variant<scenario::TargetFactory, std::string> makeTargetFactory(
       return std::string(refusal.what());
     }
   }
+  auto runs = std::make_shared<std::size_t>(0);
   return scenario::TargetFactory(
-      [options, recordingFailed](const sim::TargetOptions& targetOptions) -> std::unique_ptr<sim::Target> {
+      [options, recordingFailed, outputs,
+       runs](const sim::TargetOptions& targetOptions) -> std::unique_ptr<sim::Target> {
         sim::TargetOptions bare = targetOptions;
         bare.statistics = options.stats;
+        // Files run in their order, one target each.
+        if (outputs != nullptr) {
+          const std::size_t run = (*runs)++;
+          bare.tracer = outputs->startRun(run < options.files.size() ? options.files[run] : "live");
+        }
         auto target = std::make_unique<RecordingTarget>(makeBareTarget(bare, options), recordingFailed);
         attachRecorders(*target, options, recordingFailed);
         return target;

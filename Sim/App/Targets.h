@@ -12,10 +12,14 @@
 
 namespace calcsim {
 
+class ExecutionOutputs;
+
 // A factory of fresh targets (one per run), or a message saying why the
 // options cannot be served.
-// `recordingFailed` is set when a recording cannot be completed.
+// `recordingFailed` is set when a recording cannot be completed. `outputs`
+// (if given) follows each run of the image.
 std::variant<scenario::TargetFactory, std::string> makeTargetFactory(
-    const AppOptions& options, const std::shared_ptr<bool>& recordingFailed);
+    const AppOptions& options, const std::shared_ptr<bool>& recordingFailed,
+    ExecutionOutputs* outputs = nullptr);
 
 }  // namespace calcsim

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "CommandLine.h"
+#include "ExecutionOutputs.h"
 #include "JUnitReport.h"
 #include "LibraryVersions.h"
 #include "ScenarioFiles.h"
@@ -77,7 +78,8 @@ int runLive(const scenario::TargetFactory& makeTarget, const calcsim::AppOptions
   }
 }
 
-int runFiles(const scenario::TargetFactory& makeTarget, const calcsim::AppOptions& options) {
+int runFiles(const scenario::TargetFactory& makeTarget, const calcsim::AppOptions& options,
+             calcsim::ExecutionOutputs* outputs) {
   std::ofstream junit;
   if (!options.junit.empty()) {
     junit.open(options.junit, std::ios::binary | std::ios::trunc);
@@ -89,6 +91,10 @@ int runFiles(const scenario::TargetFactory& makeTarget, const calcsim::AppOption
       options.traceEveryMs ? scenario::TraceDetail::EveryMs : scenario::TraceDetail::Settled;
   settings.recording = options.trace || !options.vcd.empty() || !options.wav.empty();
   settings.tickStartMs = options.tickStartMs;
+  if (outputs != nullptr && !options.perfetto.empty())
+    settings.traceListener = [outputs](board::TimeUs time, const std::string& text) {
+      outputs->traced(time, text);
+    };
   std::vector<scenario::FileResult> results;
   int code = scenario::runScenarioFiles(options.files, makeTarget, settings, std::cout, std::cerr, &results);
   if (!options.junit.empty()) {
@@ -136,19 +142,32 @@ int runCommand(const std::vector<std::string>& args) {
   if (const std::string problem = calcsim::outputPathProblem(options); !problem.empty())
     return refuse(problem);
   const auto recordingFailed = std::make_shared<bool>(false);
-  const auto factory = calcsim::makeTargetFactory(options, recordingFailed);
+  // Coverage and profiles outlive every target they follow.
+  calcsim::ExecutionOutputs* outputs = nullptr;
+  std::unique_ptr<calcsim::ExecutionOutputs> ownedOutputs;
+  if (!options.image.empty()) {
+    try {
+      ownedOutputs = calcsim::ExecutionOutputs::create(options);
+      outputs = ownedOutputs.get();
+    } catch (const std::exception&) {
+      // makeTargetFactory says what is wrong with the file.
+    }
+  }
+  const auto factory = calcsim::makeTargetFactory(options, recordingFailed, outputs);
   if (const auto* message = std::get_if<std::string>(&factory)) {
     std::cerr << "calcsim: " << *message << '\n';
     return scenario::kRefused;
   }
   const scenario::TargetFactory& makeTarget = std::get<scenario::TargetFactory>(factory);
 
-  int code = options.mode == calcsim::AppOptions::Mode::Run   ? runFiles(makeTarget, options)
+  int code = options.mode == calcsim::AppOptions::Mode::Run   ? runFiles(makeTarget, options, outputs)
              : options.mode == calcsim::AppOptions::Mode::Web ? runWeb(makeTarget, options)
                                                               : runLive(makeTarget, options);
   // A recording that could not be completed is not a successful run, nor
   // is a trace or summary lost on a full disk or a closed pipe.
   if (*recordingFailed) code = std::max(code, int{scenario::kNotRun});
+  if (outputs != nullptr && !outputs->finish(std::cout, std::cerr))
+    code = std::max(code, int{scenario::kNotRun});
   if (!std::cout.flush()) {
     std::cerr << "calcsim: could not write the standard output completely\n";
     code = std::max(code, int{scenario::kNotRun});

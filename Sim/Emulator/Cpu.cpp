@@ -156,7 +156,7 @@ Cpu::Cpu(soc::VirtualClock& clock, soc::Stm32f411& chip, MemoryImage& memory, co
                       this, &Cpu::privateWrite, this),
           "private peripheral bus");
     uc_hook hook;
-    check(uc_hook_add(uc_, &hook, UC_HOOK_BLOCK, reinterpret_cast<void*>(&Cpu::blockHook), this, 1, 0),
+    check(uc_hook_add(uc_, &blockHook_, UC_HOOK_BLOCK, reinterpret_cast<void*>(&Cpu::blockHook), this, 1, 0),
           "block hook");
     check(uc_hook_add(uc_, &hook, UC_HOOK_INTR, reinterpret_cast<void*>(&Cpu::interruptHook), this, 1, 0),
           "interrupt hook");

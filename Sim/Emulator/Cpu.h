@@ -19,6 +19,7 @@
 
 #include "CycleModel.h"
 #include "DebugTarget.h"
+#include "ExecutionTracer.h"
 #include "InstructionFinder.h"
 #include "LoopDetector.h"
 #include "MemoryImage.h"
@@ -56,6 +57,10 @@ class Cpu {
   bool halted() const { return halted_; }
   const std::string& haltReason() const { return haltReason_; }
   void setObserver(ExecutionObserver* observer) { observer_ = observer; }
+  // Follows every block run (coverage, profiles): installs the tracing
+  // block hook in place of the plain one; null removes it (CpuTrace.cpp).
+  // Set before the first run: code translated before keeps its hook.
+  void setTracer(ExecutionTracer* tracer);
   // Runs once, when the processor first reaches `address` (e.g. main).
   void onFirstArrival(std::uint32_t address, std::function<void()> action);
 
@@ -102,6 +107,7 @@ class Cpu {
   };
 
   static void blockHook(uc_engine* uc, std::uint64_t address, std::uint32_t size, void* self);
+  static void tracedBlockHook(uc_engine* uc, std::uint64_t address, std::uint32_t size, void* self);
   static void codeHook(uc_engine* uc, std::uint64_t address, std::uint32_t size, void* self);
   static void interruptHook(uc_engine* uc, std::uint32_t number, void* self);
   static void watchHook(uc_engine* uc, uc_mem_type type, std::uint64_t address, int size, std::int64_t value,
@@ -179,6 +185,8 @@ class Cpu {
   InstructionFinder finder_;
   uc_engine* uc_ = nullptr;
 
+  uc_hook blockHook_ = 0;  // the plain block hook, or the tracing one with a tracer
+  ExecutionTracer* tracer_ = nullptr;
   uc_hook instructionHook_ = 0;  // installed while debugging
   std::uint32_t pc_ = 0;         // the instruction being run, while the hook follows them
   bool inAccess_ = false;        // a peripheral access is being served

@@ -34,6 +34,25 @@ soc::VirtualClock& startedAt(soc::VirtualClock& clock, soc::Ps time) {
   return clock;
 }
 
+// Exception entries and returns to the statistics and to a tracer.
+class ExceptionFanOut final : public emu::ExecutionObserver {
+ public:
+  ExceptionFanOut(emu::ExecutionObserver* statistics, emu::ExecutionTracer* tracer)
+      : statistics_(statistics), tracer_(tracer) {}
+  void onExceptionEntry(int exception, std::uint64_t instructions, std::uint64_t cycles) override {
+    if (statistics_ != nullptr) statistics_->onExceptionEntry(exception, instructions, cycles);
+    tracer_->onExceptionEntry(exception, cycles);
+  }
+  void onExceptionReturn(int exception, std::uint64_t instructions, std::uint64_t cycles) override {
+    if (statistics_ != nullptr) statistics_->onExceptionReturn(exception, instructions, cycles);
+    tracer_->onExceptionReturn(exception, cycles);
+  }
+
+ private:
+  emu::ExecutionObserver* statistics_;
+  emu::ExecutionTracer* tracer_;
+};
+
 }  // namespace
 
 // The file as read once: what a reset programs back is the flash in memory.
@@ -52,6 +71,8 @@ struct ImageTarget::Machine {
   soc::Diagnostics diagnostics;
   soc::Stm32f411 chip;
   std::unique_ptr<emu::ImageStatistics> statistics;  // only when asked for
+  emu::ExecutionTracer* tracer = nullptr;            // only when asked for
+  std::unique_ptr<ExceptionFanOut> fanOut;
   emu::Cpu cpu;
   std::chrono::steady_clock::duration wall{};
   double processorSeconds = 0;  // this process's processor time in the runs
@@ -79,8 +100,21 @@ struct ImageTarget::Machine {
       statistics = std::make_unique<emu::ImageStatistics>(kServiceTickException);
       cpu.setObserver(statistics.get());
     }
+    if (options.tracer != nullptr) {
+      tracer = options.tracer;
+      fanOut = std::make_unique<ExceptionFanOut>(statistics.get(), tracer);
+      cpu.setObserver(fanOut.get());
+      cpu.setTracer(tracer);
+      tracer->beginRun(clock);
+    }
     cpu.reset(stackPointer, resetHandler);
     if (options.tickStartMs != 0) startTickAt(options.tickStartMs);
+  }
+
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+  ~Machine() {
+    if (tracer != nullptr) tracer->endRun(clock.cycles());
   }
 
   // The chip library's millisecond counter starts where asked: set as main
@@ -390,7 +424,11 @@ void ImageTarget::reset() {
       board_->releaseOutput(now / soc::kPsPerUs, board::PinId{static_cast<board::Port>(port), pin});
   }
   // The new machine is built before the old one goes, so that a reset never
-  // leaves the target without one.
+  // leaves the target without one; a tracer's run ends first.
+  if (machine_->tracer != nullptr) {
+    machine_->tracer->endRun(machine_->clock.cycles());
+    machine_->tracer = nullptr;
+  }
   auto next = std::make_unique<Machine>(options_, *program_, *board_, now, machine_->memory.flash());
   machine_ = std::move(next);
 }

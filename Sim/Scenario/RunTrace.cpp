@@ -82,6 +82,7 @@ void RunTrace::print(board::TimeUs time, const std::string& text) {
   std::snprintf(stamp, sizeof stamp, "%8" PRIu64 ".%03u ms  ", time / 1000,
                 static_cast<unsigned>(time % 1000));
   out_ << stamp << text << '\n';
+  if (listener_) listener_(time, text);
 }
 
 }  // namespace scenario

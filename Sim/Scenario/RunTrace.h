@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -35,6 +36,10 @@ class RunTrace {
   // Writes what is still held back; a display shown less than the settling
   // time at the end was not seen.
   void finish();
+  // Also hands each line written, with its time, to `listener`.
+  void setListener(std::function<void(board::TimeUs, const std::string&)> listener) {
+    listener_ = std::move(listener);
+  }
 
  private:
   struct Event {
@@ -62,6 +67,7 @@ class RunTrace {
   std::size_t beepsStarted_ = 0;
   std::size_t beepsEnded_ = 0;
   bool haltReported_ = false;
+  std::function<void(board::TimeUs, const std::string&)> listener_;
 };
 
 }  // namespace scenario

@@ -120,7 +120,11 @@ FileResult run(const std::string& path, const Scenario& scenario, const TargetFa
     if (!scenario.tickStartGiven && settings.tickStartMs) options.tickStartMs = *settings.tickStartMs;
     const std::unique_ptr<sim::Target> target = makeTarget(options);
     std::optional<RunTrace> trace;
-    if (settings.trace) trace.emplace(out, settings.traceDetail);
+    static std::ostream discarded(nullptr);  // a trace only the listener reads
+    if (settings.trace || settings.traceListener) {
+      trace.emplace(settings.trace ? out : discarded, settings.traceDetail);
+      if (settings.traceListener) trace->setListener(settings.traceListener);
+    }
     ScenarioRunner runner(*target, trace ? &*trace : nullptr);
     const RunOutcome outcome = runner.run(scenario);
     if (!outcome.passed) {

@@ -31,6 +31,8 @@ struct RunSettings {
   TraceDetail traceDetail = TraceDetail::Settled;
   bool recording = false;                    // the run records (trace, VCD, WAV): a file may check nothing
   std::optional<std::uint32_t> tickStartMs;  // for files without a tick-start line of their own
+  // Each run's trace lines (time, text) also go here, traced or not.
+  std::function<void(board::TimeUs, const std::string&)> traceListener;
 };
 
 // What became of one file.

@@ -14,6 +14,10 @@ namespace soc {
 class ExceptionTrace;
 }  // namespace soc
 
+namespace emu {
+class ExecutionTracer;
+}  // namespace emu
+
 namespace sim {
 
 using board::TimeUs;
@@ -25,6 +29,9 @@ struct TargetOptions {
   // The chip's exception trace (every handler's entry and exit, with its
   // time) keeps this many of the last events; 0: no trace, at no cost.
   std::size_t exceptionTrace = 0;
+  // The image: follows every block and exception (coverage, profiles);
+  // null: no tracing hook is installed.
+  emu::ExecutionTracer* tracer = nullptr;
 };
 
 class Target {

@@ -39,6 +39,7 @@ emulator_test_image(unmodelled.elf LINKED SOURCES startup.c unmodelled.c)
 emulator_test_image(exceptions.elf LINKED SOURCES startup.c exceptions.c)
 emulator_test_image(sleep.elf LINKED SOURCES startup.c sleep.c)
 emulator_test_image(timing.elf LINKED SOURCES startup.c timing.c)
+emulator_test_image(branches.elf LINKED SOURCES startup.c branches.S)
 foreach(fault RANGE 1 10)
   emulator_test_image(fault${fault}.elf LINKED SOURCES startup.c faults.c OPTIONS -DFAULT=${fault})
 endforeach()
@@ -55,20 +56,23 @@ emulator_test_image(object.o SOURCES outside.c OPTIONS -c)
 add_custom_target(emulator_test_images DEPENDS ${EMULATOR_IMAGES})
 
 add_executable(emulator_tests
+    ${CMAKE_CURRENT_LIST_DIR}/../Emulator/EmulatorCoverageTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../Emulator/EmulatorLoadTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../Emulator/EmulatorProfileTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../Emulator/EmulatorProcessorTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../Emulator/EmulatorThumbCodeTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../Emulator/EmulatorTimingTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../Emulator/EmulatorStatisticsTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../Emulator/EmulatorFirmwareTest.cpp)
 target_include_directories(emulator_tests PRIVATE ${EMULATOR_IMAGE_SOURCES})
-target_link_libraries(emulator_tests PRIVATE emulator GTest::gtest_main)
+target_link_libraries(emulator_tests PRIVATE emulator scenario nlohmann_json::nlohmann_json GTest::gtest_main)
 target_compile_options(emulator_tests PRIVATE ${PROJECT_WARNINGS})
 # Built the same way as in the image, for the bit-exact comparison.
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/../Emulator/EmulatorProcessorTest.cpp
                             PROPERTIES COMPILE_OPTIONS -ffp-contract=off)
 target_compile_definitions(emulator_tests PRIVATE EMULATOR_TEST_IMAGES="${EMULATOR_IMAGE_DIR}"
-                                                  CALC_FIRMWARE_ELF="${CALC_FIRMWARE_ELF}")
+                                                  CALC_FIRMWARE_ELF="${CALC_FIRMWARE_ELF}"
+                                                  CALC_SCENARIOS="${CMAKE_SOURCE_DIR}/Scenarios")
 add_dependencies(emulator_tests emulator_test_images)
 gtest_discover_tests(emulator_tests NO_PRETTY_VALUES TEST_PREFIX "emulator." DISCOVERY_TIMEOUT 60)
 
@@ -100,3 +104,29 @@ add_test(NAME emulator.cli.cut-symbols
                  ${CMAKE_CURRENT_BINARY_DIR}/emulator-cli-cut.elf ${CMAKE_SOURCE_DIR}/Scenarios/greeting.scn)
 set_tests_properties(emulator.cli.cut-symbols PROPERTIES
   PASS_REGULAR_EXPRESSION "calcsim: warning: [^\n]*no symbols \\(the file ends before its section headers")
+
+# calcsim --coverage, --profile and --perfetto on the image: the three files
+# are written, genhtml turns the tracefile into HTML without a warning, the
+# trace-event file parses as JSON, and the costliest functions are printed.
+find_program(CALC_GENHTML genhtml REQUIRED)
+find_program(CALC_PYTHON python3 REQUIRED)
+add_test(NAME emulator.cli.coverage_profile_html
+         COMMAND sh -c [[
+           test -f "$1" || { echo "skipped: no flash image at $1"; exit 77; }
+           out="$(mktemp -d)" && trap 'rm -rf "$out"' EXIT
+           "$0" --image "$1" --coverage "$out/run.info" --profile "$out/run.folded" --perfetto "$out/run.json" \
+             run "$2" >"$out/stdout" || { cat "$out/stdout"; exit 1; }
+           cat "$out/stdout"
+           grep -q '^SF:.*/Core/Src/main.cpp$' "$out/run.info" || { echo "no record of Core/Src/main.cpp"; exit 1; }
+           grep -q '^BRDA:' "$out/run.info" || { echo "no branch records"; exit 1; }
+           "$3" --quiet --branch-coverage -o "$out/html" "$out/run.info" 2>"$out/genhtml.err"
+           test -s "$out/genhtml.err" && { echo "genhtml warned:"; cat "$out/genhtml.err"; exit 1; }
+           test -f "$out/html/index.html" || { echo "no index.html"; exit 1; }
+           grep -q '^Reset_Handler;main;runScreen;CalcScreen' "$out/run.folded" || { echo "no inlined screens"; exit 1; }
+           "$4" -c 'import json,sys; t=json.load(open(sys.argv[1])); assert {e["ph"] for e in t["traceEvents"]} >= {"M","X","C","i"}' "$out/run.json"
+           echo "html written"]]
+                 $<TARGET_FILE:calcsim> ${CALC_FIRMWARE_ELF} ${CMAKE_SOURCE_DIR}/Scenarios/hexadecimal.scn
+                 ${CALC_GENHTML} ${CALC_PYTHON})
+set_tests_properties(emulator.cli.coverage_profile_html PROPERTIES
+  TIMEOUT 600 SKIP_RETURN_CODE 77
+  PASS_REGULAR_EXPRESSION "costliest functions \\(modelled cycles, [0-9]+ in all\\):.*html written")
