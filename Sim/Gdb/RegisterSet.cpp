@@ -78,6 +78,38 @@ std::string buildMemoryMap() {
 
 }  // namespace
 
+std::optional<CoreRegister> coreRegister(int number) {
+  using Kind = CoreRegister::Kind;
+  if (number >= kR0 && number <= 12) return CoreRegister{Kind::General, number};
+  if (number >= kD0 && number < kFpscr) return CoreRegister{Kind::Double, number - kD0};
+  switch (number) {
+    case kSp:
+      return CoreRegister{Kind::Sp};
+    case kLr:
+      return CoreRegister{Kind::Lr};
+    case kPc:
+      return CoreRegister{Kind::Pc};
+    case kXpsr:
+      return CoreRegister{Kind::Xpsr};
+    case kMsp:
+      return CoreRegister{Kind::Msp};
+    case kPsp:
+      return CoreRegister{Kind::Psp};
+    case kPrimask:
+      return CoreRegister{Kind::Primask};
+    case kBasepri:
+      return CoreRegister{Kind::Basepri};
+    case kFaultmask:
+      return CoreRegister{Kind::Faultmask};
+    case kControl:
+      return CoreRegister{Kind::Control};
+    case kFpscr:
+      return CoreRegister{Kind::Fpscr};
+    default:
+      return std::nullopt;
+  }
+}
+
 std::size_t registerSize(int number) {
   if (number < 0 || number >= kRegisterCount) return 0;
   return number >= kD0 && number < kFpscr ? 8 : 4;
