@@ -37,7 +37,8 @@ struct PortInputs {
 
 class Board {
  public:
-  Board();
+  // The knobs' wipers stand where `knobsAtPowerUp` has them.
+  explicit Board(KnobReadings knobsAtPowerUp = {});
   Board(const Board&) = delete;
   Board& operator=(const Board&) = delete;
   ~Board();
@@ -72,8 +73,6 @@ class Board {
   bool isHeld(Key key) const;
   void setKnobRaw(TimeUs time, Knob knob, std::uint16_t raw);  // 0 .. 4095
   std::uint16_t knobRaw(Knob knob) const;
-  // Position helper: sets the middle of a band (see knobPositionRaw).
-  void setKnobPosition(TimeUs time, Knob knob, int position);
 
   // What the display shows at `now`: each digit the segments it was last
   // lit with, dark if it has not been lit for 20 ms.

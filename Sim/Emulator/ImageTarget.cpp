@@ -10,6 +10,7 @@
 #include "Cpu.h"
 #include "ElfImage.h"
 #include "ImageStatistics.h"
+#include "KnobPositions.h"
 #include "MemoryImage.h"
 #include "Soc/Stm32f411.h"
 #include "Soc/VirtualClock.h"
@@ -109,7 +110,7 @@ ImageTarget::ImageTarget(const TargetOptions& options, const std::string& elfPat
     : options_(options),
       path_(elfPath),
       program_(std::make_unique<Program>(elfPath)),
-      board_(std::make_unique<board::Board>()),
+      board_(std::make_unique<board::Board>(sim::kKnobsAtPowerUp)),
       machine_(std::make_unique<Machine>(options, *program_, *board_)) {}
 
 ImageTarget::~ImageTarget() = default;
