@@ -103,7 +103,8 @@ std::variant<scenario::TargetFactory, std::string> makeTargetFactory(
     // anything runs.
     try {
       const emu::ElfImage image = emu::ElfImage::load(options.image);
-      for (const std::string& warning : image.warnings()) std::cerr << "calcsim: warning: " << warning << '\n';
+      for (const std::string& warning : image.warnings())
+        std::cerr << "calcsim: warning: " << warning << '\n';
     } catch (const emu::ImageError& refusal) {
       return std::string(refusal.what());
     }

@@ -60,11 +60,42 @@ class Serving {
   bool& flag_;
 };
 
-// The FP context of an exception frame: S0-S15 and FPSCR.
-constexpr std::array<int, 17> kFpFrameRegisters = {
-    UC_ARM_REG_S0,  UC_ARM_REG_S1,  UC_ARM_REG_S2,  UC_ARM_REG_S3,  UC_ARM_REG_S4,   UC_ARM_REG_S5,
-    UC_ARM_REG_S6,  UC_ARM_REG_S7,  UC_ARM_REG_S8,  UC_ARM_REG_S9,  UC_ARM_REG_S10,  UC_ARM_REG_S11,
-    UC_ARM_REG_S12, UC_ARM_REG_S13, UC_ARM_REG_S14, UC_ARM_REG_S15, UC_ARM_REG_FPSCR};
+// The FP context of an exception frame, S0-S15 and FPSCR, moved as D0-D7
+// (S2n is the low half of Dn) and FPSCR: half as many registers through
+// Unicorn's API.
+constexpr std::array<int, 9> kFpFrameRegisters = {UC_ARM_REG_D0, UC_ARM_REG_D1, UC_ARM_REG_D2,
+                                                  UC_ARM_REG_D3, UC_ARM_REG_D4, UC_ARM_REG_D5,
+                                                  UC_ARM_REG_D6, UC_ARM_REG_D7, UC_ARM_REG_FPSCR};
+constexpr std::uint32_t kFpContext = 0x20;  // where S0 lies in the frame; FPSCR follows S15
+
+// Copies the FP context into the frame at `frame`.
+void saveFpContext(uc_engine* uc, MemoryImage& memory, std::uint32_t frame) {
+  std::array<std::uint64_t, kFpFrameRegisters.size()> values{};
+  void* pointers[kFpFrameRegisters.size()];
+  for (std::size_t i = 0; i < values.size(); ++i) pointers[i] = &values[i];
+  uc_reg_read_batch(uc, const_cast<int*>(kFpFrameRegisters.data()), pointers,
+                    static_cast<int>(kFpFrameRegisters.size()));
+  for (std::uint32_t i = 0; i < 8; ++i) {
+    memory.setSramWord(frame + kFpContext + 8 * i, static_cast<std::uint32_t>(values[i]));
+    memory.setSramWord(frame + kFpContext + 8 * i + 4, static_cast<std::uint32_t>(values[i] >> 32));
+  }
+  memory.setSramWord(frame + kFpContext + 0x40, static_cast<std::uint32_t>(values[8]));
+}
+
+// Loads the FP context from the frame at `frame`.
+void restoreFpContext(uc_engine* uc, const MemoryImage& memory, std::uint32_t frame) {
+  std::array<std::uint64_t, kFpFrameRegisters.size()> values{};
+  void* pointers[kFpFrameRegisters.size()];
+  for (std::uint32_t i = 0; i < 8; ++i) {
+    values[i] = memory.sramWord(frame + kFpContext + 8 * i) |
+                std::uint64_t{memory.sramWord(frame + kFpContext + 8 * i + 4)} << 32;
+  }
+  const std::uint32_t fpscr = memory.sramWord(frame + kFpContext + 0x40);
+  for (std::size_t i = 0; i < 8; ++i) pointers[i] = &values[i];
+  pointers[8] = const_cast<std::uint32_t*>(&fpscr);
+  uc_reg_write_batch(uc, const_cast<int*>(kFpFrameRegisters.data()), pointers,
+                     static_cast<int>(kFpFrameRegisters.size()));
+}
 
 }  // namespace
 
@@ -393,7 +424,8 @@ void Cpu::busWrite(std::uint32_t address, unsigned size, std::uint32_t value) {
     }
     chargeBusAccess(address);
     applyTimingChanges();
-    updateDeadline();
+    // The keypad scan's and the refresh's pin writes start nothing timed.
+    if (soc::Stm32f411::writeMaySchedule(address)) updateDeadline();
   } catch (const soc::AccessError& error) {
     accessFault(error.what(), address, size, true);
   } catch (const std::exception& error) {
@@ -601,9 +633,7 @@ void Cpu::enterException(int exception, std::uint32_t returnAddress) {
   const std::uint32_t words[8] = {r[0], r[1], r[2], r[3], r[4], r[5], returnAddress & ~1U, xpsr};
   for (std::uint32_t i = 0; i < 8; ++i) memory_.setSramWord(frame + 4 * i, words[i]);
   if (fp) {
-    std::array<std::uint32_t, kFpFrameRegisters.size()> context{};
-    readRegisters(uc_, kFpFrameRegisters, context);
-    for (std::uint32_t i = 0; i < context.size(); ++i) memory_.setSramWord(frame + 0x20 + 4 * i, context[i]);
+    saveFpContext(uc_, memory_, frame);
     memory_.setSramWord(frame + 0x64, 0);
   }
   const std::uint32_t excReturn =
@@ -729,8 +759,7 @@ void Cpu::returnFromException(std::uint32_t pc) {
   const std::uint32_t returnAddress = memory_.sramWord(frame + 24);
   const std::uint32_t xpsr = memory_.sramWord(frame + 28);
   if (fp) {
-    for (std::uint32_t i = 0; i < kFpFrameRegisters.size(); ++i)
-      writes.add(kFpFrameRegisters[i], memory_.sramWord(frame + 0x20 + 4 * i));
+    restoreFpContext(uc_, memory_, frame);
   }
   const std::uint32_t control = state[1];
   writes.add(UC_ARM_REG_SP, frame + frameSize + ((xpsr & kFrameAligned) != 0 ? 4U : 0U));

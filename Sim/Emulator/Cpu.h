@@ -125,6 +125,8 @@ class Cpu {
   bool debugStopBefore(std::uint32_t address);
   void watchAccess(std::uint32_t address, unsigned size, bool write);
   void beginDebugRun();
+  // Unicorn's translated code, of a range or of all memory.
+  void dropTranslations(std::uint32_t address, std::uint32_t size);
   void forgetTranslations();
   void endDebugRun();
   // Events, exceptions and the end of the run at a block boundary; true

@@ -141,6 +141,14 @@ void Cpu::setDebugRegister(int id, std::uint64_t value) {
 }
 
 void Cpu::codeChanged(std::uint32_t address, std::uint32_t size) {
+  dropTranslations(address, size);
+  // What the timing and the loop finder learnt from the code before is
+  // learnt again.
+  cycles_.codeChanged();
+  loops_.codeChanged();
+}
+
+void Cpu::dropTranslations(std::uint32_t address, std::uint32_t size) {
   uc_ctl_remove_cache(uc_, std::uint64_t{address}, std::uint64_t{address} + size);
   if (soc::kFlash.contains(address)) {
     const std::uint32_t alias = address - soc::kFlash.base + soc::kFlashAlias.base;
@@ -187,7 +195,7 @@ void Cpu::followInstructions(bool on) {
 void Cpu::forgetTranslations() {
   // Not a whole flush: Unicorn clears its entire code buffer for that.
   for (const soc::Region& code : {soc::kFlash, soc::kFlashAlias, soc::kSram})
-    codeChanged(code.base, code.size);
+    dropTranslations(code.base, code.size);
 }
 
 void Cpu::beginDebugRun() {

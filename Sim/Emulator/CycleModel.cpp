@@ -140,7 +140,19 @@ Timing wide(std::uint16_t hw1, std::uint16_t hw2, std::uint32_t pc) {
 }  // namespace
 
 CycleModel::LineCache::LineCache(std::size_t capacity, std::size_t lines)
-    : capacity_(capacity), lastUse_(lines, 0), log_(std::max<std::size_t>(4 * capacity, 1024)) {}
+    : capacity_(capacity),
+      lastUse_(lines, 0),
+      log_(std::max<std::size_t>(4 * capacity, 1024)),
+      logSize_(log_.size()) {}
+
+bool CycleModel::LineCache::useSlowly(std::uint32_t line) {
+  const bool held = lastUse_[line] != 0;
+  if (!held) makeRoom();
+  if (end_ == logSize_) compact();
+  lastUse_[line] = ++time_;
+  log_[end_++] = Use{line, time_};
+  return held;
+}
 
 void CycleModel::LineCache::makeRoom() {
   if (held_ < capacity_) {
@@ -229,7 +241,7 @@ CycleModel::Decoded CycleModel::decode(std::uint32_t address, std::uint32_t size
     } else {
       t = narrow(*first, pc);
     }
-    if (pc == address) d.wideFirst = wideInstruction;
+    if (pc == address) d.misalignedWide = wideInstruction && (address & 2U) != 0 ? 1 : 0;
     // A load or store right after another pipelines: one cycle less.
     if (t.memory && previousMemory) t.cycles -= 1;
     previousMemory = t.memory;
@@ -241,20 +253,8 @@ CycleModel::Decoded CycleModel::decode(std::uint32_t address, std::uint32_t size
     }
     pc += wideInstruction ? 4 : 2;
     if (pc >= end) {
-      switch (t.branch) {
-        case Timing::Direct:
-          d.exit = Exit::Direct;
-          break;
-        case Timing::Indirect:
-          d.exit = Exit::Indirect;
-          break;
-        case Timing::Conditional:
-          d.exit = Exit::Conditional;
-          break;
-        case Timing::None:
-          d.exit = Exit::None;
-          break;
-      }
+      // A taken branch at its end costs a refill: 2 for an indirect one.
+      d.exitRefill = t.branch == Timing::Indirect ? 2 : t.branch == Timing::None ? 0 : 1;
     }
   }
   return d;
@@ -286,10 +286,18 @@ inline std::uint32_t CycleModel::fetchStalls(const Decoded& block, bool sequenti
     const bool cached = instructionCacheOn_ && instructionCache_.use(line);
     if (!cached && !(sequential && prefetch_ && line == bufferLine_ + 1)) stalls += latency_;
   }
-  // The block's further lines follow on from the one before.
-  for (++line; line <= block.lastLine; ++line) {
-    const bool cached = instructionCacheOn_ && instructionCache_.use(line);
-    if (!cached && !prefetch_) stalls += latency_;
+  // The block's further lines follow on from the one before; behind the
+  // prefetch buffer they cost nothing, but the cache still sees them.
+  if (block.lastLine != line) {
+    if (prefetch_) {
+      if (instructionCacheOn_) {
+        for (++line; line <= block.lastLine; ++line) instructionCache_.use(line);
+      }
+    } else {
+      for (++line; line <= block.lastLine; ++line) {
+        if (!(instructionCacheOn_ && instructionCache_.use(line))) stalls += latency_;
+      }
+    }
   }
   bufferLine_ = block.lastLine;
   return stalls;
@@ -300,47 +308,58 @@ inline std::uint32_t CycleModel::literalStall(std::uint32_t line) {
   return latency_;
 }
 
-CycleModel::Cost CycleModel::block(std::uint32_t address, std::uint32_t size) {
-  const bool flash = inFlash(address);
-  if (!flash) {
-    freshLiterals_.clear();
-    fresh_ = decode(address, size, freshLiterals_);
-  }
-  const Decoded& d = flash ? decoded(address, size) : fresh_;
+inline std::uint32_t CycleModel::literalStalls(const Decoded& block) {
+  std::uint32_t stalls = 0;
+  const std::uint32_t* literal = literalLines_.data() + block.literalsBegin;
+  for (std::uint32_t i = 0; i < block.literalCount; ++i) stalls += literalStall(literal[i]);
+  return stalls;
+}
 
+CycleModel::Cost CycleModel::block(std::uint32_t address, std::uint32_t size) {
+  if (!inFlash(address)) return outsideFlash(address, size);
+  const Decoded& d = decoded(address, size);
   std::uint32_t cycles = d.cycles;
-  const bool sequential = !flowBroken_ && address == previousEnd_;
-  if (!flowBroken_ && !sequential && previousExit_ != Exit::None) {
-    // The branch that ended the previous block was taken: refill.
-    std::uint32_t refill = previousExit_ == Exit::Indirect ? 2 : 1;
-    if (d.wideFirst && (address & 2U) != 0) ++refill;
-    cycles += refill;
-  }
-  if (flash && latency_ != 0) {
-    cycles += fetchStalls(d, sequential);
-    const std::uint32_t* literal = literalLines_.data() + d.literalsBegin;
-    for (std::uint32_t i = 0; i < d.literalCount; ++i) cycles += literalStall(literal[i]);
-  }
+  const bool sequential = address == previousEnd_;
+  // The branch that ended the previous block was taken: refill.
+  if (!sequential && previousRefill_ != 0) cycles += previousRefill_ + d.misalignedWide;
+  if (latency_ != 0) cycles += fetchStalls(d, sequential) + literalStalls(d);
   previousEnd_ = address + size;
-  previousExit_ = d.exit;
-  flowBroken_ = false;
+  previousRefill_ = d.exitRefill;
   return Cost{d.instructions, cycles};
 }
 
+CycleModel::Cost CycleModel::outsideFlash(std::uint32_t address, std::uint32_t size) {
+  // Code in SRAM may change: decoded each time; it waits for no flash.
+  freshLiterals_.clear();
+  fresh_ = decode(address, size, freshLiterals_);
+  std::uint32_t cycles = fresh_.cycles;
+  if (address != previousEnd_ && previousRefill_ != 0) cycles += previousRefill_ + fresh_.misalignedWide;
+  previousEnd_ = address + size;
+  previousRefill_ = fresh_.exitRefill;
+  return Cost{fresh_.instructions, cycles};
+}
+
+void CycleModel::codeChanged() {
+  blocks_.clear();
+  std::fill(blockAt_.begin(), blockAt_.end(), 0U);
+  otherBlocks_.clear();
+  literalLines_.clear();
+}
+
 std::uint32_t CycleModel::exceptionEntry(bool fpFrame, std::uint32_t vectorAddress) {
-  flowBroken_ = true;
+  breakFlow();
   std::uint32_t cycles = kEntryCycles + (fpFrame ? kFpFrameCycles : 0);
   if (inFlash(vectorAddress) && latency_ != 0) cycles += literalStall(flashLine(vectorAddress));
   return cycles;
 }
 
 std::uint32_t CycleModel::exceptionReturn(bool fpFrame) {
-  flowBroken_ = true;
+  breakFlow();
   return kReturnCycles + (fpFrame ? kFpFrameCycles : 0);
 }
 
 std::uint32_t CycleModel::tailChain(std::uint32_t vectorAddress) {
-  flowBroken_ = true;
+  breakFlow();
   std::uint32_t cycles = kTailChainCycles;
   if (inFlash(vectorAddress) && latency_ != 0) cycles += literalStall(flashLine(vectorAddress));
   return cycles;

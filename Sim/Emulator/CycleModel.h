@@ -71,10 +71,16 @@ class CycleModel {
   std::uint32_t exceptionEntry(bool fpFrame, std::uint32_t vectorAddress);
   std::uint32_t exceptionReturn(bool fpFrame);
   std::uint32_t tailChain(std::uint32_t vectorAddress);
+  // The run stopped or restarted somewhere else: nothing carries over.
+  void breakFlow() {
+    previousEnd_ = kFlowBroken;
+    previousRefill_ = 0;
+  }
+  // Code was written into the flash (a debugger's load): the blocks
+  // decoded from it before are decoded again.
+  void codeChanged();
 
  private:
-  enum class Exit : std::uint8_t { None, Direct, Indirect, Conditional };
-
   // What the instructions of a block cost, fixed by their encodings, and
   // the flash lines its fetches and literal loads meet.
   struct Decoded {
@@ -85,8 +91,8 @@ class CycleModel {
     std::uint32_t lastLine = 0;
     std::uint32_t literalsBegin = 0;  // the lines of its literal loads, in literalLines_
     std::uint32_t literalCount = 0;
-    Exit exit = Exit::None;
-    bool wideFirst = false;  // the first instruction is 32 bits wide
+    std::uint8_t exitRefill = 0;      // the refill after its last instruction, when taken
+    std::uint8_t misalignedWide = 0;  // 1: the first instruction is 32 bits wide, not word-aligned
   };
 
   // A cache of flash lines with least-recently-used replacement, kept so
@@ -100,12 +106,12 @@ class CycleModel {
     // True when the line is held; it is then the most recent. A miss
     // brings the line in, in place of the least recent when full.
     bool use(std::uint32_t line) {
-      const bool held = lastUse_[line] != 0;
-      if (!held) makeRoom();
-      if (end_ == log_.size()) compact();
-      lastUse_[line] = ++time_;
-      log_[end_++] = Use{line, time_};
-      return held;
+      const std::uint32_t last = lastUse_[line];
+      if (last == 0 || end_ == logSize_) return useSlowly(line);
+      const std::uint32_t now = ++time_;
+      lastUse_[line] = now;
+      log_[end_++] = Use{line, now};
+      return true;
     }
     void clear();
 
@@ -115,6 +121,8 @@ class CycleModel {
       std::uint32_t time;
     };
     bool current(const Use& use) const { return lastUse_[use.line] == use.time; }
+    // A miss, or a use that fills the log.
+    bool useSlowly(std::uint32_t line);
     void makeRoom();
     void compact();
 
@@ -123,6 +131,7 @@ class CycleModel {
     std::uint32_t time_ = 0;
     std::vector<std::uint32_t> lastUse_;  // per flash line: the time of its last use, 0 when not held
     std::vector<Use> log_;                // uses from begin_ to end_, oldest first
+    std::size_t logSize_;                 // its fixed size
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
   };
@@ -136,7 +145,9 @@ class CycleModel {
   }
   const Decoded& decodedOnce(std::uint32_t address, std::uint32_t size);
   std::uint32_t fetchStalls(const Decoded& block, bool sequential);
+  std::uint32_t literalStalls(const Decoded& block);
   std::uint32_t literalStall(std::uint32_t line);
+  Cost outsideFlash(std::uint32_t address, std::uint32_t size);
 
   const MemoryImage& memory_;
   // Flash blocks, found by the halfword they start at (index + 1; 0 for
@@ -161,9 +172,11 @@ class CycleModel {
   LineCache dataCache_;
   std::uint32_t bufferLine_ = 0xFFFFFFFFU;  // the line the flash interface last read
 
-  std::uint32_t previousEnd_ = 0;
-  Exit previousExit_ = Exit::None;
-  bool flowBroken_ = true;
+  // Where the block before ended (odd, never a block's address, when the
+  // flow was broken) and the refill its exit costs when taken.
+  static constexpr std::uint32_t kFlowBroken = 1;
+  std::uint32_t previousEnd_ = kFlowBroken;
+  std::uint32_t previousRefill_ = 0;
 };
 
 }  // namespace emu

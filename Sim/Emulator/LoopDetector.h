@@ -58,6 +58,8 @@ class LoopDetector {
   }
 
   const std::vector<Block>& cycle() const { return cycle_; }
+  // Code was written: blocks are classified again.
+  void codeChanged() { classified_.clear(); }
   // Forget the current candidate (after an interrupt, a skip, a stop).
   void reset() {
     armed_ = false;

@@ -4,7 +4,11 @@
 // states with and without the prefetch buffer and the instruction cache.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "CycleModel.h"
 #include "EmulatorTestImages.h"
+#include "MemoryImage.h"
 
 namespace {
 
@@ -36,6 +40,32 @@ TEST(EmulatorTiming, LoopsTakeTheirDocumentedCyclesAndTheFlashItsWaitStates) {
   for (std::uint32_t i = 0; i < std::size(cases); ++i) {
     EXPECT_EQ(word(target, "results", i), 100U * cases[i].cyclesPerPass) << cases[i].what;
   }
+}
+
+// A debugger's load puts other code where a block ran before: its timing
+// is that of the new code, not of what was decoded there earlier.
+TEST(EmulatorTiming, CodeWrittenIntoTheFlashIsTimedAsWritten) {
+  emu::MemoryImage memory;
+  emu::CycleModel timing(memory);
+  auto place = [&memory](std::initializer_list<std::uint16_t> code) {
+    std::size_t at = 0;
+    for (const std::uint16_t halfword : code) {
+      std::memcpy(memory.flash() + at, &halfword, 2);
+      at += 2;
+    }
+  };
+  constexpr std::uint32_t kBlock = soc::kFlash.base;
+  place({0xBF00, 0xBF00});  // NOP; NOP
+  const emu::CycleModel::Cost nops = timing.block(kBlock, 4);
+  EXPECT_EQ(nops.instructions, 2U);
+  EXPECT_EQ(nops.cycles, 2U);
+
+  place({0xFBB0, 0xF0F1});  // UDIV r0, r0, r1: the same address and size
+  timing.codeChanged();
+  timing.breakFlow();
+  const emu::CycleModel::Cost divide = timing.block(kBlock, 4);
+  EXPECT_EQ(divide.instructions, 1U);
+  EXPECT_EQ(divide.cycles, 12U);
 }
 
 }  // namespace

@@ -17,8 +17,14 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <variant>
@@ -232,31 +238,34 @@ TEST_F(WebServerTest, AcksEveryMessageOfABurst) {
 }
 
 // A tab that sends and never reads is closed once the server's writes to it
-// stand still; the server keeps serving others.
+// stand still; the server keeps serving others. The board's states are large
+// here, so that the connection's buffers (which the kernel lets grow to
+// megabytes) fill within a second however slowly the machine runs.
 TEST_F(WebServerTest, ClosesATabThatReadsNothing) {
   start(web::WebServerLimits{std::chrono::milliseconds(300)});
   auto deaf = tab(4096);
-  const std::string burst = [] {
-    std::string bytes;
-    for (int i = 0; i < 200; ++i) bytes += textFrame("pause on");
-    return bytes;
-  }();
+  const std::string message = textFrame("pause on");
+  const std::string state = "{\"type\":\"state\",\"pad\":\"" + std::string(256 * 1024, 'x') + "\"}";
+  testing::internal::CaptureStderr();
   bool closed = false;
   const auto end = Clock::now() + std::chrono::seconds(20);
   while (!closed && Clock::now() < end) {
+    server_->publish(state);
     pollfd watched{deaf->fd(), POLLOUT, 0};
-    poll(&watched, 1, 50);
-    if ((watched.revents & (POLLERR | POLLHUP)) != 0) {
-      closed = true;
-    } else if ((watched.revents & POLLOUT) != 0 &&
-               ::send(deaf->fd(), burst.data(), burst.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0 &&
-               errno != EAGAIN && errno != EWOULDBLOCK) {
+    poll(&watched, 1, 0);
+    if ((watched.revents & (POLLERR | POLLHUP)) != 0 ||
+        (::send(deaf->fd(), message.data(), message.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0 &&
+         errno != EAGAIN && errno != EWOULDBLOCK)) {
       closed = true;
     }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     while (inputs_.pop()) {
     }
   }
+  const std::string log = testing::internal::GetCapturedStderr();
   EXPECT_TRUE(closed);
+  EXPECT_NE(log.find("reads nothing (nothing taken for 300 ms): connection closed"), std::string::npos)
+      << log;
   EXPECT_EQ(status(port_, "GET / HTTP/1.1\r\nHost: " + host_ + "\r\n\r\n"), 200);
 }
 
@@ -278,6 +287,169 @@ TEST_F(WebServerTest, LogsTheClientsBytesEscaped) {
   EXPECT_NE(log.find("WebSocket from origin 'http://x\\xc2\\x9b31m' refused"), std::string::npos) << log;
   EXPECT_NE(log.find("request for host 'e\\xc2\\x9b1m:1' refused"), std::string::npos) << log;
   EXPECT_EQ(log.find("\xc2\x9b"), std::string::npos);
+}
+
+// Out of file descriptors: the server in a child process whose descriptor
+// limit leaves room for a few connections, and more idle connections than
+// that. The ones it cannot accept wait in the listening socket's queue, so
+// every try fails at once: it must wait between tries (not spin), say so
+// once for the whole episode, and serve again when connections close.
+class ServerOutOfDescriptors {
+ public:
+  ServerOutOfDescriptors() {
+    char logPath[] = "/tmp/calcsim-web-emfile-XXXXXX";
+    const int logFd = mkstemp(logPath);
+    logPath_ = logPath;
+    int portPipe[2];
+    if (logFd < 0 || pipe(portPipe) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(portPipe[0]);
+      dup2(logFd, STDERR_FILENO);
+      serve(portPipe[1]);
+    }
+    close(logFd);
+    close(portPipe[1]);
+    pollfd watched{portPipe[0], POLLIN, 0};
+    std::uint16_t port = 0;
+    if (poll(&watched, 1, 10'000) == 1 && read(portPipe[0], &port, sizeof port) == sizeof port) port_ = port;
+    close(portPipe[0]);
+  }
+  ~ServerOutOfDescriptors() {
+    if (pid_ > 0 && !stopped_) stop();
+    unlink(logPath_.c_str());
+  }
+  ServerOutOfDescriptors(const ServerOutOfDescriptors&) = delete;
+  ServerOutOfDescriptors& operator=(const ServerOutOfDescriptors&) = delete;
+
+  std::uint16_t port() const { return port_; }
+  std::string log() const {
+    std::ifstream file(logPath_);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+  }
+  // Waits until the log has `what`, for at most `ms`.
+  bool waitForLog(const std::string& what, int ms) const {
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    while (log().find(what) == std::string::npos) {
+      if (Clock::now() >= end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+  // The processor time the child has used so far, in seconds.
+  double cpuSeconds() const {
+    std::ifstream file("/proc/" + std::to_string(pid_) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::size_t after = text.rfind(')');
+    if (after == std::string::npos) return -1;
+    std::istringstream fields(text.substr(after + 2));
+    std::string field;
+    // utime and stime are fields 14 and 15; the state (3) comes first here.
+    for (int i = 3; i < 14 && fields >> field; ++i) {
+    }
+    unsigned long user = 0;
+    unsigned long system = 0;
+    fields >> user >> system;
+    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  }
+  // SIGTERM, as a person stopping calcsim; true when the child ended by it.
+  bool stop() {
+    stopped_ = true;
+    kill(pid_, SIGTERM);
+    int status = 0;
+    for (int i = 0; i < 500; ++i) {
+      if (waitpid(pid_, &status, WNOHANG) == pid_) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(pid_, SIGKILL);
+    waitpid(pid_, &status, 0);
+    return false;
+  }
+
+ private:
+  static constexpr int kSpareDescriptors = 8;
+
+  // The child: never returns.
+  [[noreturn]] static void serve(int portPipe) {
+    web::InputQueue inputs(1024);
+    int code = 0;
+    {
+      web::WebServer server("127.0.0.1", 0, inputs);
+      const std::string url = server.url();
+      const auto port = static_cast<std::uint16_t>(std::stoi(url.substr(url.rfind(':') + 1)));
+      // Room for a few more descriptors.
+      rlimit limit{};
+      getrlimit(RLIMIT_NOFILE, &limit);
+      limit.rlim_cur = static_cast<rlim_t>(limitLeaving(kSpareDescriptors));
+      code =
+          setrlimit(RLIMIT_NOFILE, &limit) == 0 && write(portPipe, &port, sizeof port) == sizeof port ? 0 : 1;
+      close(portPipe);
+      const auto end = Clock::now() + std::chrono::seconds(60);
+      while (code == 0 && server.stopSignal() == 0 && Clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        while (inputs.pop()) {
+        }
+      }
+    }
+    std::fflush(stderr);
+    _exit(code);
+  }
+  // The descriptor number below which exactly `spare` numbers are free: new
+  // descriptors take the lowest free number, and fail at the limit.
+  static int limitLeaving(int spare) {
+    int number = 0;
+    for (int free = 0; free < spare; ++number)
+      if (fcntl(number, F_GETFD) < 0) ++free;
+    return number;
+  }
+
+  std::string logPath_;
+  pid_t pid_ = -1;
+  std::uint16_t port_ = 0;
+  bool stopped_ = false;
+};
+
+TEST(WebServerOutOfDescriptors, WaitsLogsOnceAndServesAgain) {
+  ServerOutOfDescriptors server;
+  ASSERT_NE(server.port(), 0) << server.log();
+  const std::string host = "127.0.0.1:" + std::to_string(server.port());
+  ASSERT_EQ(status(server.port(), "GET / HTTP/1.1\r\nHost: " + host + "\r\n\r\n"), 200);
+
+  std::vector<std::unique_ptr<Connection>> idle;
+  for (int i = 0; i < 40; ++i) {
+    idle.push_back(std::make_unique<Connection>(server.port()));
+    ASSERT_TRUE(idle.back()->open());
+  }
+  ASSERT_TRUE(server.waitForLog("cannot accept a connection", 10'000)) << server.log();
+  const double cpuBefore = server.cpuSeconds();
+  const auto wallBefore = Clock::now();
+  std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+  const double cpu = server.cpuSeconds() - cpuBefore;
+  const double wall = std::chrono::duration<double>(Clock::now() - wallBefore).count();
+  RecordProperty("cpu_ms_while_out_of_descriptors", static_cast<int>(cpu * 1000));
+  std::printf("out of descriptors: %.3f s of processor time in %.3f s\n", cpu, wall);
+  // A spinning loop takes the whole wall time; tries that wait take nearly
+  // nothing.
+  EXPECT_LT(cpu, wall / 4);
+
+  idle.clear();
+  EXPECT_EQ(status(server.port(), "GET / HTTP/1.1\r\nHost: " + host + "\r\n\r\n"), 200);
+  EXPECT_TRUE(server.waitForLog("accepting connections again", 5000));
+  EXPECT_TRUE(server.stop());
+
+  const std::string log = server.log();
+  std::size_t failures = 0;
+  std::size_t recoveries = 0;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("cannot accept a connection") != std::string::npos) ++failures;
+    if (line.find("accepting connections again") != std::string::npos) ++recoveries;
+  }
+  EXPECT_EQ(failures, 1U) << log.substr(0, 2000);
+  EXPECT_EQ(recoveries, 1U) << log.substr(0, 2000);
+  EXPECT_NE(log.find("Too many open files"), std::string::npos) << log.substr(0, 2000);
 }
 
 }  // namespace

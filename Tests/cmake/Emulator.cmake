@@ -90,3 +90,13 @@ add_test(NAME emulator.cli.stats
 set_tests_properties(emulator.cli.stats PROPERTIES
   TIMEOUT 600 SKIP_RETURN_CODE 77
   PASS_REGULAR_EXPRESSION "passed on image.*\nservice tick: instructions min [0-9]+ median [0-9]+ max [0-9]+\nservice tick: cycles min [0-9]+ median [0-9]+ max [0-9]+ \\([0-9.]+ % of the 1 ms budget\\)\n[0-9.]+ simulated seconds per wall second\n")
+
+# An image cut short after its segments runs, and calcsim says that its
+# symbols are missing.
+add_test(NAME emulator.cli.cut-symbols
+         COMMAND sh -c [[offset=$(od -An -t u4 -j 32 -N 4 "$1" | tr -d ' ') &&
+                         head -c "$offset" "$1" > "$2" && exec "$0" --image "$2" run "$3"]]
+                 $<TARGET_FILE:calcsim> ${EMULATOR_IMAGE_DIR}/sleep.elf
+                 ${CMAKE_CURRENT_BINARY_DIR}/emulator-cli-cut.elf ${CMAKE_SOURCE_DIR}/Scenarios/greeting.scn)
+set_tests_properties(emulator.cli.cut-symbols PROPERTIES
+  PASS_REGULAR_EXPRESSION "calcsim: warning: [^\n]*no symbols \\(the file ends before its section headers")

@@ -13,10 +13,11 @@ add_test(NAME install.completion
          COMMAND bash -c [[source "$0" && cd "$1" &&
                            COMP_WORDS=(calcsim --tr) COMP_CWORD=1 && _calcsim && echo "${COMPREPLY[*]}" &&
                            COMP_WORDS=(calcsim --image x.elf r) COMP_CWORD=3 && _calcsim && echo "${COMPREPLY[*]}" &&
-                           COMP_WORDS=(calcsim --trace run gre) COMP_CWORD=3 && _calcsim && echo "${COMPREPLY[*]}"]]
+                           COMP_WORDS=(calcsim --trace run gre) COMP_CWORD=3 && _calcsim && echo "${COMPREPLY[*]}" &&
+                           COMP_WORDS=(calcsim --w) COMP_CWORD=1 && _calcsim && echo "${COMPREPLY[*]}"]]
                  ${CMAKE_SOURCE_DIR}/Sim/App/calcsim.bash-completion ${CMAKE_SOURCE_DIR}/Scenarios)
 set_tests_properties(install.completion PROPERTIES
-  PASS_REGULAR_EXPRESSION "^--trace --trace-every-ms\nrun\ngreeting.scn\n$")
+  PASS_REGULAR_EXPRESSION "^--trace --trace-every-ms\nrun\ngreeting.scn\n--wav --web\n$")
 
 # Every option in calcsim --help is in the manual page and the completion.
 add_test(NAME install.options-documented
