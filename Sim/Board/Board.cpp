@@ -149,12 +149,6 @@ PortInputs Board::portInputs(Port port) const {
   return impl_->ports.at(static_cast<std::size_t>(port));
 }
 
-std::uint16_t Board::analogReading(int adcChannel) const {
-  if (adcChannel == 0) return impl_->knobs[static_cast<std::size_t>(Knob::RES1)];
-  if (adcChannel == 1) return impl_->knobs[static_cast<std::size_t>(Knob::RES2)];
-  return 0;
-}
-
 void Board::setTone(TimeUs time, double hz) {
   if (!impl_->buzzer.setTone(time, hz)) return;
   for (BoardObserver* observer : impl_->observers) observer->onTone(time, hz);

@@ -61,9 +61,6 @@ class Board {
   std::uint64_t inputVersion() const;
   // The levels the board presents on a port, all pins at once.
   PortInputs portInputs(Port port) const;
-  // The 12-bit reading an ADC channel converts (channel 0 = PA0 = RES1,
-  // channel 1 = PA1 = RES2; other channels read 0).
-  std::uint16_t analogReading(int adcChannel) const;
   // The tone on the buzzer pin: 0 = silent.
   void setTone(TimeUs time, double hz);
 

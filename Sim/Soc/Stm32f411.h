@@ -102,6 +102,7 @@ class Stm32f411 {
   ToneOutput tone_;
   PeripheralBus bus_;
   Dma dma2_;
+  AnalogInputs analogInputs_;  // before the ADC, which reads them
   Adc adc_;
   Rtc rtc_;
   Usart usart2_;

@@ -63,15 +63,14 @@ TEST(BoardKnobs, PositionsAreTheMiddlesOfTheirBands) {
   EXPECT_FALSE(sim::knobPositionRaw(Knob::RES2, -1).has_value());
 }
 
-TEST(BoardKnobs, ReadingsOnTheAdcChannels) {
+TEST(BoardKnobs, ReadingsFollowTheWipers) {
   Board board{sim::kKnobsAtPowerUp};
-  EXPECT_EQ(board.analogReading(0), 3071) << "RES1 at position 0 at power-up";
-  EXPECT_EQ(board.analogReading(1), 3583) << "RES2 at position 0 at power-up";
+  EXPECT_EQ(board.knobRaw(Knob::RES1), 3071) << "RES1 at position 0 at power-up";
+  EXPECT_EQ(board.knobRaw(Knob::RES2), 3583) << "RES2 at position 0 at power-up";
   sim::setKnobPosition(board, 5, Knob::RES2, 3);
   board.setKnobRaw(6, Knob::RES1, 4095);
-  EXPECT_EQ(board.analogReading(1), 511);
-  EXPECT_EQ(board.analogReading(0), 4095);
-  EXPECT_EQ(board.analogReading(2), 0);
+  EXPECT_EQ(board.knobRaw(Knob::RES2), 511);
+  EXPECT_EQ(board.knobRaw(Knob::RES1), 4095);
   EXPECT_THROW(board.setKnobRaw(7, Knob::RES1, 4096), std::out_of_range);
   EXPECT_THROW(sim::setKnobPosition(board, 7, Knob::RES1, 2), std::out_of_range);
   EXPECT_EQ(board.knobRaw(Knob::RES1), 4095);
