@@ -10,7 +10,8 @@ set(FIRMWARE_INCLUDE_DIRS
     ${CMAKE_SOURCE_DIR}/Libs/ButtonDispatcher
     ${CMAKE_SOURCE_DIR}/Libs/Buzzer
     ${CMAKE_SOURCE_DIR}/Libs/Adc
-    ${CMAKE_SOURCE_DIR}/Chip/Inc)
+    ${CMAKE_SOURCE_DIR}/Chip/Inc
+    ${CMAKE_SOURCE_DIR}/Chip/F411/Inc)
 
 set(FIRMWARE_SOURCES
     ${CMAKE_SOURCE_DIR}/Core/Src/main.cpp

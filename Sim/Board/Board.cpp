@@ -59,7 +59,7 @@ struct Board::Impl {
   DisplayModel display;
   KeypadModel keypad;
   BuzzerModel buzzer;
-  std::array<std::uint16_t, 2> knobs{*knobPositionRaw(Knob::RES1, 0), *knobPositionRaw(Knob::RES2, 0)};
+  KnobReadings knobs{};
   std::vector<BoardObserver*> observers;
   std::uint64_t inputVersion = 0;
 
@@ -117,7 +117,9 @@ struct Board::Impl {
   }
 };
 
-Board::Board() : impl_(new Impl) {}
+Board::Board(KnobReadings knobsAtPowerUp) : impl_(new Impl) {
+  impl_->knobs = knobsAtPowerUp;
+}
 Board::~Board() {
   delete impl_;
 }
@@ -145,12 +147,6 @@ std::uint64_t Board::inputVersion() const {
 
 PortInputs Board::portInputs(Port port) const {
   return impl_->ports.at(static_cast<std::size_t>(port));
-}
-
-std::uint16_t Board::analogReading(int adcChannel) const {
-  if (adcChannel == 0) return impl_->knobs[static_cast<std::size_t>(Knob::RES1)];
-  if (adcChannel == 1) return impl_->knobs[static_cast<std::size_t>(Knob::RES2)];
-  return 0;
 }
 
 void Board::setTone(TimeUs time, double hz) {
@@ -182,16 +178,6 @@ void Board::setKnobRaw(TimeUs time, Knob knob, std::uint16_t raw) {
 
 std::uint16_t Board::knobRaw(Knob knob) const {
   return impl_->knobs[static_cast<std::size_t>(knob)];
-}
-
-void Board::setKnobPosition(TimeUs time, Knob knob, int position) {
-  const auto raw = knobPositionRaw(knob, position);
-  if (!raw) {
-    throw std::out_of_range(std::string(knobName(knob)) + " has positions 0.." +
-                            std::to_string(knobPositionCount(knob) - 1) + ", not " +
-                            std::to_string(position));
-  }
-  setKnobRaw(time, knob, *raw);
 }
 
 DisplayState Board::display(TimeUs now) const {

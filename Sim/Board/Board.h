@@ -37,7 +37,8 @@ struct PortInputs {
 
 class Board {
  public:
-  Board();
+  // The knobs' wipers stand where `knobsAtPowerUp` has them.
+  explicit Board(KnobReadings knobsAtPowerUp = {});
   Board(const Board&) = delete;
   Board& operator=(const Board&) = delete;
   ~Board();
@@ -60,9 +61,6 @@ class Board {
   std::uint64_t inputVersion() const;
   // The levels the board presents on a port, all pins at once.
   PortInputs portInputs(Port port) const;
-  // The 12-bit reading an ADC channel converts (channel 0 = PA0 = RES1,
-  // channel 1 = PA1 = RES2; other channels read 0).
-  std::uint16_t analogReading(int adcChannel) const;
   // The tone on the buzzer pin: 0 = silent.
   void setTone(TimeUs time, double hz);
 
@@ -72,8 +70,6 @@ class Board {
   bool isHeld(Key key) const;
   void setKnobRaw(TimeUs time, Knob knob, std::uint16_t raw);  // 0 .. 4095
   std::uint16_t knobRaw(Knob knob) const;
-  // Position helper: sets the middle of a band (see knobPositionRaw).
-  void setKnobPosition(TimeUs time, Knob knob, int position);
 
   // What the display shows at `now`: each digit the segments it was last
   // lit with, dark if it has not been lit for 20 ms.

@@ -73,17 +73,7 @@ constexpr auto kPinTable = makePinTable();
 constexpr std::array<std::string_view, kKeyCount> kKeyNames{
     "S0", "S1", "S2", "S3", "S4", "S5", "S6", "S7", "S8", "S9", "S10", "S11", "S12", "S13", "S14", "S15"};
 
-struct KnobEntry {
-  std::string_view name;
-  std::array<std::uint16_t, 4> positionRaw;
-  int positions;
-};
-
-// The middle of each position's band of raw readings.
-constexpr std::array<KnobEntry, 2> kKnobs{{
-    {"RES1", {3071, 1023, 0, 0}, 2},
-    {"RES2", {3583, 2559, 1535, 511}, 4},
-}};
+constexpr std::array<std::string_view, 2> kKnobNames{"RES1", "RES2"};
 
 }  // namespace
 
@@ -121,24 +111,14 @@ std::optional<Key> keyByName(std::string_view name) {
 }
 
 std::string_view knobName(Knob knob) {
-  return kKnobs.at(static_cast<std::size_t>(knob)).name;
+  return kKnobNames.at(static_cast<std::size_t>(knob));
 }
 
 std::optional<Knob> knobByName(std::string_view name) {
-  for (std::size_t i = 0; i < kKnobs.size(); ++i) {
-    if (kKnobs[i].name == name) return static_cast<Knob>(i);
+  for (std::size_t i = 0; i < kKnobNames.size(); ++i) {
+    if (kKnobNames[i] == name) return static_cast<Knob>(i);
   }
   return std::nullopt;
-}
-
-int knobPositionCount(Knob knob) {
-  return kKnobs.at(static_cast<std::size_t>(knob)).positions;
-}
-
-std::optional<std::uint16_t> knobPositionRaw(Knob knob, int position) {
-  const KnobEntry& entry = kKnobs.at(static_cast<std::size_t>(knob));
-  if (position < 0 || position >= entry.positions) return std::nullopt;
-  return entry.positionRaw[static_cast<std::size_t>(position)];
 }
 
 }  // namespace board

@@ -75,8 +75,8 @@ std::optional<Key> keyByName(std::string_view name);
 enum class Knob : std::uint8_t { RES1 = 0, RES2 = 1 };
 std::string_view knobName(Knob knob);
 std::optional<Knob> knobByName(std::string_view name);
-int knobPositionCount(Knob knob);                                       // RES1: 2, RES2: 4
-std::optional<std::uint16_t> knobPositionRaw(Knob knob, int position);  // middle of the band
+// The raw readings (0 .. 4095) of RES1 and RES2, in Knob order.
+using KnobReadings = std::array<std::uint16_t, 2>;
 
 // Segments of one digit as a person sees them: bit 0 = a, 1 = b, 2 = c,
 // 3 = d, 4 = e, 5 = f, 6 = g, 7 = the decimal point.

@@ -30,9 +30,6 @@ constexpr std::uint32_t kFpFrame = 0x68;
 constexpr std::uint32_t kReturnToHandler = 0xFFFFFFF1U;
 constexpr std::uint32_t kReturnToThread = 0xFFFFFFF9U;
 constexpr std::uint32_t kReturnNoFp = 1U << 4;
-// Peripheral blocks whose registers set the timing.
-constexpr std::uint32_t kFlashInterfaceBase = 0x40023C00U;
-constexpr std::uint32_t kRccBase = 0x40023800U;
 
 void check(uc_err error, const char* what) {
   if (error != UC_ERR_OK)
@@ -171,6 +168,7 @@ Cpu::Cpu(soc::VirtualClock& clock, soc::Stm32f411& chip, MemoryImage& memory, co
     return "at " + std::to_string(clock_.nowUs()) + " us, by the instruction at " +
            instructionText(contextInstruction());
   });
+  subscribeToTiming();
 }
 
 Cpu::~Cpu() {
@@ -425,7 +423,7 @@ void Cpu::busWrite(std::uint32_t address, unsigned size, std::uint32_t value) {
       chip_.bus().write(address, size, value);
     }
     chargeBusAccess(address);
-    busConfigurationWritten(address);
+    applyTimingChanges();
     // The keypad scan's and the refresh's pin writes start nothing timed.
     if (soc::Stm32f411::writeMaySchedule(address)) updateDeadline();
   } catch (const soc::AccessError& error) {
@@ -467,15 +465,29 @@ void Cpu::chargeBusAccess(std::uint32_t address) {
   clock_.addCycles(cycles_.peripheralAccess(address));
 }
 
-// The flash's wait states and accelerator (FLASH ACR) and the bus clocks
-// (RCC) change the timing of what follows.
-void Cpu::busConfigurationWritten(std::uint32_t address) {
-  if (address >= kFlashInterfaceBase && address < kFlashInterfaceBase + soc::kPeripheralBlockSize) {
-    cycles_.setFlashAccess(chip_.flashAccessControl());
-  } else if (address >= kRccBase && address < kRccBase + soc::kPeripheralBlockSize) {
+// The flash's wait states and accelerator and the bus clocks change the
+// timing of what follows: the model tells of them (subscribed to in the
+// constructor) while it serves the write that changed them; the write
+// itself is charged at the old timing, the change applies after it.
+void Cpu::subscribeToTiming() {
+  chip_.onFlashAccessWritten([this](std::uint32_t) {
+    pendingTiming_ |= kFlashTiming;
+    if (!inAccess_) applyTimingChanges();
+  });
+  chip_.onClocksChanged([this] {
+    pendingTiming_ |= kClockTiming;
+    if (!inAccess_) applyTimingChanges();
+  });
+}
+
+void Cpu::applyTimingChanges() {
+  if (pendingTiming_ == 0) return;
+  if ((pendingTiming_ & kFlashTiming) != 0) cycles_.setFlashAccess(chip_.flashAccessControl());
+  if ((pendingTiming_ & kClockTiming) != 0) {
     const soc::ClockFrequencies& clocks = chip_.rcc().clocks();
     cycles_.setBusClocks(clocks.hclk, clocks.pclk1, clocks.pclk2);
   }
+  pendingTiming_ = 0;
 }
 
 bool Cpu::atBoundary(std::uint32_t address) {

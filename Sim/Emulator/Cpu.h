@@ -125,7 +125,8 @@ class Cpu {
   // Timing: what a block, a peripheral access and an exception cost.
   void chargeBlock(std::uint32_t address, std::uint32_t size);
   void chargeBusAccess(std::uint32_t address);
-  void busConfigurationWritten(std::uint32_t address);
+  void subscribeToTiming();
+  void applyTimingChanges();
   // Debugging, per instruction: true when the run stops before `address`.
   bool debugStopBefore(std::uint32_t address);
   void watchAccess(std::uint32_t address, unsigned size, bool write);
@@ -190,8 +191,12 @@ class Cpu {
   uc_hook instructionHook_ = 0;  // installed while debugging
   std::uint32_t pc_ = 0;         // the instruction being run, while the hook follows them
   bool inAccess_ = false;        // a peripheral access is being served
-  std::uint32_t resume_ = 0;     // where the next run starts
-  std::uint64_t deadline_ = 0;   // cycle count of the next event or the end of the run
+  // Timing changes the model told of during the access being served.
+  static constexpr unsigned kFlashTiming = 1U << 0;
+  static constexpr unsigned kClockTiming = 1U << 1;
+  unsigned pendingTiming_ = 0;
+  std::uint32_t resume_ = 0;    // where the next run starts
+  std::uint64_t deadline_ = 0;  // cycle count of the next event or the end of the run
   soc::Ps nextEvent_ = soc::kNever;
   soc::Ps target_ = 0;
   bool stopRequested_ = false;

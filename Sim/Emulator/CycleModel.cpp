@@ -4,15 +4,16 @@
 
 #include "Soc/MemoryMap.h"
 #include "f411_flash.h"
+#include "stm32f411xe.h"
 
 namespace emu {
 namespace {
 
 constexpr std::uint32_t kFlashLines = soc::kFlash.size / CycleModel::kLineBytes;
 
-// The bus behind a peripheral address (RM0383 2.3, memory map).
-constexpr soc::Region kApb1{0x40000000U, 0x8000U};
-constexpr soc::Region kApb2{0x40010000U, 0x8000U};
+// The bus behind a peripheral address (the device header's memory map).
+constexpr soc::Region kApb1{APB1PERIPH_BASE, APB1PERIPH_SIZE};
+constexpr soc::Region kApb2{APB2PERIPH_BASE, APB2PERIPH_SIZE};
 
 bool inFlash(std::uint32_t address) {
   return soc::kFlash.contains(address) || soc::kFlashAlias.contains(address);

@@ -28,6 +28,11 @@ std::string range(std::uint64_t address, std::uint64_t size) {
          soc::hex32(static_cast<std::uint32_t>(last));
 }
 
+// A memory as a person reads it in a refusal: "0x08000000, 512 KiB".
+std::string memory(const soc::Region& region) {
+  return soc::hex32(region.base) + ", " + std::to_string(region.size / 1024U) + " KiB";
+}
+
 bool inside(const soc::Region& region, std::uint64_t address, std::uint64_t size) {
   return address <= 0xFFFFFFFFULL && region.contains(static_cast<std::uint32_t>(address), size);
 }
@@ -89,12 +94,13 @@ class Loader {
       if (!inside(soc::kFlash, header.virtualAddress, header.memorySize) &&
           !inside(soc::kSram, header.virtualAddress, header.memorySize)) {
         fail(which + " at " + range(header.virtualAddress, header.memorySize) +
-             " lies outside the STM32F411RE's flash (0x08000000, 512 KiB) and SRAM (0x20000000, 128 KiB)");
+             " lies outside the STM32F411RE's flash (" + memory(soc::kFlash) + ") and SRAM (" +
+             memory(soc::kSram) + ")");
       }
       if (header.fileSize == 0) continue;
       if (!inside(soc::kFlash, header.physicalAddress, header.fileSize)) {
-        fail(which + " loads at " + range(header.physicalAddress, header.fileSize) +
-             ", outside the flash (0x08000000, 512 KiB): it cannot be programmed into the chip");
+        fail(which + " loads at " + range(header.physicalAddress, header.fileSize) + ", outside the flash (" +
+             memory(soc::kFlash) + "): it cannot be programmed into the chip");
       }
       const auto address = static_cast<std::uint32_t>(header.physicalAddress);
       for (std::size_t k = 0; k < flash.size(); ++k) {

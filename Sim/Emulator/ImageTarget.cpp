@@ -10,8 +10,8 @@
 #include "Cpu.h"
 #include "ElfImage.h"
 #include "ImageStatistics.h"
+#include "KnobPositions.h"
 #include "MemoryImage.h"
-#include "RegisterSet.h"
 #include "Soc/Stm32f411.h"
 #include "Soc/VirtualClock.h"
 #include "SourceLines.h"
@@ -144,7 +144,7 @@ ImageTarget::ImageTarget(const TargetOptions& options, const std::string& elfPat
     : options_(options),
       path_(elfPath),
       program_(std::make_unique<Program>(elfPath)),
-      board_(std::make_unique<board::Board>()),
+      board_(std::make_unique<board::Board>(sim::kKnobsAtPowerUp)),
       machine_(std::make_unique<Machine>(options, *program_, *board_)) {}
 
 ImageTarget::~ImageTarget() = default;
@@ -261,35 +261,37 @@ std::string ImageTarget::statisticsReport() const {
 
 namespace {
 
-int unicornRegister(int number) {
-  if (number >= gdb::kR0 && number <= 12) return UC_ARM_REG_R0 + number;
-  if (number >= gdb::kD0 && number < gdb::kFpscr) return UC_ARM_REG_D0 + (number - gdb::kD0);
-  switch (number) {
-    case gdb::kSp:
+int unicornRegister(gdb::CoreRegister reg) {
+  using Kind = gdb::CoreRegister::Kind;
+  switch (reg.kind) {
+    case Kind::General:
+      return reg.index >= 0 && reg.index <= 12 ? UC_ARM_REG_R0 + reg.index : -1;
+    case Kind::Double:
+      return reg.index >= 0 && reg.index < 16 ? UC_ARM_REG_D0 + reg.index : -1;
+    case Kind::Sp:
       return UC_ARM_REG_SP;
-    case gdb::kLr:
+    case Kind::Lr:
       return UC_ARM_REG_LR;
-    case gdb::kPc:
+    case Kind::Pc:
       return UC_ARM_REG_PC;
-    case gdb::kXpsr:
+    case Kind::Xpsr:
       return UC_ARM_REG_XPSR;
-    case gdb::kMsp:
+    case Kind::Msp:
       return UC_ARM_REG_MSP;
-    case gdb::kPsp:
+    case Kind::Psp:
       return UC_ARM_REG_PSP;
-    case gdb::kPrimask:
+    case Kind::Primask:
       return UC_ARM_REG_PRIMASK;
-    case gdb::kBasepri:
+    case Kind::Basepri:
       return UC_ARM_REG_BASEPRI;
-    case gdb::kFaultmask:
+    case Kind::Faultmask:
       return UC_ARM_REG_FAULTMASK;
-    case gdb::kControl:
+    case Kind::Control:
       return UC_ARM_REG_CONTROL;
-    case gdb::kFpscr:
+    case Kind::Fpscr:
       return UC_ARM_REG_FPSCR;
-    default:
-      return -1;
   }
+  return -1;
 }
 
 // The host buffer behind the flash (or its alias) or the SRAM that holds
@@ -314,15 +316,15 @@ unsigned unitAt(std::uint32_t address, std::size_t left) {
 
 }  // namespace
 
-std::optional<std::uint64_t> ImageTarget::readRegister(int number) {
-  const int id = unicornRegister(number);
+std::optional<std::uint64_t> ImageTarget::readRegister(gdb::CoreRegister reg) {
+  const int id = unicornRegister(reg);
   if (id < 0) return std::nullopt;
-  if (number == gdb::kPc) return machine_->cpu.programCounter();
+  if (reg.kind == gdb::CoreRegister::Kind::Pc) return machine_->cpu.programCounter();
   return machine_->cpu.debugRegister(id);
 }
 
-bool ImageTarget::writeRegister(int number, std::uint64_t value) {
-  const int id = unicornRegister(number);
+bool ImageTarget::writeRegister(gdb::CoreRegister reg, std::uint64_t value) {
+  const int id = unicornRegister(reg);
   if (id < 0) return false;
   machine_->cpu.setDebugRegister(id, value);
   return true;

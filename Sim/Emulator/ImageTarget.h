@@ -54,8 +54,8 @@ class ImageTarget : public Target, public gdb::DebugTarget {
   std::optional<std::uint32_t> symbolAddress(std::string_view name) const;
 
   // ---- A debugger's view (ImageDebug.cpp)
-  std::optional<std::uint64_t> readRegister(int number) override;
-  bool writeRegister(int number, std::uint64_t value) override;
+  std::optional<std::uint64_t> readRegister(gdb::CoreRegister reg) override;
+  bool writeRegister(gdb::CoreRegister reg, std::uint64_t value) override;
   bool readMemory(std::uint32_t address, std::uint8_t* data, std::size_t length) override;
   bool writeMemory(std::uint32_t address, const std::uint8_t* data, std::size_t length) override;
   bool eraseFlash(std::uint32_t address, std::uint32_t length) override;

@@ -22,14 +22,36 @@ struct Stop {
   WatchKind watchKind = WatchKind::Write;
 };
 
+// A register of the Cortex-M4F core, named by what it is: r0..r12
+// (General, index 0..12), d0..d15 (Double, index 0..15), the rest by kind.
+// The debugger's own numbering of them stays in the server (RegisterSet.h).
+struct CoreRegister {
+  enum class Kind {
+    General,
+    Sp,
+    Lr,
+    Pc,
+    Xpsr,
+    Msp,
+    Psp,
+    Primask,
+    Basepri,
+    Faultmask,
+    Control,
+    Double,
+    Fpscr
+  };
+  Kind kind = Kind::General;
+  int index = 0;
+};
+
 class DebugTarget {
  public:
   virtual ~DebugTarget() = default;
 
-  // Registers by number as the target description lists them
-  // (RegisterSet.h); empty for an unknown number.
-  virtual std::optional<std::uint64_t> readRegister(int number) = 0;
-  virtual bool writeRegister(int number, std::uint64_t value) = 0;
+  // A register's value; empty (or false) for one the core lacks.
+  virtual std::optional<std::uint64_t> readRegister(CoreRegister reg) = 0;
+  virtual bool writeRegister(CoreRegister reg, std::uint64_t value) = 0;
 
   // Memory as the processor sees it, register blocks through their models.
   // False (nothing or part done) where an address is not mapped or a

@@ -1,5 +1,10 @@
 #include "RegisterSet.h"
 
+#include <cinttypes>
+#include <cstdio>
+
+#include "f411_memory.h"
+
 namespace gdb {
 namespace {
 
@@ -37,25 +42,73 @@ std::string buildTargetDescription() {
 // RM0383 2.3 (memory map) and 3.3 (flash sectors: four of 16 KiB, one of
 // 64 KiB, three of 128 KiB). The register regions are "ram" to GDB: it
 // reads and writes them as they are, with no caching.
+// Addresses with all eight digits, sizes without leading zeros.
+std::string hex(std::uint32_t value, bool address = false) {
+  char text[16];
+  std::snprintf(text, sizeof text, address ? "0x%08" PRIx32 : "0x%" PRIx32, value);
+  return text;
+}
+
+std::string memoryXml(const char* type, std::uint32_t start, std::uint32_t length,
+                      std::uint32_t blockSize = 0) {
+  std::string xml = "<memory type=\"" + std::string(type) + "\" start=\"" + hex(start, true) +
+                    "\" length=\"" + hex(length) + "\"";
+  if (blockSize == 0) return xml + "/>\n";
+  return xml + "><property name=\"blocksize\">" + hex(blockSize) + "</property></memory>\n";
+}
+
+// The chip's memories (f411_memory.h); the flash in its sectors of 16, 64
+// and 128 KiB (RM0383 3.3), which GDB erases one block at a time.
 std::string buildMemoryMap() {
+  using namespace MEMORY_MAP;
+  constexpr std::uint32_t kKiB = 1024U;
   return "<?xml version=\"1.0\"?>\n"
          "<!DOCTYPE memory-map PUBLIC \"+//IDN gnu.org//DTD GDB Memory Map V1.0//EN\" "
          "\"http://sourceware.org/gdb/gdb-memory-map.dtd\">\n"
-         "<memory-map>\n"
-         "<memory type=\"rom\" start=\"0x00000000\" length=\"0x80000\"/>\n"
-         "<memory type=\"flash\" start=\"0x08000000\" length=\"0x10000\">"
-         "<property name=\"blocksize\">0x4000</property></memory>\n"
-         "<memory type=\"flash\" start=\"0x08010000\" length=\"0x10000\">"
-         "<property name=\"blocksize\">0x10000</property></memory>\n"
-         "<memory type=\"flash\" start=\"0x08020000\" length=\"0x60000\">"
-         "<property name=\"blocksize\">0x20000</property></memory>\n"
-         "<memory type=\"ram\" start=\"0x20000000\" length=\"0x20000\"/>\n"
+         "<memory-map>\n" +
+         memoryXml("rom", FLASH_ALIAS_ORIGIN, FLASH_LENGTH) +
+         memoryXml("flash", FLASH_ORIGIN, 64 * kKiB, 16 * kKiB) +
+         memoryXml("flash", FLASH_ORIGIN + 64 * kKiB, 64 * kKiB, 64 * kKiB) +
+         memoryXml("flash", FLASH_ORIGIN + 128 * kKiB, FLASH_LENGTH - 128 * kKiB, 128 * kKiB) +
+         memoryXml("ram", SRAM_ORIGIN, SRAM_LENGTH) +
          "<memory type=\"ram\" start=\"0x40000000\" length=\"0x80000\"/>\n"
          "<memory type=\"ram\" start=\"0xe0000000\" length=\"0x100000\"/>\n"
          "</memory-map>\n";
 }
 
 }  // namespace
+
+std::optional<CoreRegister> coreRegister(int number) {
+  using Kind = CoreRegister::Kind;
+  if (number >= kR0 && number <= 12) return CoreRegister{Kind::General, number};
+  if (number >= kD0 && number < kFpscr) return CoreRegister{Kind::Double, number - kD0};
+  switch (number) {
+    case kSp:
+      return CoreRegister{Kind::Sp};
+    case kLr:
+      return CoreRegister{Kind::Lr};
+    case kPc:
+      return CoreRegister{Kind::Pc};
+    case kXpsr:
+      return CoreRegister{Kind::Xpsr};
+    case kMsp:
+      return CoreRegister{Kind::Msp};
+    case kPsp:
+      return CoreRegister{Kind::Psp};
+    case kPrimask:
+      return CoreRegister{Kind::Primask};
+    case kBasepri:
+      return CoreRegister{Kind::Basepri};
+    case kFaultmask:
+      return CoreRegister{Kind::Faultmask};
+    case kControl:
+      return CoreRegister{Kind::Control};
+    case kFpscr:
+      return CoreRegister{Kind::Fpscr};
+    default:
+      return std::nullopt;
+  }
+}
 
 std::size_t registerSize(int number) {
   if (number < 0 || number >= kRegisterCount) return 0;

@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
+
+#include "DebugTarget.h"
 
 namespace gdb {
 
@@ -29,6 +32,8 @@ enum Register : int {
 
 // Bytes of a register's value (4, or 8 for d0..d15); 0 for an unknown number.
 std::size_t registerSize(int number);
+// The core's register behind a number; empty for an unknown number.
+std::optional<CoreRegister> coreRegister(int number);
 
 const std::string& targetDescription();
 const std::string& memoryMap();

@@ -255,7 +255,7 @@ std::optional<std::string> Session::reply(const std::string& payload) {
       if (!args.empty()) {
         const auto address = parseHex(args);
         if (!address || *address > 0xFFFFFFFFU) return std::string(kMalformed);
-        target_.writeRegister(kPc, *address);
+        target_.writeRegister(CoreRegister{CoreRegister::Kind::Pc}, *address);
       }
       return resume(payload[0] == 's' ? Resume::Step : Resume::Continue);
     default:
@@ -328,7 +328,7 @@ std::string Session::stopReply(const Stop& stop) const {
 std::string Session::readRegisters() {
   std::string hex;
   for (int number = 0; number < kRegisterCount; ++number) {
-    const auto value = target_.readRegister(number);
+    const auto value = target_.readRegister(*coreRegister(number));
     if (!value) return kNoAccess;
     hex += registerHex(*value, registerSize(number));
   }
@@ -349,7 +349,7 @@ std::string Session::writeRegisters(std::string_view hex) {
     at += 2 * size;
   }
   for (int number = 0; number < kRegisterCount; ++number)
-    target_.writeRegister(number, values[static_cast<std::size_t>(number)]);
+    target_.writeRegister(*coreRegister(number), values[static_cast<std::size_t>(number)]);
   return "OK";
 }
 
@@ -358,7 +358,7 @@ std::string Session::readRegister(std::string_view args) {
   if (!number || registerSize(static_cast<int>(std::min<std::uint64_t>(*number, 0x7FFF))) == 0)
     return kMalformed;
   const int index = static_cast<int>(*number);
-  const auto value = target_.readRegister(index);
+  const auto value = target_.readRegister(*coreRegister(index));
   return value ? registerHex(*value, registerSize(index)) : kNoAccess;
 }
 
@@ -370,7 +370,7 @@ std::string Session::writeRegister(std::string_view args) {
   const int index = static_cast<int>(*number);
   const auto value = registerValue(args.substr(equals + 1), registerSize(index));
   if (!value) return kMalformed;
-  return target_.writeRegister(index, *value) ? "OK" : kNoAccess;
+  return target_.writeRegister(*coreRegister(index), *value) ? "OK" : kNoAccess;
 }
 
 std::string Session::readMemory(std::string_view args) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Board.h"
+#include "KnobPositions.h"
 #include "Target.h"
 
 namespace native {
@@ -44,7 +45,7 @@ class HostTarget final : public Target {
   static std::string defaultFirmwarePath();
 
  private:
-  board::Board board_;
+  board::Board board_{kKnobsAtPowerUp};
   std::unique_ptr<native::NativeCore> core_;
 };
 

@@ -1,4 +1,5 @@
 #include "CalcView.h"
+#include "KnobPositions.h"
 
 #include <cstdlib>
 
@@ -169,8 +170,8 @@ std::string describeView(View view, const std::string& menuItem) {
 int knobPosition(board::Knob knob, std::uint16_t raw) {
   int best = 0;
   int bestDistance = 1 << 16;
-  for (int position = 0; position < board::knobPositionCount(knob); ++position) {
-    const auto middle = board::knobPositionRaw(knob, position);
+  for (int position = 0; position < sim::knobPositionCount(knob); ++position) {
+    const auto middle = sim::knobPositionRaw(knob, position);
     if (!middle) continue;
     const int distance = std::abs(static_cast<int>(*middle) - static_cast<int>(raw));
     if (distance < bestDistance) {

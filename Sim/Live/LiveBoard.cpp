@@ -1,4 +1,5 @@
 #include "LiveBoard.h"
+#include "KnobPositions.h"
 
 #include <algorithm>
 
@@ -64,8 +65,8 @@ Command::Type LiveBoard::handle(const Command& command, Clock::time_point wall) 
 }
 
 void LiveBoard::turnTo(board::Knob knob, int position) {
-  const int last = board::knobPositionCount(knob) - 1;
-  target_.board().setKnobPosition(target_.now(), knob, std::clamp(position, 0, last));
+  const int last = sim::knobPositionCount(knob) - 1;
+  sim::setKnobPosition(target_.board(), target_.now(), knob, std::clamp(position, 0, last));
   finger_.restUntil(target_.now() + Finger::kKnobSettleUs);
 }
 

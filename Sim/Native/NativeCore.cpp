@@ -19,11 +19,11 @@ namespace {
 
 NativeCore* currentCore = nullptr;
 
-// The chip's 128 KiB of SRAM (RM0383 2.3): on the host only the heap of the
+// The chip's SRAM: on the host only the heap of the
 // firmware's C library uses it, between the link symbols _end and
 // _estack - _Min_Stack_Size that the host image defines there.
-constexpr std::uintptr_t kRamBase = 0x20000000U;
-constexpr std::size_t kRamSize = std::size_t{128} * 1024U;
+constexpr std::uintptr_t kRamBase = soc::kSram.base;
+constexpr std::size_t kRamSize = soc::kSram.size;
 
 // Host frames are larger than the chip's: the firmware's stack is generous.
 constexpr std::size_t kFirmwareStackSize = std::size_t{1024} * 1024U;

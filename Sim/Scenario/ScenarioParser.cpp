@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "DisplayText.h"
+#include "KnobPositions.h"
 #include "Units.h"
 
 namespace scenario {
@@ -167,7 +168,7 @@ class Parser {
     } else if (command == "knob") {
       arity(args, 2, 2, "knob RES1|RES2 POS");
       const board::Knob knob = knobArg(args[0]);
-      const int last = board::knobPositionCount(knob) - 1;
+      const int last = sim::knobPositionCount(knob) - 1;
       const auto position = wholeNumber(args[1].text, static_cast<std::uint64_t>(last));
       if (!position) {
         throw Refusal{"knob position " + quoteInput(args[1].text) + " is out of range: " + args[0].text +

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "DisplayText.h"
+#include "KnobPositions.h"
 #include "Units.h"
 
 namespace scenario {
@@ -86,7 +87,7 @@ RunOutcome ScenarioRunner::run(const Scenario& scenario) {
             board.release(target_.now(), action.key);
             input(std::string("release ") + std::string(board::keyName(action.key)));
           } else if constexpr (std::is_same_v<A, SetKnobPosition>) {
-            board.setKnobPosition(target_.now(), action.knob, action.position);
+            sim::setKnobPosition(board, target_.now(), action.knob, action.position);
             input(std::string("knob ") + std::string(board::knobName(action.knob)) + " " +
                   std::to_string(action.position));
           } else if constexpr (std::is_same_v<A, SetKnobRaw>) {

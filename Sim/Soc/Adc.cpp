@@ -17,12 +17,12 @@ constexpr std::array<std::uint32_t, 8> kSampleCycles = {3, 15, 28, 56, 84, 112, 
 
 }  // namespace
 
-Adc::Adc(const VirtualClock& clock, ExceptionController& exceptions, const board::Board& board,
+Adc::Adc(const VirtualClock& clock, ExceptionController& exceptions, const AnalogInputs& inputs,
          std::function<std::uint32_t()> pclk2, std::function<Dma::Request()> dmaRequest)
     : Peripheral("ADC1", ADC1_BASE, kPeripheralBlockSize),
       clock_(clock),
       exceptions_(exceptions),
-      board_(board),
+      inputs_(inputs),
       pclk2_(std::move(pclk2)),
       dmaRequest_(std::move(dmaRequest)) {
   // "The peripheral registers must be written at word level; read accesses
@@ -155,7 +155,7 @@ void Adc::startScan(Ps time) {
 
 std::uint32_t Adc::convert(unsigned channel) const {
   const unsigned bits = resolutionBits();
-  std::uint32_t value = std::uint32_t{board_.analogReading(static_cast<int>(channel))} >> (12 - bits);
+  std::uint32_t value = std::uint32_t{inputs_.reading(channel)} >> (12 - bits);
   if ((cr2_ & ADC_CR2::ALIGN) != 0) value <<= 16 - bits;  // left aligned
   return value & ADC_DR::DATA_Msk;
 }

@@ -1,7 +1,7 @@
 // ADC1 (RM0383 chapter 11) with its common registers: software-started
 // conversions of the regular sequence (one channel, or the SQR sequence in
-// scan mode), single or continuous, each channel converting the board's
-// reading at the configured resolution and alignment; EOC, STRT and OVR,
+// scan mode), single or continuous, each channel converting its analog
+// input's reading at the configured resolution and alignment; EOC, STRT and OVR,
 // DMA requests with the DMA/DDS rules, and the ADC interrupt. The channels
 // of a scan convert one after the other, each result (and its DMA request)
 // landing after its own conversion time (sampling + resolution cycles at
@@ -13,7 +13,7 @@
 #include <functional>
 #include <vector>
 
-#include "Board.h"
+#include "AnalogInputs.h"
 #include "Dma.h"
 #include "ExceptionController.h"
 #include "Peripheral.h"
@@ -26,7 +26,7 @@ namespace soc {
 class Adc : public Peripheral, public TimedDevice {
  public:
   // `dmaRequest` serves one request on the ADC's DMA stream.
-  Adc(const VirtualClock& clock, ExceptionController& exceptions, const board::Board& board,
+  Adc(const VirtualClock& clock, ExceptionController& exceptions, const AnalogInputs& inputs,
       std::function<std::uint32_t()> pclk2, std::function<Dma::Request()> dmaRequest);
 
   Ps nextEvent() const override { return converting_ ? conversionDone_ : kNever; }
@@ -50,7 +50,7 @@ class Adc : public Peripheral, public TimedDevice {
 
   const VirtualClock& clock_;
   ExceptionController& exceptions_;
-  const board::Board& board_;
+  const AnalogInputs& inputs_;
   std::function<std::uint32_t()> pclk2_;
   std::function<Dma::Request()> dmaRequest_;
   std::uint32_t sr_ = 0, cr1_ = 0, cr2_ = 0, smpr1_ = 0, smpr2_ = 0;

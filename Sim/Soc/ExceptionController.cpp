@@ -27,94 +27,17 @@ constexpr std::uint32_t kPrioritySubBitsOf(unsigned priGroup) {
   return (2U << priGroup) - 1U;
 }
 
-// Vector-table names of the STM32F411's interrupts (RM0383 table 37), for
-// reports; reserved positions are empty.
-constexpr std::array<const char*, ExceptionController::kIrqCount> kIrqNames = {"WWDG",
-                                                                               "PVD",
-                                                                               "TAMP_STAMP",
-                                                                               "RTC_WKUP",
-                                                                               "FLASH",
-                                                                               "RCC",
-                                                                               "EXTI0",
-                                                                               "EXTI1",
-                                                                               "EXTI2",
-                                                                               "EXTI3",
-                                                                               "EXTI4",
-                                                                               "DMA1_Stream0",
-                                                                               "DMA1_Stream1",
-                                                                               "DMA1_Stream2",
-                                                                               "DMA1_Stream3",
-                                                                               "DMA1_Stream4",
-                                                                               "DMA1_Stream5",
-                                                                               "DMA1_Stream6",
-                                                                               "ADC",
-                                                                               "",
-                                                                               "",
-                                                                               "",
-                                                                               "",
-                                                                               "EXTI9_5",
-                                                                               "TIM1_BRK_TIM9",
-                                                                               "TIM1_UP_TIM10",
-                                                                               "TIM1_TRG_COM_TIM11",
-                                                                               "TIM1_CC",
-                                                                               "TIM2",
-                                                                               "TIM3",
-                                                                               "TIM4",
-                                                                               "I2C1_EV",
-                                                                               "I2C1_ER",
-                                                                               "I2C2_EV",
-                                                                               "I2C2_ER",
-                                                                               "SPI1",
-                                                                               "SPI2",
-                                                                               "USART1",
-                                                                               "USART2",
-                                                                               "",
-                                                                               "EXTI15_10",
-                                                                               "RTC_Alarm",
-                                                                               "OTG_FS_WKUP",
-                                                                               "",
-                                                                               "",
-                                                                               "",
-                                                                               "",
-                                                                               "DMA1_Stream7",
-                                                                               "",
-                                                                               "SDIO",
-                                                                               "TIM5",
-                                                                               "SPI3",
-                                                                               "",
-                                                                               "",
-                                                                               "",
-                                                                               "",
-                                                                               "DMA2_Stream0",
-                                                                               "DMA2_Stream1",
-                                                                               "DMA2_Stream2",
-                                                                               "DMA2_Stream3",
-                                                                               "DMA2_Stream4",
-                                                                               "",
-                                                                               "",
-                                                                               "",
-                                                                               "",
-                                                                               "",
-                                                                               "",
-                                                                               "OTG_FS",
-                                                                               "DMA2_Stream5",
-                                                                               "DMA2_Stream6",
-                                                                               "DMA2_Stream7",
-                                                                               "USART6",
-                                                                               "I2C3_EV",
-                                                                               "I2C3_ER",
-                                                                               "",
-                                                                               "",
-                                                                               "",
-                                                                               "",
-                                                                               "",
-                                                                               "",
-                                                                               "",
-                                                                               "FPU",
-                                                                               "",
-                                                                               "",
-                                                                               "SPI4",
-                                                                               "SPI5"};
+// Vector-table names of the STM32F411's interrupts (the device header's
+// list), for reports; reserved positions are empty.
+constexpr std::array<const char*, ExceptionController::kIrqCount> irqNames() {
+  std::array<const char*, ExceptionController::kIrqCount> names{};
+  for (auto& name : names) name = "";
+#define CHIP_IRQ_NAME(name, number) names[number] = #name;
+  CHIP_DEVICE_IRQS(CHIP_IRQ_NAME)
+#undef CHIP_IRQ_NAME
+  return names;
+}
+constexpr std::array<const char*, ExceptionController::kIrqCount> kIrqNames = irqNames();
 
 }  // namespace
 

@@ -13,7 +13,10 @@ FlashInterface::FlashInterface(std::function<void()> latencyChanged)
   r.storage(offsetof(FLASH_TypeDef, ACR), "ACR", acr_,
             FLASH_ACR::LATENCY_Msk | FLASH_ACR::PRFTEN | FLASH_ACR::ICEN | FLASH_ACR::DCEN |
                 FLASH_ACR::ICRST | FLASH_ACR::DCRST,
-            [this] { latencyChanged_(); });
+            [this] {
+              latencyChanged_();
+              for (auto& listener : accessListeners_) listener(acr_);
+            });
   auto noProgramming = [](std::uint32_t, std::uint32_t) {
     throw AccessError("programming the flash is not modelled");
   };

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "Peripheral.h"
 #include "f411_flash.h"
@@ -19,9 +20,15 @@ class FlashInterface : public Peripheral {
   // Wait states the flash needs at an HCLK with a 2.7-3.6 V supply
   // (RM0383 table 6).
   static std::uint32_t latencyNeeded(std::uint32_t hclk);
+  // Calls `listener` with ACR after every write of it (wait states,
+  // prefetch, caches and their resets).
+  void onAccessControlWritten(std::function<void(std::uint32_t acr)> listener) {
+    accessListeners_.push_back(std::move(listener));
+  }
 
  private:
   std::function<void()> latencyChanged_;
+  std::vector<std::function<void(std::uint32_t)>> accessListeners_;
   std::uint32_t acr_ = 0;
 };
 

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "f411_memory.h"
+
 namespace soc {
 
 // Virtual time since power-on in picoseconds: exact for both core clocks
@@ -26,10 +28,10 @@ struct Region {
   }
 };
 
-inline constexpr Region kFlash{0x08000000U, 512U * 1024U};
+inline constexpr Region kFlash{MEMORY_MAP::FLASH_ORIGIN, MEMORY_MAP::FLASH_LENGTH};
 // Booting from main flash maps it at 0 as well (RM0383 2.4).
-inline constexpr Region kFlashAlias{0x00000000U, 512U * 1024U};
-inline constexpr Region kSram{0x20000000U, 128U * 1024U};
+inline constexpr Region kFlashAlias{MEMORY_MAP::FLASH_ALIAS_ORIGIN, MEMORY_MAP::FLASH_LENGTH};
+inline constexpr Region kSram{MEMORY_MAP::SRAM_ORIGIN, MEMORY_MAP::SRAM_LENGTH};
 // APB1, APB2 and AHB1: every register block the chip's peripherals have.
 inline constexpr Region kPeripherals{0x40000000U, 0x00080000U};
 // The core's private peripheral bus; its system control space (SysTick,

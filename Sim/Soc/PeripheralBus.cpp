@@ -2,26 +2,28 @@
 
 #include <cstdio>
 
+#include "stm32f411xe.h"
+
 namespace soc {
 namespace {
 
-// The STM32F411's register blocks (RM0383 table 1), for reports on blocks
-// that have no model.
+// The STM32F411's register blocks (their addresses from the device header),
+// for reports on blocks that have no model.
 struct BlockName {
   std::uint32_t base;
   const char* name;
 };
 constexpr BlockName kBlocks[] = {
-    {0x40000000, "TIM2"},  {0x40000400, "TIM3"},   {0x40000800, "TIM4"},    {0x40000C00, "TIM5"},
-    {0x40002800, "RTC"},   {0x40002C00, "WWDG"},   {0x40003000, "IWDG"},    {0x40003400, "I2S2ext"},
-    {0x40003800, "SPI2"},  {0x40003C00, "SPI3"},   {0x40004000, "I2S3ext"}, {0x40004400, "USART2"},
-    {0x40005400, "I2C1"},  {0x40005800, "I2C2"},   {0x40005C00, "I2C3"},    {0x40007000, "PWR"},
-    {0x40010000, "TIM1"},  {0x40011000, "USART1"}, {0x40011400, "USART6"},  {0x40012000, "ADC1"},
-    {0x40012C00, "SDIO"},  {0x40013000, "SPI1"},   {0x40013400, "SPI4"},    {0x40013800, "SYSCFG"},
-    {0x40013C00, "EXTI"},  {0x40014000, "TIM9"},   {0x40014400, "TIM10"},   {0x40014800, "TIM11"},
-    {0x40015000, "SPI5"},  {0x40020000, "GPIOA"},  {0x40020400, "GPIOB"},   {0x40020800, "GPIOC"},
-    {0x40020C00, "GPIOD"}, {0x40021000, "GPIOE"},  {0x40021C00, "GPIOH"},   {0x40023000, "CRC"},
-    {0x40023800, "RCC"},   {0x40023C00, "FLASH"},  {0x40026000, "DMA1"},    {0x40026400, "DMA2"},
+    {TIM2_BASE, "TIM2"},   {TIM3_BASE, "TIM3"},     {TIM4_BASE, "TIM4"},       {TIM5_BASE, "TIM5"},
+    {RTC_BASE, "RTC"},     {WWDG_BASE, "WWDG"},     {IWDG_BASE, "IWDG"},       {I2S2ext_BASE, "I2S2ext"},
+    {SPI2_BASE, "SPI2"},   {SPI3_BASE, "SPI3"},     {I2S3ext_BASE, "I2S3ext"}, {USART2_BASE, "USART2"},
+    {I2C1_BASE, "I2C1"},   {I2C2_BASE, "I2C2"},     {I2C3_BASE, "I2C3"},       {PWR_BASE, "PWR"},
+    {TIM1_BASE, "TIM1"},   {USART1_BASE, "USART1"}, {USART6_BASE, "USART6"},   {ADC1_BASE, "ADC1"},
+    {SDIO_BASE, "SDIO"},   {SPI1_BASE, "SPI1"},     {SPI4_BASE, "SPI4"},       {SYSCFG_BASE, "SYSCFG"},
+    {EXTI_BASE, "EXTI"},   {TIM9_BASE, "TIM9"},     {TIM10_BASE, "TIM10"},     {TIM11_BASE, "TIM11"},
+    {SPI5_BASE, "SPI5"},   {GPIOA_BASE, "GPIOA"},   {GPIOB_BASE, "GPIOB"},     {GPIOC_BASE, "GPIOC"},
+    {GPIOD_BASE, "GPIOD"}, {GPIOE_BASE, "GPIOE"},   {GPIOH_BASE, "GPIOH"},     {CRC_BASE, "CRC"},
+    {RCC_BASE, "RCC"},     {FLASH_R_BASE, "FLASH"}, {DMA1_BASE, "DMA1"},       {DMA2_BASE, "DMA2"},
 };
 
 std::string offsetText(const char* block, std::uint32_t offset) {

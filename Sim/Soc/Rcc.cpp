@@ -204,11 +204,14 @@ void Rcc::update() {
     diagnostics_.note("HCLK " + mhz(clocks_.hclk) +
                       " exceeds the regulator's voltage scale (PWR CR.VOS), good for " + mhz(pwr_.maxHclk()));
   }
-  if ((clocks_.sysclk > 100'000'000U || clocks_.pclk1 > 50'000'000U || clocks_.pclk2 > 100'000'000U) &&
+  if ((clocks_.sysclk > RCC_LIMITS::SYSCLK_MAX_HZ || clocks_.pclk1 > RCC_LIMITS::PCLK1_MAX_HZ ||
+       clocks_.pclk2 > RCC_LIMITS::PCLK2_MAX_HZ) &&
       !warnedBuses_) {
     warnedBuses_ = true;
-    diagnostics_.note("clocks beyond the chip's limits (SYSCLK 100 MHz, APB1 50 MHz, APB2 100 MHz): SYSCLK " +
-                      mhz(clocks_.sysclk) + ", APB1 " + mhz(clocks_.pclk1) + ", APB2 " + mhz(clocks_.pclk2));
+    diagnostics_.note("clocks beyond the chip's limits (SYSCLK " + mhz(RCC_LIMITS::SYSCLK_MAX_HZ) +
+                      ", APB1 " + mhz(RCC_LIMITS::PCLK1_MAX_HZ) + ", APB2 " + mhz(RCC_LIMITS::PCLK2_MAX_HZ) +
+                      "): SYSCLK " + mhz(clocks_.sysclk) + ", APB1 " + mhz(clocks_.pclk1) + ", APB2 " +
+                      mhz(clocks_.pclk2));
   }
   if (changed) {
     for (auto& listener : listeners_) listener();

@@ -65,7 +65,7 @@ Stm32f411::Stm32f411(VirtualClock& clock, board::Board& board, MemoryPort& memor
       dma2_("DMA2", DMA2_BASE, memory, exceptions_, kDma2Stream0Irq, diagnostics,
             [this](std::uint32_t address, unsigned size) { return dmaRead(address, size); }),
       adc_(
-          clock, exceptions_, board, [this] { return rcc_.clocks().pclk2; },
+          clock, exceptions_, analogInputs_, [this] { return rcc_.clocks().pclk2; },
           [this] { return dma2_.request(kAdc1DmaChannel); }),
       rtc_(clock, pwr_, diagnostics, [this] { return rcc_.rtcEnabled() ? rcc_.rtcClockHz() : 0U; }),
       usart2_("USART2", USART2_BASE, exceptions_, kUsart2Irq),
@@ -94,6 +94,10 @@ Stm32f411::Stm32f411(VirtualClock& clock, board::Board& board, MemoryPort& memor
     w.peripheral.setClockGate(rcc_.enableRegister(w.bus), bit(w.bit), w.enable);
     rcc_.addResetLine(w.bus, bit(w.bit), w.peripheral);
   }
+  // The board's two potentiometers on PA0 (ADC1_IN0, RES1) and PA1
+  // (ADC1_IN1, RES2).
+  analogInputs_.connect(0, [&board] { return board.knobRaw(board::Knob::RES1); });
+  analogInputs_.connect(1, [&board] { return board.knobRaw(board::Knob::RES2); });
   rcc_.onBackupDomainReset([this] { rtc_.reset(); });
   rcc_.onClocksChanged([this] { clocksChanged(); });
   gpioA_.onChange([this](std::uint32_t pins) {

@@ -43,6 +43,13 @@ class Stm32f411 {
   const SystemControl& systemControl() const { return scs_; }
   PeripheralBus& bus() { return bus_; }
   const Rcc& rcc() const { return rcc_; }
+  // What a core whose timing follows the chip's set-up subscribes to: the
+  // flash interface's ACR as written (wait states, accelerator) and the
+  // clocks after they change.
+  void onFlashAccessWritten(std::function<void(std::uint32_t acr)> listener) {
+    flash_.onAccessControlWritten(std::move(listener));
+  }
+  void onClocksChanged(std::function<void()> listener) { rcc_.onClocksChanged(std::move(listener)); }
   std::uint32_t flashAccessControl() const { return flash_.accessControl(); }
   const Usart& usart2() const { return usart2_; }
 
@@ -95,6 +102,7 @@ class Stm32f411 {
   ToneOutput tone_;
   PeripheralBus bus_;
   Dma dma2_;
+  AnalogInputs analogInputs_;  // before the ADC, which reads them
   Adc adc_;
   Rtc rtc_;
   Usart usart2_;

@@ -1,13 +1,6 @@
 #include "ToneOutput.h"
 
 namespace soc {
-namespace {
-
-constexpr std::uint32_t kCc1e = 1U << 0;
-constexpr std::uint32_t kMoe = 1U << 15;
-constexpr unsigned kAf1 = 1;
-
-}  // namespace
 
 ToneOutput::ToneOutput(const Timer& timer, const Gpio& port, unsigned pin,
                        std::function<std::uint32_t()> timerClock, const VirtualClock& clock,
@@ -20,8 +13,9 @@ ToneOutput::ToneOutput(const Timer& timer, const Gpio& port, unsigned pin,
       board_(board) {}
 
 void ToneOutput::update() {
-  const bool sounding = (timer_.ccer() & kCc1e) != 0 && (timer_.bdtr() & kMoe) != 0 && timer_.running() &&
-                        port_.mode(pin_) == Gpio::kAlternate && port_.alternateFunction(pin_) == kAf1;
+  const bool sounding = (timer_.ccer() & TIMx_CCER::CC1E) != 0 && (timer_.bdtr() & TIMx_BDTR::MOE) != 0 &&
+                        timer_.running() && port_.mode(pin_) == Gpio::kAlternate &&
+                        port_.alternateFunction(pin_) == GPIOx_AFR::AF1_TIM1_TIM2;
   const double hz =
       sounding ? static_cast<double>(timerClock_()) / (timer_.psc() + 1.0) / (2.0 * (timer_.arr() + 1.0))
                : 0.0;

@@ -8,6 +8,7 @@
 
 #include "CursesScreen.h"
 #include "KeyBindings.h"
+#include "KnobPositions.h"
 
 namespace sim {
 namespace {
@@ -220,7 +221,7 @@ void Renderer::drawKnobs(const Frame& frame) {
     const auto index = static_cast<std::size_t>(knob);
     text(kKnobRow, col, std::string(board::knobName(knob)) + " pos ", A_DIM);
     col += 9;
-    for (int position = 0; position < board::knobPositionCount(knob); ++position) {
+    for (int position = 0; position < sim::knobPositionCount(knob); ++position) {
       const bool here = position == frame.knobPosition[index];
       const std::string label =
           here ? "[" + std::to_string(position) + "]" : " " + std::to_string(position) + " ";

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "BoardSvg.h"
+#include "KnobPositions.h"
 
 namespace web {
 namespace {
@@ -41,7 +42,7 @@ std::string stateJson(const BoardState& state) {
     json["knobs"].push_back({{"name", board::knobName(knob)},
                              {"raw", state.knobRaw[index]},
                              {"position", state.knobPosition[index]},
-                             {"positions", board::knobPositionCount(knob)},
+                             {"positions", sim::knobPositionCount(knob)},
                              {"angle", rounded(dialAngle(knob, state.knobRaw[index]))}});
   }
   json["toneHz"] = rounded(state.toneHz);

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "CalcView.h"
+#include "KnobPositions.h"
 
 namespace web {
 namespace {
@@ -111,8 +112,8 @@ void drawKnob(std::ostringstream& svg, board::Knob knob, std::uint16_t raw) {
       << number(cy) << "\">";
   svg << "<circle class=\"dial\" cx=\"" << number(cx) << "\" cy=\"" << number(cy) << "\" r=\""
       << number(kKnobRadius) << "\"/>";
-  for (int p = 0; p < board::knobPositionCount(knob); ++p) {
-    const double angle = dialAngle(knob, *board::knobPositionRaw(knob, p));
+  for (int p = 0; p < sim::knobPositionCount(knob); ++p) {
+    const double angle = dialAngle(knob, *sim::knobPositionRaw(knob, p));
     const std::string rotate = "rotate(" + number(angle) + ' ' + number(cx) + ' ' + number(cy) + ")";
     svg << "<line id=\"tick-" << name << '-' << p << "\" class=\"" << onClass("tick", p == position)
         << "\" data-pos=\"" << p << "\" data-angle=\"" << number(angle) << "\" x1=\"" << number(cx)
@@ -138,7 +139,7 @@ void drawKnob(std::ostringstream& svg, board::Knob knob, std::uint16_t raw) {
 BoardPicture powerUpPicture() {
   BoardPicture picture;
   for (board::Knob knob : {board::Knob::RES1, board::Knob::RES2}) {
-    picture.knobRaw[static_cast<std::size_t>(knob)] = *board::knobPositionRaw(knob, 0);
+    picture.knobRaw[static_cast<std::size_t>(knob)] = *sim::knobPositionRaw(knob, 0);
   }
   return picture;
 }

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "KeyBindings.h"
+#include "KnobPositions.h"
 
 namespace web {
 namespace {
@@ -96,9 +97,9 @@ ParsedMessage parseClientMessage(std::string_view bytes) {
     const auto knob = board::knobByName(words[1]);
     if (!knob) return refuse("no knob " + quoted(words[1]) + " (RES1 or RES2)");
     const auto position = number(words[2]);
-    if (!position || *position < 0 || *position >= board::knobPositionCount(*knob)) {
+    if (!position || *position < 0 || *position >= sim::knobPositionCount(*knob)) {
       return refuse(std::string(words[1]) + " has positions 0 to " +
-                    std::to_string(board::knobPositionCount(*knob) - 1) + ", not " + quoted(words[2]));
+                    std::to_string(sim::knobPositionCount(*knob) - 1) + ", not " + quoted(words[2]));
     }
     return accept(KnobTurn{*knob, static_cast<int>(*position)});
   }

@@ -6,6 +6,7 @@
 
 #include "Board.h"
 #include "BoardPins.h"
+#include "KnobPositions.h"
 
 namespace {
 
@@ -52,27 +53,26 @@ TEST(BoardNames, KeysAndKnobs) {
 }
 
 TEST(BoardKnobs, PositionsAreTheMiddlesOfTheirBands) {
-  EXPECT_EQ(board::knobPositionCount(Knob::RES1), 2);
-  EXPECT_EQ(board::knobPositionCount(Knob::RES2), 4);
+  EXPECT_EQ(sim::knobPositionCount(Knob::RES1), 2);
+  EXPECT_EQ(sim::knobPositionCount(Knob::RES2), 4);
   const std::uint16_t res2[] = {3583, 2559, 1535, 511};
-  for (int p = 0; p < 4; ++p) EXPECT_EQ(board::knobPositionRaw(Knob::RES2, p), res2[p]);
-  EXPECT_EQ(board::knobPositionRaw(Knob::RES1, 0), 3071);
-  EXPECT_EQ(board::knobPositionRaw(Knob::RES1, 1), 1023);
-  EXPECT_FALSE(board::knobPositionRaw(Knob::RES1, 2).has_value());
-  EXPECT_FALSE(board::knobPositionRaw(Knob::RES2, -1).has_value());
+  for (int p = 0; p < 4; ++p) EXPECT_EQ(sim::knobPositionRaw(Knob::RES2, p), res2[p]);
+  EXPECT_EQ(sim::knobPositionRaw(Knob::RES1, 0), 3071);
+  EXPECT_EQ(sim::knobPositionRaw(Knob::RES1, 1), 1023);
+  EXPECT_FALSE(sim::knobPositionRaw(Knob::RES1, 2).has_value());
+  EXPECT_FALSE(sim::knobPositionRaw(Knob::RES2, -1).has_value());
 }
 
-TEST(BoardKnobs, ReadingsOnTheAdcChannels) {
-  Board board;
-  EXPECT_EQ(board.analogReading(0), 3071) << "RES1 at position 0 at power-up";
-  EXPECT_EQ(board.analogReading(1), 3583) << "RES2 at position 0 at power-up";
-  board.setKnobPosition(5, Knob::RES2, 3);
+TEST(BoardKnobs, ReadingsFollowTheWipers) {
+  Board board{sim::kKnobsAtPowerUp};
+  EXPECT_EQ(board.knobRaw(Knob::RES1), 3071) << "RES1 at position 0 at power-up";
+  EXPECT_EQ(board.knobRaw(Knob::RES2), 3583) << "RES2 at position 0 at power-up";
+  sim::setKnobPosition(board, 5, Knob::RES2, 3);
   board.setKnobRaw(6, Knob::RES1, 4095);
-  EXPECT_EQ(board.analogReading(1), 511);
-  EXPECT_EQ(board.analogReading(0), 4095);
-  EXPECT_EQ(board.analogReading(2), 0);
+  EXPECT_EQ(board.knobRaw(Knob::RES2), 511);
+  EXPECT_EQ(board.knobRaw(Knob::RES1), 4095);
   EXPECT_THROW(board.setKnobRaw(7, Knob::RES1, 4096), std::out_of_range);
-  EXPECT_THROW(board.setKnobPosition(7, Knob::RES1, 2), std::out_of_range);
+  EXPECT_THROW(sim::setKnobPosition(board, 7, Knob::RES1, 2), std::out_of_range);
   EXPECT_EQ(board.knobRaw(Knob::RES1), 4095);
 }
 
@@ -86,7 +86,7 @@ struct ToneRecorder : board::BoardObserver {
 };
 
 TEST(BoardBuzzer, BeepsStartWithTheToneOrAChangeOfItsFrequency) {
-  Board board;
+  Board board{sim::kKnobsAtPowerUp};
   ToneRecorder recorder;
   board.addObserver(&recorder);
   board.setTone(1000, 499.75);
@@ -114,7 +114,7 @@ TEST(BoardBuzzer, BeepsStartWithTheToneOrAChangeOfItsFrequency) {
 }
 
 TEST(BoardBuzzer, OldBeepsCanBeDroppedKeepingTheSoundingOne) {
-  Board board;
+  Board board{sim::kKnobsAtPowerUp};
   for (board::TimeUs t = 0; t < 10; ++t) {
     board.setTone(t * 1000, 500.0);
     board.setTone(t * 1000 + 100, 0.0);
@@ -130,18 +130,18 @@ TEST(BoardBuzzer, OldBeepsCanBeDroppedKeepingTheSoundingOne) {
 }
 
 TEST(BoardObservers, KnobChangesAreReportedOnce) {
-  Board board;
+  Board board{sim::kKnobsAtPowerUp};
   ToneRecorder recorder;
   board.addObserver(&recorder);
-  board.setKnobPosition(10, Knob::RES2, 0);  // already there
-  board.setKnobPosition(20, Knob::RES2, 1);
+  sim::setKnobPosition(board, 10, Knob::RES2, 0);  // already there
+  sim::setKnobPosition(board, 20, Knob::RES2, 1);
   board.setKnobRaw(30, Knob::RES1, 100);
   const std::vector<std::pair<board::TimeUs, int>> knobs = {{20, 12559}, {30, 100}};
   EXPECT_EQ(recorder.knobs, knobs);
 }
 
 TEST(BoardLeds, LitWhileDrivenHigh) {
-  Board board;
+  Board board{sim::kKnobsAtPowerUp};
   testsupport::BoardPins pins(board);
   EXPECT_FALSE(board.ledLit(Net::RED1));
   EXPECT_EQ(board.outputLevel(Net::RED1), Level::Floating);

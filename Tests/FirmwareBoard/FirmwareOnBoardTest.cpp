@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Board.h"
+#include "KnobPositions.h"
 #include "Target.h"
 
 namespace {
@@ -179,15 +180,15 @@ TEST_P(FirmwareOnBoardTest, KeysDuringTheGreetingChangeNothing) {
 TEST_P(FirmwareOnBoardTest, TheCalculatorStartsInTheModeTheSelectorHasWhenTheGreetingEnds) {
   powerOn();
   runTo(3000);
-  board().setKnobPosition(target->now(), Knob::RES2, 2);
+  sim::setKnobPosition(board(), target->now(), Knob::RES2, 2);
   EXPECT_EQ(dotsAt(10200), "--*-");
-  board().setKnobPosition(target->now(), Knob::RES2, 1);
+  sim::setKnobPosition(board(), target->now(), Knob::RES2, 1);
   EXPECT_EQ(dotsAt(10300), "-*--");
 }
 
 TEST_P(FirmwareOnBoardTest, AKeyPressTravelsFromTheContactToDisplayAndBuzzer) {
   powerOn();
-  board().setKnobPosition(0, Knob::RES2, 1);  // decimal mode
+  sim::setKnobPosition(board(), 0, Knob::RES2, 1);  // decimal mode
   runTo(10500);
   ASSERT_EQ(dotsAt(10500), "-*--");
   const TimeUs pressed = target->now();
@@ -221,7 +222,7 @@ TEST_P(FirmwareOnBoardTest, TheServiceTickRefreshesOneDigitEveryMillisecond) {
 TEST_P(FirmwareOnBoardTest, UnusedOutputsStayLowForTheWholeRun) {
   powerOn();
   runTo(200);
-  board().setKnobPosition(target->now(), Knob::RES2, 1);
+  sim::setKnobPosition(board(), target->now(), Knob::RES2, 1);
   tap(Key::S5, 10500);
   runTo(11000);
   for (Net net : {Net::IC1_C, Net::GREEN1, Net::GREEN2, Net::YELLOW1, Net::YELLOW2, Net::RED1, Net::RED2}) {

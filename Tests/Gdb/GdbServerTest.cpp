@@ -384,7 +384,7 @@ TEST_F(GdbServer, RunsStopsAndTellsTheEndOfTheRun) {
   session_->runUntil(2'000'000, 300);
   std::string answer = client_->receive(1000);
   EXPECT_NE(answer.find(gdb::framePacket("T05")), std::string::npos) << answer;
-  EXPECT_EQ(*image_->readRegister(gdb::kPc), *main & ~1U);
+  EXPECT_EQ(*image_->readRegister(gdb::CoreRegister{gdb::CoreRegister::Kind::Pc}), *main & ~1U);
   const auto stoppedAt = image_->now();
   EXPECT_GT(stoppedAt, 0U);
 
@@ -395,7 +395,7 @@ TEST_F(GdbServer, RunsStopsAndTellsTheEndOfTheRun) {
   session_->runUntil(2'000'000, 300);
   answer = client_->receive(1000);
   EXPECT_NE(answer.find(gdb::framePacket("T05")), std::string::npos) << answer;
-  EXPECT_NE(*image_->readRegister(gdb::kPc), *main & ~1U);
+  EXPECT_NE(*image_->readRegister(gdb::CoreRegister{gdb::CoreRegister::Kind::Pc}), *main & ~1U);
 
   // Ctrl-C stops a continue.
   client_->send(gdb::framePacket("c") + "\x03");

@@ -20,6 +20,7 @@
 #include "BoardDriver.h"
 #include "BoardState.h"
 #include "InputQueue.h"
+#include "KnobPositions.h"
 #include "Target.h"
 #include "WebServer.h"
 
@@ -54,10 +55,10 @@ class RandomUser {
       } else if (what < 70) {
         key(static_cast<board::Key>(pick(0, 15)), 1100);
       } else if (what < 75) {
-        target_.board().setKnobPosition(target_.now(), board::Knob::RES2, pick(0, 3));
+        sim::setKnobPosition(target_.board(), target_.now(), board::Knob::RES2, pick(0, 3));
         wait(200);
       } else if (what < 78) {
-        target_.board().setKnobPosition(target_.now(), board::Knob::RES1, pick(0, 1));
+        sim::setKnobPosition(target_.board(), target_.now(), board::Knob::RES1, pick(0, 1));
         wait(200);
       } else {
         wait(static_cast<TimeUs>(pick(100, 5000)));

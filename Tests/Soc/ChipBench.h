@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Board.h"
+#include "KnobPositions.h"
 #include "Soc/MemoryMap.h"
 #include "Soc/MemoryPort.h"
 #include "Soc/Stm32f411.h"
@@ -92,7 +93,7 @@ class ChipBench : public testing::Test {
     ASSERT_EQ(clock_.cpuHz(), 100'000'000U);
   }
 
-  board::Board board_;
+  board::Board board_{sim::kKnobsAtPowerUp};
   SramPort memory_;
   soc::VirtualClock clock_{16'000'000};
   soc::Diagnostics notes_;

@@ -28,6 +28,28 @@ TEST_F(ChipBench, ClockSwitchWaitsForItsSourceAndTheBackupDomainForDbp) {
   EXPECT_EQ(read(RCC_BDCR), 3U);  // LSEON, LSERDY
 }
 
+// A core whose timing follows the chip's set-up learns of it by subscribing:
+// ACR after each write of it, the clocks after each change (and only then).
+TEST_F(ChipBench, TellsSubscribersOfFlashAccessAndClockChanges) {
+  std::vector<std::uint32_t> acrs;
+  std::vector<std::uint32_t> pclk1s;
+  chip_.onFlashAccessWritten([&](std::uint32_t acr) { acrs.push_back(acr); });
+  chip_.onClocksChanged([&] { pclk1s.push_back(chip_.rcc().clocks().pclk1); });
+
+  write(FLASH_ACR, 0x703);     // 3 wait states, prefetch, both caches
+  set(RCC_APB1ENR, 1U << 28);  // a clock gate: the clocks stay
+  write(PWR_CR, 3U << 14);
+  write(RCC_PLLCFGR, 8U | (100U << 6) | (4U << 24));
+  EXPECT_TRUE(pclk1s.empty());
+  write(RCC_CFGR, (4U << 10) | 2U);  // APB1 at HCLK / 2; the PLL still off
+  EXPECT_EQ(pclk1s, std::vector<std::uint32_t>{8'000'000U});
+  set(RCC_CR, 1U << 24);
+  ASSERT_EQ((read(RCC_CFGR) >> 2) & 3U, 2U);
+
+  EXPECT_EQ(acrs, std::vector<std::uint32_t>{0x703U});
+  EXPECT_EQ(pclk1s.back(), 50'000'000U);
+}
+
 class ChipBenchWithoutCrystal : public ChipBench {
  protected:
   ChipBenchWithoutCrystal() : ChipBench(true) {}

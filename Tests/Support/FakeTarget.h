@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "BoardPins.h"
+#include "KnobPositions.h"
 #include "Target.h"
 
 namespace testsupport {
@@ -114,7 +115,7 @@ class FakeTarget : public sim::Target {
 
   int dotPosition() const { return 3 - board_.knobRaw(board::Knob::RES2) / 1024; }
 
-  board::Board board_;
+  board::Board board_{sim::kKnobsAtPowerUp};
   BoardPins pins_{board_};
   board::DisplayState shown_{};
   TimeUs now_ = 0;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "BoardPins.h"
+#include "KnobPositions.h"
 #include "TraceFiles.h"
 #include "VcdDisplay.h"
 #include "VcdWriter.h"
@@ -32,7 +33,7 @@ class VcdWriterTest : public ::testing::Test {
  protected:
   void TearDown() override { std::remove(path_.c_str()); }
   std::string path_ = tempPath("vcd");
-  Board board_;
+  Board board_{sim::kKnobsAtPowerUp};
 };
 
 TEST_F(VcdWriterTest, HeaderOpensInAViewerAndTheDisplayTrafficDecodesToTheDigitsShown) {
@@ -121,7 +122,7 @@ TEST_F(VcdWriterTest, KeysAndKnobsAppearAsTheChipSeesThem) {
     board_.driveOutput(2000, board::pinOf(Net::IC3_EN), true);
     board_.driveOutput(3000, board::pinOf(Net::IC3_EN), false);
     board_.press(4000, Key::S0);  // a direct key
-    board_.setKnobPosition(5000, Knob::RES2, 2);
+    sim::setKnobPosition(board_, 5000, Knob::RES2, 2);
     writer.finish(6000);
   }
   const tracefiles::Vcd vcd = tracefiles::readVcd(path_);

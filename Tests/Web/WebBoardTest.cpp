@@ -14,6 +14,7 @@
 #include "ClientMessage.h"
 #include "FakeTarget.h"
 #include "InputQueue.h"
+#include "KnobPositions.h"
 #include "WebUi.h"
 
 namespace {
@@ -338,7 +339,7 @@ std::string classOf(const std::string& svg, const std::string& id) {
 TEST(BoardSvg, LightsTheSegmentsPointMarkerAndKnobPosition) {
   web::BoardPicture picture = web::powerUpPicture();
   picture.display.digits = {0x3F, 0x06 | board::kSegDot, 0x00, 0x40};  // "01. -"
-  picture.knobRaw[static_cast<std::size_t>(Knob::RES2)] = *board::knobPositionRaw(Knob::RES2, 1);
+  picture.knobRaw[static_cast<std::size_t>(Knob::RES2)] = *sim::knobPositionRaw(Knob::RES2, 1);
   const std::string svg = web::boardSvg(picture);
   EXPECT_EQ(classOf(svg, "seg-0-a"), "seg on");
   EXPECT_EQ(classOf(svg, "seg-0-g"), "seg");
@@ -362,8 +363,8 @@ TEST(BoardSvg, LightsTheSegmentsPointMarkerAndKnobPosition) {
 TEST(BoardSvg, TheDialSweepsFromPositionZeroOnTheLeft) {
   for (Knob knob : {Knob::RES1, Knob::RES2}) {
     double previous = -360;
-    for (int position = 0; position < board::knobPositionCount(knob); ++position) {
-      const double angle = web::dialAngle(knob, *board::knobPositionRaw(knob, position));
+    for (int position = 0; position < sim::knobPositionCount(knob); ++position) {
+      const double angle = web::dialAngle(knob, *sim::knobPositionRaw(knob, position));
       EXPECT_GT(angle, previous);
       EXPECT_GE(angle, -135.0);
       EXPECT_LE(angle, 135.0);

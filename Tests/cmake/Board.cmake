@@ -4,7 +4,7 @@ add_executable(board_tests
     ${CMAKE_CURRENT_LIST_DIR}/../Board/BoardDisplayTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../Board/BoardKeypadTest.cpp)
 target_include_directories(board_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../Support)
-target_link_libraries(board_tests PRIVATE board_model GTest::gtest_main)
+target_link_libraries(board_tests PRIVATE board_model target_interface GTest::gtest_main)
 target_compile_options(board_tests PRIVATE ${PROJECT_WARNINGS})
 gtest_discover_tests(board_tests NO_PRETTY_VALUES TEST_PREFIX "board." DISCOVERY_TIMEOUT 60)
 

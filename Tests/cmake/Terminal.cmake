@@ -4,7 +4,7 @@ add_executable(trace_tests
     ${CMAKE_CURRENT_LIST_DIR}/../Trace/VcdWriterTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../Trace/WavWriterTest.cpp)
 target_include_directories(trace_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../Trace ${CMAKE_CURRENT_LIST_DIR}/../Support)
-target_link_libraries(trace_tests PRIVATE trace_writers board_model GTest::gtest_main)
+target_link_libraries(trace_tests PRIVATE trace_writers board_model target_interface GTest::gtest_main)
 target_compile_options(trace_tests PRIVATE ${PROJECT_WARNINGS})
 gtest_discover_tests(trace_tests NO_PRETTY_VALUES TEST_PREFIX "trace." DISCOVERY_TIMEOUT 60)
 

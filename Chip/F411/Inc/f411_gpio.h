@@ -39,6 +39,7 @@ constexpr uint32_t GPIOB_RESET_VALUE = 0x00000100U;
 namespace GPIOx_AFR {
 constexpr uint32_t AFR_Msk = 0xFU;
 constexpr uint32_t WRITABLE_Msk = 0xFFFFFFFFU;  // eight pins in AFRL, eight in AFRH
+constexpr uint32_t AF1_TIM1_TIM2 = 1U;          // AF1: TIM1 and TIM2 (datasheet table 9)
 }  // namespace GPIOx_AFR
 
 namespace GPIOx_ODR {

@@ -145,4 +145,12 @@ namespace RCC_DCKCFGR {  // RM0383 6.3.23
 constexpr uint32_t TIMPRE = 1U << 24;
 }  // namespace RCC_DCKCFGR
 
+// The highest clocks of the system and of the two peripheral buses (RM0383
+// 6.2: SYSCLK and AHB 100 MHz, APB1 50 MHz, APB2 100 MHz).
+namespace RCC_LIMITS {
+constexpr uint32_t SYSCLK_MAX_HZ = 100000000U;
+constexpr uint32_t PCLK1_MAX_HZ = 50000000U;
+constexpr uint32_t PCLK2_MAX_HZ = 100000000U;
+}  // namespace RCC_LIMITS
+
 #endif  // F411_RCC_H

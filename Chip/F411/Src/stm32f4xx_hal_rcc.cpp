@@ -13,14 +13,6 @@ namespace {
 using f411::modify;
 using f411::waitForBits;
 
-// Limits of the main PLL (RM0383 6.3.2 and 6.2.3) and of the system clock
-// (RM0383 6.2: 100 MHz).
-constexpr uint32_t kPllInputMinHz = 1000000U;
-constexpr uint32_t kPllInputMaxHz = 2000000U;
-constexpr uint32_t kVcoMinHz = 100000000U;
-constexpr uint32_t kVcoMaxHz = 432000000U;
-constexpr uint32_t kSysclkMaxHz = 100000000U;
-
 uint32_t systemClockSource() {
   return (RCC->CFGR & RCC_CFGR::SWS_Msk) >> RCC_CFGR::SWS_Pos;
 }
@@ -153,8 +145,9 @@ bool pllFields(const RCC_PLLInitTypeDef& pll, uint32_t& fields) {
   }
   const uint32_t inputHz = (pll.PLLSource == RCC_PLLSOURCE_HSE ? HSE_VALUE : HSI_VALUE) / pll.PLLM;
   const uint64_t vcoHz = static_cast<uint64_t>(inputHz) * pll.PLLN;
-  if (inputHz < kPllInputMinHz || inputHz > kPllInputMaxHz || vcoHz < kVcoMinHz || vcoHz > kVcoMaxHz ||
-      vcoHz / pll.PLLP > kSysclkMaxHz) {
+  if (inputHz < RCC_PLLCFGR::VCO_INPUT_MIN_HZ || inputHz > RCC_PLLCFGR::VCO_INPUT_MAX_HZ ||
+      vcoHz < RCC_PLLCFGR::VCO_OUTPUT_MIN_HZ || vcoHz > RCC_PLLCFGR::VCO_OUTPUT_MAX_HZ ||
+      vcoHz / pll.PLLP > RCC_LIMITS::SYSCLK_MAX_HZ) {
     return false;
   }
   fields = pll.PLLSource | (pll.PLLM << RCC_PLLCFGR::PLLM_Pos) | (pll.PLLN << RCC_PLLCFGR::PLLN_Pos) |

@@ -13,6 +13,68 @@
 
 #include "chip_register.h"
 
+// The device's interrupts (RM0383 table 37, "Vector table"): X(name, number)
+// for each; the name is the vector table's (name_IRQHandler, name_IRQn).
+// The start-up code's vector table is checked against this list at build time.
+#define CHIP_DEVICE_IRQS(X) \
+  X(WWDG, 0)                \
+  X(PVD, 1)                 \
+  X(TAMP_STAMP, 2)          \
+  X(RTC_WKUP, 3)            \
+  X(FLASH, 4)               \
+  X(RCC, 5)                 \
+  X(EXTI0, 6)               \
+  X(EXTI1, 7)               \
+  X(EXTI2, 8)               \
+  X(EXTI3, 9)               \
+  X(EXTI4, 10)              \
+  X(DMA1_Stream0, 11)       \
+  X(DMA1_Stream1, 12)       \
+  X(DMA1_Stream2, 13)       \
+  X(DMA1_Stream3, 14)       \
+  X(DMA1_Stream4, 15)       \
+  X(DMA1_Stream5, 16)       \
+  X(DMA1_Stream6, 17)       \
+  X(ADC, 18)                \
+  X(EXTI9_5, 23)            \
+  X(TIM1_BRK_TIM9, 24)      \
+  X(TIM1_UP_TIM10, 25)      \
+  X(TIM1_TRG_COM_TIM11, 26) \
+  X(TIM1_CC, 27)            \
+  X(TIM2, 28)               \
+  X(TIM3, 29)               \
+  X(TIM4, 30)               \
+  X(I2C1_EV, 31)            \
+  X(I2C1_ER, 32)            \
+  X(I2C2_EV, 33)            \
+  X(I2C2_ER, 34)            \
+  X(SPI1, 35)               \
+  X(SPI2, 36)               \
+  X(USART1, 37)             \
+  X(USART2, 38)             \
+  X(EXTI15_10, 40)          \
+  X(RTC_Alarm, 41)          \
+  X(OTG_FS_WKUP, 42)        \
+  X(DMA1_Stream7, 47)       \
+  X(SDIO, 49)               \
+  X(TIM5, 50)               \
+  X(SPI3, 51)               \
+  X(DMA2_Stream0, 56)       \
+  X(DMA2_Stream1, 57)       \
+  X(DMA2_Stream2, 58)       \
+  X(DMA2_Stream3, 59)       \
+  X(DMA2_Stream4, 60)       \
+  X(OTG_FS, 67)             \
+  X(DMA2_Stream5, 68)       \
+  X(DMA2_Stream6, 69)       \
+  X(DMA2_Stream7, 70)       \
+  X(USART6, 71)             \
+  X(I2C3_EV, 72)            \
+  X(I2C3_ER, 73)            \
+  X(FPU, 81)                \
+  X(SPI4, 84)               \
+  X(SPI5, 85)
+
 // Exception and interrupt numbers (RM0383 table 37, "Vector table").
 typedef enum {
   NonMaskableInt_IRQn = -14,
@@ -24,63 +86,9 @@ typedef enum {
   DebugMonitor_IRQn = -4,
   PendSV_IRQn = -2,
   SysTick_IRQn = -1,
-  WWDG_IRQn = 0,
-  PVD_IRQn = 1,
-  TAMP_STAMP_IRQn = 2,
-  RTC_WKUP_IRQn = 3,
-  FLASH_IRQn = 4,
-  RCC_IRQn = 5,
-  EXTI0_IRQn = 6,
-  EXTI1_IRQn = 7,
-  EXTI2_IRQn = 8,
-  EXTI3_IRQn = 9,
-  EXTI4_IRQn = 10,
-  DMA1_Stream0_IRQn = 11,
-  DMA1_Stream1_IRQn = 12,
-  DMA1_Stream2_IRQn = 13,
-  DMA1_Stream3_IRQn = 14,
-  DMA1_Stream4_IRQn = 15,
-  DMA1_Stream5_IRQn = 16,
-  DMA1_Stream6_IRQn = 17,
-  ADC_IRQn = 18,
-  EXTI9_5_IRQn = 23,
-  TIM1_BRK_TIM9_IRQn = 24,
-  TIM1_UP_TIM10_IRQn = 25,
-  TIM1_TRG_COM_TIM11_IRQn = 26,
-  TIM1_CC_IRQn = 27,
-  TIM2_IRQn = 28,
-  TIM3_IRQn = 29,
-  TIM4_IRQn = 30,
-  I2C1_EV_IRQn = 31,
-  I2C1_ER_IRQn = 32,
-  I2C2_EV_IRQn = 33,
-  I2C2_ER_IRQn = 34,
-  SPI1_IRQn = 35,
-  SPI2_IRQn = 36,
-  USART1_IRQn = 37,
-  USART2_IRQn = 38,
-  EXTI15_10_IRQn = 40,
-  RTC_Alarm_IRQn = 41,
-  OTG_FS_WKUP_IRQn = 42,
-  DMA1_Stream7_IRQn = 47,
-  SDIO_IRQn = 49,
-  TIM5_IRQn = 50,
-  SPI3_IRQn = 51,
-  DMA2_Stream0_IRQn = 56,
-  DMA2_Stream1_IRQn = 57,
-  DMA2_Stream2_IRQn = 58,
-  DMA2_Stream3_IRQn = 59,
-  DMA2_Stream4_IRQn = 60,
-  OTG_FS_IRQn = 67,
-  DMA2_Stream5_IRQn = 68,
-  DMA2_Stream6_IRQn = 69,
-  DMA2_Stream7_IRQn = 70,
-  USART6_IRQn = 71,
-  I2C3_EV_IRQn = 72,
-  I2C3_ER_IRQn = 73,
-  FPU_IRQn = 81,
-  SPI4_IRQn = 84,
-  SPI5_IRQn = 85
+#define CHIP_IRQ_ENUMERATOR(name, number) name##_IRQn = number,
+  CHIP_DEVICE_IRQS(CHIP_IRQ_ENUMERATOR)
+#undef CHIP_IRQ_ENUMERATOR
 } IRQn_Type;
 
 #define CHIP_DEVICE_IRQ_COUNT 86
@@ -283,22 +291,41 @@ typedef struct {
 #define APB1PERIPH_BASE PERIPH_BASE
 #define APB2PERIPH_BASE (PERIPH_BASE + 0x00010000UL)
 #define AHB1PERIPH_BASE (PERIPH_BASE + 0x00020000UL)
+// The extent of the two APB buses' blocks (RM0383 table 1).
+#define APB1PERIPH_SIZE 0x00008000UL
+#define APB2PERIPH_SIZE 0x00008000UL
 
 #define TIM2_BASE (APB1PERIPH_BASE + 0x0000UL)
+#define TIM3_BASE (APB1PERIPH_BASE + 0x0400UL)
+#define TIM4_BASE (APB1PERIPH_BASE + 0x0800UL)
+#define TIM5_BASE (APB1PERIPH_BASE + 0x0C00UL)
 #define RTC_BASE (APB1PERIPH_BASE + 0x2800UL)
+#define WWDG_BASE (APB1PERIPH_BASE + 0x2C00UL)
+#define IWDG_BASE (APB1PERIPH_BASE + 0x3000UL)
+#define I2S2ext_BASE (APB1PERIPH_BASE + 0x3400UL)
+#define SPI2_BASE (APB1PERIPH_BASE + 0x3800UL)
+#define SPI3_BASE (APB1PERIPH_BASE + 0x3C00UL)
+#define I2S3ext_BASE (APB1PERIPH_BASE + 0x4000UL)
 #define USART2_BASE (APB1PERIPH_BASE + 0x4400UL)
 #define I2C1_BASE (APB1PERIPH_BASE + 0x5400UL)
+#define I2C2_BASE (APB1PERIPH_BASE + 0x5800UL)
+#define I2C3_BASE (APB1PERIPH_BASE + 0x5C00UL)
 #define PWR_BASE (APB1PERIPH_BASE + 0x7000UL)
 
 #define TIM1_BASE (APB2PERIPH_BASE + 0x0000UL)
 #define USART1_BASE (APB2PERIPH_BASE + 0x1000UL)
+#define USART6_BASE (APB2PERIPH_BASE + 0x1400UL)
 #define ADC1_BASE (APB2PERIPH_BASE + 0x2000UL)
 #define ADC1_COMMON_BASE (APB2PERIPH_BASE + 0x2300UL)
+#define SDIO_BASE (APB2PERIPH_BASE + 0x2C00UL)
+#define SPI1_BASE (APB2PERIPH_BASE + 0x3000UL)
+#define SPI4_BASE (APB2PERIPH_BASE + 0x3400UL)
 #define SYSCFG_BASE (APB2PERIPH_BASE + 0x3800UL)
 #define EXTI_BASE (APB2PERIPH_BASE + 0x3C00UL)
 #define TIM9_BASE (APB2PERIPH_BASE + 0x4000UL)
 #define TIM10_BASE (APB2PERIPH_BASE + 0x4400UL)
 #define TIM11_BASE (APB2PERIPH_BASE + 0x4800UL)
+#define SPI5_BASE (APB2PERIPH_BASE + 0x5000UL)
 
 #define GPIOA_BASE (AHB1PERIPH_BASE + 0x0000UL)
 #define GPIOB_BASE (AHB1PERIPH_BASE + 0x0400UL)
@@ -306,6 +333,7 @@ typedef struct {
 #define GPIOD_BASE (AHB1PERIPH_BASE + 0x0C00UL)
 #define GPIOE_BASE (AHB1PERIPH_BASE + 0x1000UL)
 #define GPIOH_BASE (AHB1PERIPH_BASE + 0x1C00UL)
+#define CRC_BASE (AHB1PERIPH_BASE + 0x3000UL)
 #define RCC_BASE (AHB1PERIPH_BASE + 0x3800UL)
 #define FLASH_R_BASE (AHB1PERIPH_BASE + 0x3C00UL)
 #define DMA1_BASE (AHB1PERIPH_BASE + 0x6000UL)
