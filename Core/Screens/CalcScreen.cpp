@@ -138,11 +138,12 @@ void showDecimal(int16_t number, uint32_t& timeToShowLongNumber, uint8_t& longSt
   // The time since the last turn is counted modulo 2^32, like the
   // millisecond counter: a deadline that wrapped past zero while the counter
   // has not yet is not taken for one long passed.
-  const uint32_t now = HAL_GetTick();
-  const uint32_t sinceLastTurn = now - (timeToShowLongNumber - CALCSCREEN__TIME_TO_SHOW_LONG_NUMBER);
+  // The counter is read for the test and again for the new deadline.
+  const uint32_t sinceLastTurn =
+      HAL_GetTick() - (timeToShowLongNumber - CALCSCREEN__TIME_TO_SHOW_LONG_NUMBER);
   if (!windowTimed || sinceLastTurn > CALCSCREEN__TIME_TO_SHOW_LONG_NUMBER) {
     longStrIndex = static_cast<uint8_t>((longStrIndex + 1) % 2);
-    timeToShowLongNumber = now + CALCSCREEN__TIME_TO_SHOW_LONG_NUMBER;
+    timeToShowLongNumber = HAL_GetTick() + CALCSCREEN__TIME_TO_SHOW_LONG_NUMBER;
     windowTimed = true;
   }
   ZORDISPLAY_writeString(&buffer[longStrIndex]);
