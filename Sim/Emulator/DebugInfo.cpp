@@ -1,5 +1,7 @@
 #include "DebugInfo.h"
 
+#include "DwarfFile.h"
+
 #include <dwarf.h>
 #include <elfutils/libdw.h>
 #include <libelf.h>
@@ -22,25 +24,11 @@ std::string dieName(Dwarf_Die* die) {
 
 }  // namespace
 
-// The file is read into memory once (see SourceLines).
-struct DebugInfo::Handles {
-  std::vector<char> bytes;
-  Elf* elf = nullptr;
-  Dwarf* dwarf = nullptr;
-
-  ~Handles() {
-    if (dwarf != nullptr) dwarf_end(dwarf);
-    if (elf != nullptr) elf_end(elf);
-  }
+struct DebugInfo::Handles : DwarfFile {
+  using DwarfFile::DwarfFile;
 };
 
-DebugInfo::DebugInfo(const std::string& elfPath) : handles_(std::make_unique<Handles>()) {
-  std::ifstream file(elfPath, std::ios::binary);
-  if (!file) return;
-  handles_->bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  if (handles_->bytes.empty() || elf_version(EV_CURRENT) == EV_NONE) return;
-  handles_->elf = elf_memory(handles_->bytes.data(), handles_->bytes.size());
-  if (handles_->elf != nullptr) handles_->dwarf = dwarf_begin_elf(handles_->elf, DWARF_C_READ, nullptr);
+DebugInfo::DebugInfo(const std::string& elfPath) : handles_(std::make_unique<Handles>(elfPath)) {
   readMappingSymbols();
   Dwarf* dwarf = handles_->dwarf;
   if (dwarf == nullptr) return;

@@ -1,35 +1,19 @@
 #include "SourceLines.h"
 
+#include "DwarfFile.h"
+
 #include <elfutils/libdw.h>
 #include <libelf.h>
 
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 namespace emu {
 
-// The file is read into memory once: a mapping of it would fault when the
-// file is cut short or rewritten later (a rebuild while the image runs).
-struct SourceLines::Handles {
-  std::vector<char> bytes;
-  Elf* elf = nullptr;
-  Dwarf* dwarf = nullptr;
-
-  ~Handles() {
-    if (dwarf != nullptr) dwarf_end(dwarf);
-    if (elf != nullptr) elf_end(elf);
-  }
+struct SourceLines::Handles : DwarfFile {
+  using DwarfFile::DwarfFile;
 };
 
-SourceLines::SourceLines(const std::string& elfPath) : handles_(std::make_unique<Handles>()) {
-  std::ifstream file(elfPath, std::ios::binary);
-  if (!file) return;
-  handles_->bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  if (handles_->bytes.empty() || elf_version(EV_CURRENT) == EV_NONE) return;
-  handles_->elf = elf_memory(handles_->bytes.data(), handles_->bytes.size());
-  if (handles_->elf != nullptr) handles_->dwarf = dwarf_begin_elf(handles_->elf, DWARF_C_READ, nullptr);
-}
+SourceLines::SourceLines(const std::string& elfPath) : handles_(std::make_unique<Handles>(elfPath)) {}
 
 SourceLines::~SourceLines() = default;
 
