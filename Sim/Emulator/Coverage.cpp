@@ -57,15 +57,7 @@ Coverage::BlockRecord& Coverage::record(std::uint32_t address, std::uint32_t siz
   BlockRecord block;
   block.address = address;
   block.size = size;
-  // The block's last instruction, walking from its first.
-  std::uint32_t at = address;
-  std::uint32_t last = address;
-  while (at < address + size) {
-    const auto half = code_.read16(at);
-    if (!half) break;
-    last = at;
-    at += thumb::length(*half);
-  }
+  const std::uint32_t last = thumb::lastInstruction(code_, address, size);
   const auto first = code_.read16(last);
   const auto second = code_.read16(last + 2);
   if (first && decodeBranch(*first, second.value_or(0), last, block.branch)) {

@@ -84,14 +84,7 @@ std::uint32_t Profile::nodeAt(std::uint32_t base, std::uint32_t address) {
 bool Profile::endsInCall(std::uint32_t address, std::uint32_t size) {
   const auto [at, added] = callBlocks_.emplace(key(address, size), false);
   if (!added) return at->second;
-  std::uint32_t pc = address;
-  std::uint32_t last = address;
-  while (pc < address + size) {
-    const auto half = code_.read16(pc);
-    if (!half) break;
-    last = pc;
-    pc += thumb::length(*half);
-  }
+  const std::uint32_t last = thumb::lastInstruction(code_, address, size);
   bool call = false;
   if (const auto first = code_.read16(last)) {
     if (thumb::length(*first) == 4) {

@@ -18,6 +18,22 @@ inline unsigned length(std::uint16_t first) {
   return top == 0x1D || top == 0x1E || top == 0x1F ? 4U : 2U;
 }
 
+// The address of the last instruction of the block [address, address +
+// size), walking from its first; `code.read16` gives a half-word of the code,
+// or nothing where there is none.
+template <typename Code>
+std::uint32_t lastInstruction(const Code& code, std::uint32_t address, std::uint32_t size) {
+  std::uint32_t at = address;
+  std::uint32_t last = address;
+  while (at < address + size) {
+    const auto half = code.read16(at);
+    if (!half) break;
+    last = at;
+    at += length(*half);
+  }
+  return last;
+}
+
 // True for instructions that change nothing but core registers and flags:
 // data processing, loads, branches, IT, NOP. Stores, stack pushes, PRIMASK
 // and special-register writes, exclusive accesses, coprocessor and FP
