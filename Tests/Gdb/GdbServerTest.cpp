@@ -435,9 +435,14 @@ class GdbServerOnACopy : public GdbServer {
   void SetUp() override {
     const std::string original = EMULATOR_TEST_IMAGES "/sleep.elf";
     if (!std::ifstream(original)) GTEST_SKIP() << "no image at " << original;
-    copy_ = testing::TempDir() + "/gdb-reset-copy.elf";
+    // One file per test process: ctest runs this fixture's tests side by side.
+    copy_ = testing::TempDir() + "/gdb-reset-copy-" + std::to_string(::getpid()) + ".elf";
     std::filesystem::copy_file(original, copy_, std::filesystem::copy_options::overwrite_existing);
     start(copy_);
+  }
+  void TearDown() override {
+    GdbServer::TearDown();
+    if (!copy_.empty()) std::filesystem::remove(copy_);
   }
   std::string monitor(const std::string& command) {
     std::string hex;
