@@ -12,7 +12,7 @@ namespace calcsim {
 
 const char* usageText() {
   return R"(usage: calcsim [OPTIONS] run FILE...
-       calcsim [--image ELF [--stats] [--gdb [ADDR:]PORT]] [--tick-start MS] [--vcd FILE] [--wav FILE]
+       calcsim [--image ELF [--stats] [--gdb [ADDR:]PORT] [--history MB]] [--tick-start MS] [--vcd FILE] [--wav FILE]
        calcsim --image ELF [--coverage FILE.info] [--profile FILE] [--perfetto FILE.json] run FILE...
        calcsim [--image ELF] [--tick-start MS] [--vcd FILE] [--wav FILE] --web [ADDR:]PORT
        calcsim --help | --version
@@ -39,6 +39,11 @@ options:
                 127.0.0.1 unless ADDR is given; port 0 takes a free one. The
                 processor is held before its first instruction until the
                 debugger resumes it; virtual time stands still while held
+  --history MB  with --image: keep snapshots of the whole machine, at most MB
+                MiB (the oldest dropped first), for going back: GDB's reverse
+                execution, and a step back in the live views (key <, or the
+                page's button). With --gdb the history is on, 256 MiB unless
+                given
   --coverage FILE.info
                 with --image: write an LCOV tracefile of what the image ran
                 (lines, functions with their inlined instances, conditional
@@ -156,6 +161,8 @@ std::variant<AppOptions, std::string> parseItems(const std::vector<std::string>&
     valueOptions.push_back(app.add_option(option.name, options.*option.field)->expected(0, 1));
   std::string tickStart;
   CLI::Option* tickStartOption = app.add_option("--tick-start", tickStart)->expected(0, 1);
+  std::string history;
+  CLI::Option* historyOption = app.add_option("--history", history)->expected(0, 1);
   std::vector<std::string> words;
   app.add_option("words", words);
 
@@ -188,6 +195,15 @@ std::variant<AppOptions, std::string> parseItems(const std::vector<std::string>&
       return "--tick-start takes a whole number of ms from 0 to 4294967295, not '" + tickStart + "'";
     }
     options.tickStartMs = static_cast<std::uint32_t>(std::stoull(tickStart));
+  }
+  if (historyOption->count() > 0) {
+    if (history.empty() || history.size() > 6 ||
+        history.find_first_not_of("0123456789") != std::string::npos || std::stoul(history) == 0 ||
+        std::stoul(history) > 65536) {
+      return "--history takes a size in MiB from 1 to 65536" +
+             (history.empty() ? std::string() : ", not '" + history + "'");
+    }
+    options.historyMb = static_cast<std::uint32_t>(std::stoul(history));
   }
   if (traceEveryMs) {
     options.trace = true;
@@ -238,6 +254,10 @@ std::variant<AppOptions, std::string> parseCommandLine(const std::vector<std::st
   }
   if (!options.gdb.empty() && options.image.empty()) {
     return std::string("--gdb debugs the flash image: give it with --image ELF");
+  }
+  if (options.historyMb && options.image.empty()) {
+    return std::string(
+        "--history keeps snapshots of the emulated chip: give it with --image ELF (the host build has none)");
   }
   if (!options.web.empty()) {
     if (options.mode == AppOptions::Mode::Run)

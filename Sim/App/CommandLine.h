@@ -27,6 +27,10 @@ struct AppOptions {
   std::string coverage;                      // with --image: LCOV tracefile to write; empty: none
   std::string profile;                       // with --image: collapsed stacks to write; empty: none
   std::string perfetto;                      // with --image: trace-event JSON to write; empty: none
+  // With --image: the history for going back, in MiB (--history MB); with
+  // --gdb and no --history, kDefaultHistoryMb.
+  std::optional<std::uint32_t> historyMb;
+  static constexpr std::uint32_t kDefaultHistoryMb = 256;
 };
 
 // The options, or a message saying what is wrong with the command line.

@@ -41,6 +41,8 @@ class RecordingTarget final : public sim::Target {
   std::string kind() const override { return inner_->kind(); }
   std::string debuggerHold() const override { return inner_->debuggerHold(); }
   const soc::ExceptionTrace* exceptionTrace() const override { return inner_->exceptionTrace(); }
+  bool stepBack(board::TimeUs us) override { return inner_->stepBack(us); }
+  std::optional<board::TimeUs> historyStart() const override { return inner_->historyStart(); }
 
  private:
   struct Recorder {

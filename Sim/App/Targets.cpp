@@ -116,6 +116,10 @@ std::variant<scenario::TargetFactory, std::string> makeTargetFactory(
        runs](const sim::TargetOptions& targetOptions) -> std::unique_ptr<sim::Target> {
         sim::TargetOptions bare = targetOptions;
         bare.statistics = options.stats;
+        if (!options.image.empty() && (options.historyMb || !options.gdb.empty())) {
+          bare.historyBytes =
+              std::size_t{options.historyMb.value_or(AppOptions::kDefaultHistoryMb)} * 1024 * 1024;
+        }
         // Files run in their order, one target each.
         if (outputs != nullptr) {
           const std::size_t run = (*runs)++;

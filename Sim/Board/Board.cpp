@@ -7,6 +7,7 @@
 #include "BuzzerModel.h"
 #include "DisplayModel.h"
 #include "KeypadModel.h"
+#include "StateArchive.h"
 
 namespace board {
 namespace {
@@ -61,6 +62,8 @@ struct Board::Impl {
   BuzzerModel buzzer;
   KnobReadings knobs{};
   std::vector<BoardObserver*> observers;
+  std::vector<BoardObserver*> muted;  // the observers while they are muted
+  bool mutedNow = false;
   std::uint64_t inputVersion = 0;
 
   Impl() {
@@ -207,14 +210,27 @@ Level Board::outputLevel(Net net) const {
 
 void Board::addObserver(BoardObserver* observer) {
   if (observer == nullptr) throw std::invalid_argument("board observer must not be null");
-  if (std::find(impl_->observers.begin(), impl_->observers.end(), observer) == impl_->observers.end()) {
-    impl_->observers.push_back(observer);
-  }
+  // One muted now is heard again when the others are.
+  auto& observers = impl_->mutedNow ? impl_->muted : impl_->observers;
+  if (std::find(observers.begin(), observers.end(), observer) == observers.end())
+    observers.push_back(observer);
 }
 
 void Board::removeObserver(BoardObserver* observer) {
-  auto& observers = impl_->observers;
-  observers.erase(std::remove(observers.begin(), observers.end(), observer), observers.end());
+  for (auto* list : {&impl_->observers, &impl_->muted})
+    list->erase(std::remove(list->begin(), list->end(), observer), list->end());
+}
+
+void Board::muteObservers(bool muted) {
+  // The observers wait aside; the board notifies the empty list.
+  if (muted == impl_->mutedNow) return;
+  impl_->mutedNow = muted;
+  std::swap(impl_->observers, impl_->muted);
+}
+
+void Board::archive(state::Archive& archive) {
+  Impl& i = *impl_;
+  archive(i.driven, i.presented, i.ports, i.display, i.keypad, i.buzzer, i.knobs, i.inputVersion);
 }
 
 }  // namespace board

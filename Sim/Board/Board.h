@@ -13,6 +13,10 @@
 
 #include "BoardTypes.h"
 
+namespace state {
+class Archive;
+}  // namespace state
+
 namespace board {
 
 // Receives what happens on the board, in time order (traces, VCD, audio).
@@ -91,6 +95,13 @@ class Board {
 
   void addObserver(BoardObserver* observer);
   void removeObserver(BoardObserver* observer);
+  // While muted the observers hear nothing: a stretch of the run that they
+  // have heard already is being run again (a step back in time).
+  void muteObservers(bool muted);
+
+  // Everything that happens to the board, saved or loaded (snapshots of the
+  // whole machine); the observers are not its state.
+  void archive(state::Archive& archive);
 
  private:
   struct Impl;

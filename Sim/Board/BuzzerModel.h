@@ -25,6 +25,11 @@ class BuzzerModel {
   // dropped() + i since power-on.
   std::size_t dropped() const { return dropped_; }
 
+  template <typename Archive>
+  void archive(Archive& archive) {
+    archive(hz_, dropped_, beeps_);
+  }
+
  private:
   double hz_ = 0.0;
   std::size_t dropped_ = 0;

@@ -160,6 +160,7 @@ Cpu::Cpu(soc::VirtualClock& clock, soc::Stm32f411& chip, MemoryImage& memory, co
     check(uc_hook_add(uc_, &hook, UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(&Cpu::invalidMemoryHook), this,
                       1, 0),
           "memory hook");
+    check(uc_context_alloc(uc_, &context_), "no room for the processor's context");
   } catch (...) {
     uc_close(uc_);
     throw;
@@ -173,6 +174,7 @@ Cpu::Cpu(soc::VirtualClock& clock, soc::Stm32f411& chip, MemoryImage& memory, co
 
 Cpu::~Cpu() {
   diagnostics_.setContext({});
+  uc_context_free(context_);
   uc_close(uc_);
 }
 
@@ -182,6 +184,7 @@ void Cpu::reset(std::uint32_t stackPointer, std::uint32_t resetHandler) {
   setReg(UC_ARM_REG_LR, 0xFFFFFFFFU);
   setReg(UC_ARM_REG_XPSR, 0x01000000U);  // Thumb state
   thumbCleared_ = false;
+  passBreakpoint_ = false;
   resume_ = resetHandler & ~1U;
   pc_ = resume_;
   finder_.enterBlock(resume_, 0);
@@ -218,6 +221,15 @@ void Cpu::runUntil(soc::Ps time) {
       } else {
         runSlice();
       }
+      if (debugStop_ == DebugStop::Position && instructionHook_ == 0 && position() < positionLimit_) {
+        // The block that reaches the limit: run instruction by instruction.
+        debugStop_ = DebugStop::None;
+        debugging_ = true;
+        followInstructions(true);
+        firstInstruction_ = true;
+        expectedNext_ = resume_;
+        itLeft_ = 0;
+      }
     } catch (const std::exception& error) {
       // A peripheral's own action went wrong (a DMA transfer from an
       // unmodelled register, say): the run stops with its reason.
@@ -239,7 +251,10 @@ void Cpu::runSlice() {
   catchUp();
   updateDeadline();
   stopRequested_ = false;
-  loops_.reset();
+  // The loop finder follows the run across its stops; it starts again after
+  // a sleep or a debugger's change.
+  if (loopsStale_) loops_.reset();
+  loopsStale_ = false;
   const uc_err error = uc_emu_start(uc_, resume_ | 1U, 0, 0, 0);
   if (halted_ || stopRequested_ || debugStop_ != DebugStop::None) return;
   const std::uint32_t pc = reg(UC_ARM_REG_PC);
@@ -263,6 +278,7 @@ void Cpu::runSlice() {
   if ((before && thumb::isSleep16(*before)) ||
       (wideFirst && before && thumb::isSleep32(*wideFirst, *before))) {
     sleeping_ = true;
+    loopsStale_ = true;
     return;
   }
   halt("the processor stopped unexpectedly at " + instructionText(pc));
@@ -442,6 +458,15 @@ inline void Cpu::chargeBlock(std::uint32_t address, std::uint32_t size) {
 }
 
 void Cpu::onBlock(std::uint32_t address, std::uint32_t size) {
+  if (chargedAhead_) {
+    chargedAhead_ = false;
+    // The rest of a block a stop cut: charged, its boundary passed, when it
+    // began.
+    if (address == resume_ && address + size == chargedEnd_) {
+      finder_.enterBlock(address, size);
+      return;
+    }
+  }
   finder_.enterBlock(address, size);
   vectoredTo_ = 0xFFFFFFFFU;
   if (halted_) {
@@ -455,7 +480,16 @@ void Cpu::onBlock(std::uint32_t address, std::uint32_t size) {
   if (clock_.cycles() >= deadline_ || exceptions_.attention()) {
     if (atBoundary(address)) return;
   }
-  if (loops_.onBlock(address, size, [this] { return loopState(); }) && idleLoop(address)) return;
+  if (positionLimit_ != kNoPosition && limitReachedBy(address, size)) return;
+  // An idle loop whose skip the end of the last run cut goes on skipping.
+  const bool resumesIdle = idleAt_ == address;
+  idleAt_ = kNoLoop;
+  if ((resumesIdle || loops_.onBlock(address, size, [this] { return loopState(); })) && idleLoop(address))
+    return;
+  blockStart_ = address;
+  blockPosition_ = clock_.instructions() + exceptionsTaken_;
+  walkAddress_ = address;
+  walkPosition_ = blockPosition_;
   chargeBlock(address, size);
 }
 
@@ -506,6 +540,7 @@ bool Cpu::atBoundary(std::uint32_t address) {
   // 2.0.1): the stop waits for the block boundary after it.
   if (clock_.now() >= target_ && (reg(UC_ARM_REG_XPSR) & kItState) == 0) {
     stopRequested_ = true;
+    passBreakpoint_ = false;
     leaveBlock(address);
     return true;
   }
@@ -548,9 +583,12 @@ bool Cpu::idleLoop(std::uint32_t address) {
   }
   // Only an interrupt or a DMA transfer can change what the loop does: the
   // time until the next event passes without instructions.
-  clock_.skipTo(std::min(chip_.nextEvent(), target_));
+  const soc::Ps next = chip_.nextEvent();
+  clock_.skipTo(std::min(next, target_));
   loops_.reset();
-  return atBoundary(address);
+  const bool left = atBoundary(address);
+  if (stopRequested_ && next > target_) idleAt_ = address;
+  return left;
 }
 
 bool Cpu::interruptible() {
@@ -672,7 +710,9 @@ bool Cpu::vectorTo(int exception, std::uint32_t xpsr, RegisterWrites& writes) {
   vectoredException_ = exception;
   exceptions_.activate(exception);
   ++exceptionsTaken_;
-  if (observer_) observer_->onExceptionEntry(exception, clock_.instructions(), clock_.cycles());
+  idleAt_ = kNoLoop;
+  if (observer_ && !replaying_)
+    observer_->onExceptionEntry(exception, clock_.instructions(), clock_.cycles());
   return true;
 }
 
@@ -733,7 +773,8 @@ void Cpu::returnFromException(std::uint32_t pc) {
   // handler left, the tail-chain's for the next one.
   const auto next = takeableException(false);
   if (!next) clock_.addCycles(cycles_.exceptionReturn(fp));
-  if (observer_) observer_->onExceptionReturn(done.exception, clock_.instructions(), clock_.cycles());
+  if (observer_ && !replaying_)
+    observer_->onExceptionReturn(done.exception, clock_.instructions(), clock_.cycles());
   RegisterWrites writes;
   if (next) {
     frames_.push_back(Frame{*next, done.excReturn});

@@ -67,7 +67,7 @@ class Cpu {
   // ---- A debugger's control (CpuDebug.cpp)
   // What a watchpoint watches: the debugger's own kinds.
   using WatchKind = gdb::WatchKind;
-  enum class DebugStop { None, Breakpoint, Watchpoint, Step };
+  enum class DebugStop { None, Breakpoint, Watchpoint, Step, Position };
   struct WatchHit {
     std::uint32_t address = 0;
     WatchKind kind = WatchKind::Write;
@@ -79,6 +79,9 @@ class Cpu {
   // flash or a peripheral register); as many as wanted.
   void setWatchpoint(std::uint32_t address, std::uint32_t length, WatchKind kind, bool on);
   void clearDebugPoints();
+  // While suspended, breakpoints and watchpoints stop nothing (the run goes
+  // back to a place through them).
+  void suspendDebugPoints(bool suspended) { debugPointsSuspended_ = suspended; }
   // The next runUntil stops after one instruction (an IT block and the IT
   // instruction before it count as one; an exception taken on the way
   // stops at its handler's first instruction).
@@ -99,6 +102,36 @@ class Cpu {
   bool debugBusWrite(std::uint32_t address, unsigned size, std::uint32_t value);
   // Ends the run for good, with the reason given (a debugger's kill).
   void stop(const std::string& reason) { halt(reason); }
+
+  // ---- Positions in the run (CpuPosition.cpp): every instruction run and
+  // every exception entered moves the position on by one. Stops for the
+  // debugger, for the end of a run or for a position do not change what
+  // runs, nor when: the machine goes through the same states whatever
+  // stopped it on the way.
+  static constexpr std::uint64_t kNoPosition = ~std::uint64_t{0};
+  std::uint64_t position() const;
+  // The instructions run to the place the processor stands at.
+  std::uint64_t instructionsRun() const { return position() - exceptionsTaken_; }
+  // The next runUntil stops at `position` at the latest: before the
+  // instruction there, or at the first place after it where a debugger may
+  // stop (not inside an IT block, at a handler's first instruction after an
+  // exception entry), with DebugStop::Position. kNoPosition: no limit.
+  void limitPosition(std::uint64_t position) { positionLimit_ = position; }
+  // The last place before the limit where a debugger may stop, met in the
+  // run that stopped at it; kNoPosition when none was met.
+  std::uint64_t lastStopPlace() const { return lastStopPlace_; }
+  // A stretch of the run is being run again: what follows it (a tracer,
+  // the statistics) hears nothing of it.
+  void setReplaying(bool replaying) { replaying_ = replaying; }
+  // Saved or loaded: the core's registers (Unicorn's context) apart, and
+  // everything the core keeps around them, the timing model's caches and
+  // the loop finder's state included; not the debugger's breakpoints.
+  std::vector<std::uint8_t> saveRegisters();
+  void loadRegisters(const std::vector<std::uint8_t>& context);
+  void archive(state::Archive& archive);
+  // The flash changed under a snapshot being loaded: translations and what
+  // was decoded from the code are dropped.
+  void flashReplaced() { codeChanged(soc::kFlash.base, soc::kFlash.size); }
 
  private:
   struct Frame {
@@ -225,7 +258,8 @@ class Cpu {
   };
   // Rebuilds the lookup after a change: pages, ends, the memory hook.
   void watchpointsChanged();
-  bool debugging_ = false;                  // breakpoints, watchpoints or a step: the code hook checks
+  bool debugging_ = false;  // breakpoints, watchpoints or a step: the code hook checks
+  bool debugPointsSuspended_ = false;
   std::vector<std::uint32_t> breakpoints_;  // sorted
   // Found in constant time when an access is nowhere near one (a set of
   // watched pages), else by a binary search: sorted by address, each with
@@ -240,7 +274,37 @@ class Cpu {
   std::uint32_t stepBudget_ = 0;
   bool firstInstruction_ = false;   // the run's first instruction passes its breakpoint
   std::uint32_t expectedNext_ = 0;  // the address after the instruction last run
-  std::uint32_t itLeft_ = 0;        // instructions of an IT block still to come
+  // The run passes a breakpoint at its first instruction: the processor was
+  // stopped there by the debugger (not by the end of a run) or sent there.
+  bool passBreakpoint_ = false;
+
+  // Positions (CpuPosition.cpp).
+  // The instructions of [from, end), by their encodings.
+  std::uint64_t instructionsIn(std::uint32_t from, std::uint32_t end) const;
+  // The position of the instruction at `address` in the block being run.
+  std::uint64_t positionOf(std::uint32_t address);
+  // Before a block is charged: true when the run stops there for the limit.
+  bool limitReachedBy(std::uint32_t address, std::uint32_t size);
+  // The block the run resumes in was charged when it began: a stop inside
+  // it, at resume_; it ends at chargedEnd_.
+  bool chargedAhead_ = false;
+  std::uint32_t chargedEnd_ = 0;
+  // An idle loop whose skip the end of a run cut short: the next run
+  // resumes the skip there.
+  static constexpr std::uint32_t kNoLoop = 0xFFFFFFFFU;
+  std::uint32_t idleAt_ = kNoLoop;
+  bool loopsStale_ = true;  // the loop finder forgets its candidate at the next run
+  std::uint64_t positionLimit_ = kNoPosition;
+  std::uint64_t lastStopPlace_ = kNoPosition;
+  // The block being run: where it starts, its position there, and the
+  // walk through it to the instruction last looked at.
+  std::uint32_t blockStart_ = 0;
+  std::uint64_t blockPosition_ = 0;
+  std::uint32_t walkAddress_ = 0;
+  std::uint64_t walkPosition_ = 0;
+  bool replaying_ = false;
+  uc_context* context_ = nullptr;
+  std::uint32_t itLeft_ = 0;  // instructions of an IT block still to come
   bool watchPending_ = false;
   WatchHit watchHit_;
   DebugStop debugStop_ = DebugStop::None;

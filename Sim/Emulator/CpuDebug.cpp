@@ -124,11 +124,17 @@ std::uint64_t Cpu::debugRegister(int id) {
 }
 
 void Cpu::setDebugRegister(int id, std::uint64_t value) {
+  // What the processor does from here may differ from what it did before.
+  loopsStale_ = true;
+  idleAt_ = kNoLoop;
   if (id == UC_ARM_REG_PC) {
     resume_ = static_cast<std::uint32_t>(value) & ~1U;
     pc_ = resume_;
     finder_.enterBlock(resume_, 0);
     sleeping_ = false;
+    // A jump: the next block is a new one.
+    chargedAhead_ = false;
+    passBreakpoint_ = true;
     return;
   }
   uc_reg_write(uc_, id, &value);
@@ -141,6 +147,8 @@ void Cpu::setDebugRegister(int id, std::uint64_t value) {
 }
 
 void Cpu::codeChanged(std::uint32_t address, std::uint32_t size) {
+  loopsStale_ = true;
+  idleAt_ = kNoLoop;
   dropTranslations(address, size);
   // What the timing and the loop finder learnt from the code before is
   // learnt again.
@@ -169,6 +177,8 @@ bool Cpu::debugBusWrite(std::uint32_t address, unsigned size, std::uint32_t valu
   try {
     catchUp();
     chip_.bus().write(address, size, value);
+    loopsStale_ = true;
+    idleAt_ = kNoLoop;
     return true;
   } catch (const std::exception&) {
     return false;
@@ -203,12 +213,14 @@ void Cpu::beginDebugRun() {
   stepping_ = stepPending_;
   stepPending_ = false;
   stepBudget_ = stepping_ ? 1 : 0;
-  debugging_ = stepping_ || !breakpoints_.empty() || !watchpoints_.empty() || !wideWatchpoints_.empty();
+  debugging_ = stepping_ || (!debugPointsSuspended_ &&
+                             (!breakpoints_.empty() || !watchpoints_.empty() || !wideWatchpoints_.empty()));
   followInstructions(debugging_);
   firstInstruction_ = true;
   expectedNext_ = resume_;
   itLeft_ = 0;
   watchPending_ = false;
+  lastStopPlace_ = kNoPosition;
 }
 
 void Cpu::endDebugRun() {
@@ -244,24 +256,38 @@ bool Cpu::debugStopBefore(std::uint32_t address) {
 
   const bool first = firstInstruction_;
   firstInstruction_ = false;
+  const bool start = first && address == resume_;
   DebugStop stop = DebugStop::None;
   if (first && address != resume_ && stepping_ && !insideIt) {
     // An exception was taken before the step's instruction: the step ends
     // at the handler's first instruction.
     stop = DebugStop::Step;
-  } else if (!insideIt && !(first && address == resume_)) {
+  } else if (!insideIt && !(start && passBreakpoint_)) {
     if (watchPending_) {
       stop = DebugStop::Watchpoint;
     } else if (stepping_ && stepBudget_ == 0) {
       stop = DebugStop::Step;
-    } else if (std::binary_search(breakpoints_.begin(), breakpoints_.end(), address)) {
+    } else if (!debugPointsSuspended_ &&
+               std::binary_search(breakpoints_.begin(), breakpoints_.end(), address)) {
       stop = DebugStop::Breakpoint;
+    }
+  }
+  if (positionLimit_ != kNoPosition && !insideIt) {
+    const std::uint64_t here = positionOf(address);
+    if (here >= positionLimit_ && !start) {
+      if (stop == DebugStop::None) stop = DebugStop::Position;
+    } else if (here < positionLimit_) {
+      lastStopPlace_ = here;
     }
   }
   if (stop != DebugStop::None) {
     debugStop_ = stop;
     watchPending_ = false;
     resume_ = address;
+    // The block was charged as it began: the run resumes inside it.
+    chargedAhead_ = true;
+    chargedEnd_ = finder_.blockEnd();
+    passBreakpoint_ = true;
     uc_emu_stop(uc_);
     return true;
   }
@@ -276,7 +302,7 @@ void Cpu::watchHook(uc_engine*, uc_mem_type type, std::uint64_t address, int siz
 }
 
 void Cpu::watchAccess(std::uint32_t address, unsigned size, bool write) {
-  if (watchPending_) return;
+  if (watchPending_ || debugPointsSuspended_) return;
   const auto hit = [&](const Watchpoint& watch) {
     if (!matches(watch.kind, write) || !overlaps(address, size, watch.address, watch.length)) return false;
     watchPending_ = true;

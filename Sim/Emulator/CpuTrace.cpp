@@ -22,6 +22,12 @@ void Cpu::setTracer(ExecutionTracer* tracer) {
 
 void Cpu::tracedBlockHook(uc_engine* uc, std::uint64_t address, std::uint32_t size, void* self) {
   auto* cpu = static_cast<Cpu*>(self);
+  // A stretch run again, or the rest of a block charged when it began: the
+  // tracer has seen it.
+  if (cpu->replaying_ || (cpu->chargedAhead_ && address == cpu->resume_)) {
+    blockHook(uc, address, size, self);
+    return;
+  }
   const std::uint64_t before = cpu->clock_.cycles();
   const std::uint64_t taken = cpu->exceptionsTaken_;
   try {
@@ -32,7 +38,9 @@ void Cpu::tracedBlockHook(uc_engine* uc, std::uint64_t address, std::uint32_t si
   }
   blockHook(uc, address, size, self);
   // The block was left: an exception taken in its place, the run stopped.
-  if (cpu->halted_ || cpu->stopRequested_ || cpu->exceptionsTaken_ != taken) return;
+  if (cpu->halted_ || cpu->stopRequested_ || cpu->debugStop_ != DebugStop::None ||
+      cpu->exceptionsTaken_ != taken)
+    return;
   try {
     cpu->tracer_->onBlock(static_cast<std::uint32_t>(address), size, before, cpu->clock_.cycles());
   } catch (const std::exception& error) {

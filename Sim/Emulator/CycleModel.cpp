@@ -1,5 +1,7 @@
 #include "CycleModel.h"
 
+#include "StateArchive.h"
+
 #include <algorithm>
 
 #include "Soc/MemoryMap.h"
@@ -186,6 +188,23 @@ void CycleModel::LineCache::clear() {
   begin_ = 0;
   end_ = 0;
   time_ = 0;
+}
+
+void CycleModel::LineCache::archive(state::Archive& archive) {
+  std::vector<std::uint32_t> held;
+  if (!archive.loading()) {
+    for (std::size_t i = begin_; i < end_; ++i)
+      if (current(log_[i])) held.push_back(log_[i].line);
+  }
+  archive(held);
+  if (!archive.loading()) return;
+  clear();
+  for (const std::uint32_t line : held) use(line);
+}
+
+void CycleModel::archive(state::Archive& archive) {
+  archive(latency_, prefetch_, instructionCacheOn_, dataCacheOn_, apb1Cycles_, apb2Cycles_, instructionCache_,
+          dataCache_, bufferLine_, previousEnd_, previousRefill_);
 }
 
 CycleModel::CycleModel(const MemoryImage& memory)

@@ -34,6 +34,10 @@
 
 #include "MemoryImage.h"
 
+namespace state {
+class Archive;
+}  // namespace state
+
 namespace emu {
 
 class CycleModel {
@@ -79,6 +83,10 @@ class CycleModel {
   // Code was written into the flash (a debugger's load): the blocks
   // decoded from it before are decoded again.
   void codeChanged();
+  // The timing state (the set-up, the accelerator's caches, the flow),
+  // saved or loaded: snapshots of the whole machine. What is decoded from
+  // the code is not state: it is decoded again as needed.
+  void archive(state::Archive& archive);
 
  private:
   // What the instructions of a block cost, fixed by their encodings, and
@@ -114,6 +122,9 @@ class CycleModel {
       return true;
     }
     void clear();
+    // The lines held, least recent first, saved or loaded: a cache loaded
+    // behaves as the one saved.
+    void archive(state::Archive& archive);
 
    private:
     struct Use {

@@ -7,20 +7,13 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "Cpu.h"
-#include "ElfImage.h"
-#include "ImageStatistics.h"
+#include "ImageMachine.h"
 #include "KnobPositions.h"
-#include "MemoryImage.h"
-#include "Soc/Stm32f411.h"
-#include "Soc/VirtualClock.h"
-#include "SourceLines.h"
 
 namespace sim {
 namespace {
 
-constexpr std::uint32_t kResetHz = soc::Rcc::kHsiHz;  // the core starts on the HSI
-constexpr int kServiceTickException = soc::ExceptionController::irqException(26);  // TIM1_TRG_COM_TIM11
+using image::kServiceTickException;
 
 std::string fixed(double value, int decimals) {
   char text[64];
@@ -28,124 +21,16 @@ std::string fixed(double value, int decimals) {
   return text;
 }
 
-// The clock, its time moved on to `time` (a reset keeps virtual time).
-soc::VirtualClock& startedAt(soc::VirtualClock& clock, soc::Ps time) {
-  clock.skipTo(time);
-  return clock;
-}
-
-// Exception entries and returns to the statistics and to a tracer.
-class ExceptionFanOut final : public emu::ExecutionObserver {
- public:
-  ExceptionFanOut(emu::ExecutionObserver* statistics, emu::ExecutionTracer* tracer)
-      : statistics_(statistics), tracer_(tracer) {}
-  void onExceptionEntry(int exception, std::uint64_t instructions, std::uint64_t cycles) override {
-    if (statistics_ != nullptr) statistics_->onExceptionEntry(exception, instructions, cycles);
-    tracer_->onExceptionEntry(exception, cycles);
-  }
-  void onExceptionReturn(int exception, std::uint64_t instructions, std::uint64_t cycles) override {
-    if (statistics_ != nullptr) statistics_->onExceptionReturn(exception, instructions, cycles);
-    tracer_->onExceptionReturn(exception, cycles);
-  }
-
- private:
-  emu::ExecutionObserver* statistics_;
-  emu::ExecutionTracer* tracer_;
-};
-
 }  // namespace
-
-// The file as read once: what a reset programs back is the flash in memory.
-struct ImageTarget::Program {
-  emu::ElfImage image;
-  emu::SourceLines lines;
-  explicit Program(const std::string& path) : image(emu::ElfImage::load(path)), lines(path) {}
-};
-
-struct ImageTarget::Machine {
-  const emu::ElfImage& image;
-  emu::SourceLines& lines;
-  board::Board& board;
-  emu::MemoryImage memory;
-  soc::VirtualClock clock{kResetHz};
-  soc::Diagnostics diagnostics;
-  soc::Stm32f411 chip;
-  std::unique_ptr<emu::ImageStatistics> statistics;  // only when asked for
-  emu::ExecutionTracer* tracer = nullptr;            // only when asked for
-  std::unique_ptr<ExceptionFanOut> fanOut;
-  emu::Cpu cpu;
-  std::chrono::steady_clock::duration wall{};
-  double processorSeconds = 0;  // this process's processor time in the runs
-
-  // Powered for the first time: the flash as the file programs it.
-  Machine(const TargetOptions& options, Program& program, board::Board& theBoard)
-      : Machine(options, program, theBoard, 0) {
-    memory.program(image.flash());
-    start(options, image.initialStackPointer(), image.resetHandler());
-  }
-
-  // Powered again at `poweredAt` with the flash of the machine before: a
-  // reset keeps what a debugger loaded, as a real chip keeps its flash. The
-  // core starts from the vector table in that flash.
-  Machine(const TargetOptions& options, Program& program, board::Board& theBoard, soc::Ps poweredAt,
-          const std::uint8_t* flash)
-      : Machine(options, program, theBoard, poweredAt) {
-    std::memcpy(memory.flash(), flash, soc::kFlash.size);
-    start(options, *memory.read32(soc::kFlash.base), *memory.read32(soc::kFlash.base + 4));
-  }
-
-  void start(const TargetOptions& options, std::uint32_t stackPointer, std::uint32_t resetHandler) {
-    if (options.exceptionTrace != 0) chip.exceptions().startTrace(clock, options.exceptionTrace);
-    if (options.statistics) {
-      statistics = std::make_unique<emu::ImageStatistics>(kServiceTickException);
-      cpu.setObserver(statistics.get());
-    }
-    if (options.tracer != nullptr) {
-      tracer = options.tracer;
-      fanOut = std::make_unique<ExceptionFanOut>(statistics.get(), tracer);
-      cpu.setObserver(fanOut.get());
-      cpu.setTracer(tracer);
-      tracer->beginRun(clock);
-    }
-    cpu.reset(stackPointer, resetHandler);
-    if (options.tickStartMs != 0) startTickAt(options.tickStartMs);
-  }
-
-  Machine(const Machine&) = delete;
-  Machine& operator=(const Machine&) = delete;
-  ~Machine() {
-    if (tracer != nullptr) tracer->endRun(clock.cycles());
-  }
-
-  // The chip library's millisecond counter starts where asked: set as main
-  // begins, after the start-up code has cleared it, as a debugger would.
-  void startTickAt(std::uint32_t ms) {
-    const emu::Symbol* counter = image.symbols().find("uwTick");
-    const emu::Symbol* main = image.symbols().find("main");
-    if (counter == nullptr || counter->function || counter->size != 4 || main == nullptr || !main->function ||
-        !memory.sramHolds(counter->address, 4)) {
-      throw std::runtime_error(image.path() + ": cannot start the millisecond counter at " +
-                               std::to_string(ms) + " ms: the image has no 4-byte uwTick in SRAM or no main");
-    }
-    const std::uint32_t address = counter->address;
-    cpu.onFirstArrival(main->address, [this, address, ms] { memory.setSramWord(address, ms); });
-  }
-
- private:
-  Machine(const TargetOptions& options, Program& program, board::Board& theBoard, soc::Ps poweredAt)
-      : image(program.image),
-        lines(program.lines),
-        board(theBoard),
-        chip(startedAt(clock, poweredAt), board, memory, diagnostics, options.lseFault),
-        cpu(clock, chip, memory, image.symbols(), diagnostics) {}
-};
 
 ImageTarget::ImageTarget(const TargetOptions& options, const std::string& elfPath)
     : options_(options),
       path_(elfPath),
       program_(std::make_unique<Program>(elfPath)),
       board_(std::make_unique<board::Board>(sim::kKnobsAtPowerUp)),
-      machine_(std::make_unique<Machine>(options, *program_, *board_)) {}
+      machine_(std::make_unique<Machine>(options, *program_, *board_)) {
+  startHistory();
+}
 
 ImageTarget::~ImageTarget() = default;
 
@@ -175,9 +60,8 @@ void ImageTarget::runUntil(TimeUs time) {
   if (time <= now()) return;
   const auto start = std::chrono::steady_clock::now();
   const std::clock_t processorStart = std::clock();
-  // The person may have pressed keys since the last run.
-  machine_->chip.inputsChanged();
-  machine_->cpu.runUntil(time * soc::kPsPerUs);
+  beginRun();
+  advance(time * soc::kPsPerUs, emu::Cpu::kNoPosition);
   machine_->wall += std::chrono::steady_clock::now() - start;
   machine_->processorSeconds += static_cast<double>(std::clock() - processorStart) / CLOCKS_PER_SEC;
 }
@@ -326,6 +210,7 @@ std::optional<std::uint64_t> ImageTarget::readRegister(gdb::CoreRegister reg) {
 bool ImageTarget::writeRegister(gdb::CoreRegister reg, std::uint64_t value) {
   const int id = unicornRegister(reg);
   if (id < 0) return false;
+  debuggerEdited(false);
   machine_->cpu.setDebugRegister(id, value);
   return true;
 }
@@ -347,6 +232,7 @@ bool ImageTarget::readMemory(std::uint32_t address, std::uint8_t* data, std::siz
 }
 
 bool ImageTarget::writeMemory(std::uint32_t address, const std::uint8_t* data, std::size_t length) {
+  debuggerEdited(!soc::kSram.contains(address, length));
   if (std::uint8_t* bytes = memoryAt(machine_->memory, address, length)) {
     std::memcpy(bytes, data, length);
     // Written code runs as written: the debugger loads or patches flash.
@@ -371,6 +257,7 @@ bool ImageTarget::eraseFlash(std::uint32_t address, std::uint32_t length) {
   if (soc::kFlashAlias.contains(address, length))
     bytes = machine_->memory.flash() + (address - soc::kFlashAlias.base);
   if (bytes == nullptr) return false;
+  debuggerEdited(true);
   std::memset(bytes, 0xFF, length);
   machine_->cpu.codeChanged(address, length);
   return true;
@@ -409,6 +296,7 @@ std::optional<gdb::Stop> ImageTarget::debugRun(gdb::TimeUs until, bool step) {
       return gdb::Stop{gdb::Stop::Reason::Watchpoint, hit.address, hit.kind};
     }
     case CpuStop::None:
+    case CpuStop::Position:
       break;
   }
   return std::nullopt;
@@ -433,6 +321,8 @@ void ImageTarget::reset() {
   }
   auto next = std::make_unique<Machine>(options_, *program_, *board_, now, machine_->memory.flash());
   machine_ = std::move(next);
+  // The history begins again at the new power-on.
+  startHistory();
 }
 
 std::string ImageTarget::location() {
@@ -444,7 +334,7 @@ std::string ImageTarget::location() {
 std::string ImageTarget::timeText() const {
   const soc::VirtualClock& clock = machine_->clock;
   return "virtual time " + std::to_string(clock.now() / 1000) + " ns (" + std::to_string(clock.nowUs()) +
-         " us), " + std::to_string(clock.instructions()) + " instructions";
+         " us), " + std::to_string(machine_->cpu.instructionsRun()) + " instructions";
 }
 
 std::unique_ptr<Target> makeImageTarget(const TargetOptions& options, const std::string& elfPath) {

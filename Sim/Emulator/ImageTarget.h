@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "DebugTarget.h"
+#include "Soc/MemoryMap.h"
 #include "Target.h"
 
 namespace sim {
@@ -71,14 +72,54 @@ class ImageTarget : public Target, public gdb::DebugTarget {
   std::string location() override;
   std::string timeText() const override;
 
+  // ---- Going back (ImageHistory.cpp), with TargetOptions::historyBytes
+  bool reversible() const override { return history_ != nullptr; }
+  gdb::Stop reverseStep() override;
+  gdb::Stop reverseContinue() override;
+  bool stepBack(TimeUs us) override;
+  std::optional<TimeUs> historyStart() const override;
+  // The place the processor stands at: instructions run and exceptions
+  // entered since power-on.
+  std::uint64_t position() const;
+  // Goes to `position` (within the history): false when it lies before it.
+  bool goTo(std::uint64_t position);
+  // Everything that makes up the machine now, as bytes: the core's
+  // registers, every model's state, the SRAM and the flash (for tests: two
+  // equal states run on alike).
+  std::vector<std::uint8_t> machineState();
+  // The history's size: its bytes, its snapshots and the virtual time it
+  // reaches back to; the bytes of the latest snapshot.
+  struct HistoryFigures {
+    std::size_t bytes = 0;
+    std::size_t snapshots = 0;
+    std::size_t latestSnapshotBytes = 0;
+    TimeUs startUs = 0;
+  };
+  std::optional<HistoryFigures> historyFigures() const;
+
+  // The parts of the target (ImageMachine.h).
+  struct Machine;
+  struct History;
+
  private:
   struct Program;
-  struct Machine;
   TargetOptions options_;
   std::string path_;
   std::unique_ptr<Program> program_;
   std::unique_ptr<board::Board> board_;
   std::unique_ptr<Machine> machine_;
+  std::unique_ptr<History> history_;
+
+  // The runs, forwards (ImageHistory.cpp): replaying what the history holds
+  // while the machine is behind its furthest place, else new ground.
+  void beginRun();
+  void advance(soc::Ps until, std::uint64_t limit);
+  void newGround(soc::Ps until, std::uint64_t limit);
+  // Runs the processor to `time` at most; returns why it stopped before
+  // (no reason when it did not run at all).
+  int runCpu(soc::Ps time, std::uint64_t limit);
+  void startHistory();
+  void debuggerEdited(bool flash);
 };
 
 // The statistics report of an image target; empty for other targets.

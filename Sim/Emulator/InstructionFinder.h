@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "MemoryImage.h"
+#include "StateArchive.h"
 #include "ThumbCode.h"
 
 namespace emu {
@@ -39,8 +40,11 @@ class InstructionFinder {
   std::uint32_t accessBy(const thumb::CoreRegisters& registers) const;
   // The block's last instruction: the branch that left it.
   std::uint32_t lastInstruction() const;
+  // Its state, saved or loaded.
+  void archive(state::Archive& archive) { archive(blockAddress_, blockEnd_, accesses_, logged_); }
   bool inBlock(std::uint32_t address) const { return address >= blockAddress_ && address < blockEnd_; }
   std::uint32_t blockAddress() const { return blockAddress_; }
+  std::uint32_t blockEnd() const { return blockEnd_; }
 
  private:
   static constexpr unsigned kLogged = 16;

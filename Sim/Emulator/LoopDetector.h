@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "MemoryImage.h"
+#include "StateArchive.h"
 
 namespace emu {
 
@@ -60,6 +61,11 @@ class LoopDetector {
   const std::vector<Block>& cycle() const { return cycle_; }
   // Code was written: blocks are classified again.
   void codeChanged() { classified_.clear(); }
+  // Its state, saved or loaded (what it has learnt of the code is kept).
+  void archive(state::Archive& archive) {
+    archive(slots_, sequence_, streak_, previous_, threshold_, lastMiss_, misses_, armed_, head_, headState_,
+            cycle_);
+  }
   // Forget the current candidate (after an interrupt, a skip, a stop).
   void reset() {
     armed_ = false;

@@ -16,7 +16,8 @@ using TimeUs = std::uint64_t;
 enum class WatchKind { Write, Read, Access };
 
 struct Stop {
-  enum class Reason { Breakpoint, Watchpoint, Step };
+  // HistoryBegin: a run backwards reached the start of the history.
+  enum class Reason { Breakpoint, Watchpoint, Step, HistoryBegin };
   Reason reason = Reason::Breakpoint;
   std::uint32_t watchAddress = 0;  // with Watchpoint
   WatchKind watchKind = WatchKind::Write;
@@ -84,9 +85,19 @@ class DebugTarget {
   // std::runtime_error, the target unchanged, when the chip cannot start.
   virtual void reset() = 0;
 
+  // ---- Running backwards, on a target that keeps a history of its run.
+  virtual bool reversible() const { return false; }
+  // Back by one step (the place a step forward from which ends here), or
+  // back to the latest earlier stop of a breakpoint or watchpoint, or to
+  // the start of the history, which says so. Going forward again runs the
+  // same instructions, with the same inputs at the same times.
+  virtual Stop reverseStep() { return Stop{Stop::Reason::HistoryBegin}; }
+  virtual Stop reverseContinue() { return Stop{Stop::Reason::HistoryBegin}; }
+
   // "FUNCTION (FILE:LINE)" of the next instruction.
   virtual std::string location() = 0;
-  // Extra figures for `monitor time`: virtual time and instruction count.
+  // Extra figures for `monitor time`: virtual time and instruction count of
+  // the place the processor stands at.
   virtual std::string timeText() const = 0;
 };
 

@@ -31,6 +31,8 @@ class DebuggedTarget final : public sim::Target {
   std::string kind() const override { return inner_->kind(); }
   std::string debuggerHold() const override { return session_->holdText(); }
   const soc::ExceptionTrace* exceptionTrace() const override { return inner_->exceptionTrace(); }
+  bool stepBack(board::TimeUs us) override { return inner_->stepBack(us); }
+  std::optional<board::TimeUs> historyStart() const override { return inner_->historyStart(); }
 
   const Session& session() const { return *session_; }
 

@@ -263,7 +263,9 @@ std::optional<std::string> Session::reply(const std::string& payload) {
   }
   if (startsWith(payload, "qSupported"))
     return "PacketSize=" + hex32(PacketReader::kMaxPayload) +
-           ";qXfer:features:read+;qXfer:memory-map:read+;QStartNoAckMode+;vContSupported+";
+           ";qXfer:features:read+;qXfer:memory-map:read+;QStartNoAckMode+;vContSupported+" +
+           (target_.reversible() ? ";ReverseStep+;ReverseContinue+" : "");
+  if (payload == "bs" || payload == "bc") return reverse(payload == "bs" ? Resume::Step : Resume::Continue);
   if (payload == "QStartNoAckMode") return std::string("OK");
   // Without vCont GDB steps ARM code with breakpoints of its own, which
   // cannot follow an exception return.
@@ -317,7 +319,30 @@ std::optional<std::string> Session::resume(Resume how) {
   return std::nullopt;
 }
 
+std::string Session::reverse(Resume how) {
+  // Empty: not supported, as for any packet the target cannot serve.
+  if (!target_.reversible()) return {};
+  if (target_.debugHalted()) {
+    sendConsole("the processor has stopped for good: " + target_.debugHaltReason() + "\n");
+    return "X06";
+  }
+  // The run back is done before the answer: GDB waits for the stop.
+  step_ = false;
+  Stop stop;
+  try {
+    stop = how == Resume::Step ? target_.reverseStep() : target_.reverseContinue();
+  } catch (const std::exception& error) {
+    sendConsole(std::string("cannot go back: ") + error.what() + "\n");
+    return kNoAccess;
+  }
+  held_ = true;
+  waitingForStop_ = false;
+  lastStop_ = stopReply(stop);
+  return lastStop_;
+}
+
 std::string Session::stopReply(const Stop& stop) const {
+  if (stop.reason == Stop::Reason::HistoryBegin) return "T05replaylog:begin;";
   if (stop.reason != Stop::Reason::Watchpoint) return "T05";
   const char* kind = stop.watchKind == WatchKind::Write  ? "watch"
                      : stop.watchKind == WatchKind::Read ? "rwatch"
@@ -473,7 +498,7 @@ std::string Session::monitor(std::string_view hexCommand) {
     sendConsole(
         "monitor reset  power the board again; the processor is held at its reset vector\n"
         "monitor halt   hold the processor (it is held whenever GDB shows its prompt)\n"
-        "monitor time   the virtual time and the instructions run so far\n");
+        "monitor time   the virtual time and the instructions run to where the processor stands\n");
     return "OK";
   }
   sendConsole("unknown monitor command '" + *command + "' (try 'monitor help')\n");

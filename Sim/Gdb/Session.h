@@ -67,6 +67,8 @@ class Session {
   std::string monitor(std::string_view hexCommand);
   std::string flash(const std::string& payload);
   std::optional<std::string> resume(Resume how);
+  // bs, bc: runs back at once and answers with the stop.
+  std::string reverse(Resume how);
   std::string stopReply(const Stop& stop) const;
 
   DebugTarget& target_;

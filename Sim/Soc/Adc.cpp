@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "StateArchive.h"
 #include "f411_adc.h"
 #include "stm32f411xe.h"
 
@@ -214,6 +215,11 @@ void Adc::updateLine() {
                      ((sr_ & ADC_SR::JEOC) != 0 && (cr1_ & ADC_CR1::JEOCIE) != 0) ||
                      ((sr_ & ADC_SR::AWD) != 0 && (cr1_ & ADC_CR1::AWDIE) != 0);
   exceptions_.setLine(ADC_IRQn, 0, level);
+}
+
+void Adc::archive(state::Archive& archive) {
+  archive(sr_, cr1_, cr2_, smpr1_, smpr2_, jofr_, htr_, ltr_, sqr1_, sqr2_, sqr3_, jsqr_, dr_, ccr_, unread_,
+          converting_, dmaArmed_, channels_, rank_, conversionDone_);
 }
 
 }  // namespace soc

@@ -21,10 +21,16 @@
 #include "VirtualClock.h"
 #include "f411_adc.h"
 
+namespace state {
+class Archive;
+}  // namespace state
+
 namespace soc {
 
 class Adc : public Peripheral, public TimedDevice {
  public:
+  // Its state, saved or loaded: snapshots of the whole machine.
+  void archive(state::Archive& archive);
   // `dmaRequest` serves one request on the ADC's DMA stream.
   Adc(const VirtualClock& clock, ExceptionController& exceptions, const AnalogInputs& inputs,
       std::function<std::uint32_t()> pclk2, std::function<Dma::Request()> dmaRequest);

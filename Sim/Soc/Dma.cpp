@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "StateArchive.h"
 #include "stm32f411xe.h"
 
 namespace soc {
@@ -154,6 +155,10 @@ void Dma::updateLine() {
                      ((lisr_ & kDmeif) != 0 && (cr_ & DMA_SxCR::DMEIE) != 0) ||
                      ((lisr_ & kFeif) != 0 && (fcr_ & DMA_SxFCR::FEIE) != 0);
   exceptions_.setLine(irq_, 0, level);
+}
+
+void Dma::archive(state::Archive& archive) {
+  archive(lisr_, cr_, ndtr_, par_, m0ar_, m1ar_, fcr_, total_, done_);
 }
 
 }  // namespace soc

@@ -14,10 +14,16 @@
 #include "Peripheral.h"
 #include "f411_dma.h"
 
+namespace state {
+class Archive;
+}  // namespace state
+
 namespace soc {
 
 class Dma : public Peripheral {
  public:
+  // Its state, saved or loaded: snapshots of the whole machine.
+  void archive(state::Archive& archive);
   enum class Request { NotServed, Served, ServedLast };
 
   // `peripheralRead(address, size)` reads a peripheral register as the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "StateArchive.h"
 #include "f411_core_fields.h"
 #include "stm32f411xe.h"
 
@@ -217,7 +218,7 @@ void ExceptionController::activate(int exception) {
   set(active_, exception, true);
   nesting_.push_back(exception);
   update();
-  if (trace_) trace_->record(exception, ExceptionEvent::Kind::Entry);
+  if (trace_ && !traceMuted_) trace_->record(exception, ExceptionEvent::Kind::Entry);
 }
 
 void ExceptionController::deactivate(int exception) {
@@ -228,7 +229,7 @@ void ExceptionController::deactivate(int exception) {
   if (exception >= 16 && lineSources_[static_cast<std::size_t>(exception - 16)] != 0)
     set(pending_, exception, true);
   update();
-  if (trace_) trace_->record(exception, ExceptionEvent::Kind::Exit);
+  if (trace_ && !traceMuted_) trace_->record(exception, ExceptionEvent::Kind::Exit);
 }
 
 void ExceptionController::startTrace(const VirtualClock& clock, std::size_t capacity) {
@@ -248,6 +249,10 @@ int ExceptionController::bestEnabledIrqPriority() const {
     if (test(enabled_, exception)) best = std::min(best, groupPriority(exception));
   }
   return best;
+}
+
+void ExceptionController::archive(state::Archive& archive) {
+  archive(enabled_, pending_, active_, priority_, lineSources_, nesting_, priGroup_, attention_);
 }
 
 }  // namespace soc

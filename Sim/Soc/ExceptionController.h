@@ -14,10 +14,16 @@
 
 #include "ExceptionTrace.h"
 
+namespace state {
+class Archive;
+}  // namespace state
+
 namespace soc {
 
 class ExceptionController {
  public:
+  // Its state, saved or loaded: snapshots of the whole machine.
+  void archive(state::Archive& archive);
   static constexpr int kIrqCount = 86;  // STM32F411 (RM0383 table 37)
   static constexpr int kExceptionCount = 16 + kIrqCount;
   static constexpr int kNmi = 2;
@@ -89,6 +95,9 @@ class ExceptionController {
   // `capacity` kept.
   void startTrace(const VirtualClock& clock, std::size_t capacity);
   const ExceptionTrace* trace() const { return trace_.get(); }
+  // While muted the trace keeps nothing: a stretch of the run it holds
+  // already is being run again (a step back in time).
+  void muteTrace(bool muted) { traceMuted_ = muted; }
 
  private:
   // One bit per exception number, in two words.
@@ -110,6 +119,7 @@ class ExceptionController {
   unsigned priGroup_ = 0;
   bool attention_ = false;
   std::unique_ptr<ExceptionTrace> trace_;
+  bool traceMuted_ = false;
 };
 
 }  // namespace soc

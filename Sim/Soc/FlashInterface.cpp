@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "MemoryMap.h"
+#include "StateArchive.h"
 #include "stm32f411xe.h"
 
 namespace soc {
@@ -41,6 +42,10 @@ std::uint32_t FlashInterface::latencyNeeded(std::uint32_t hclk) {
     ++waitStates;
   }
   return waitStates - 1;
+}
+
+void FlashInterface::archive(state::Archive& archive) {
+  archive(acr_);
 }
 
 }  // namespace soc

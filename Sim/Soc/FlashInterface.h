@@ -9,10 +9,16 @@
 #include "Peripheral.h"
 #include "f411_flash.h"
 
+namespace state {
+class Archive;
+}  // namespace state
+
 namespace soc {
 
 class FlashInterface : public Peripheral {
  public:
+  // Its state, saved or loaded: snapshots of the whole machine.
+  void archive(state::Archive& archive);
   explicit FlashInterface(std::function<void()> latencyChanged);
 
   std::uint32_t latency() const { return (acr_ & FLASH_ACR::LATENCY_Msk) >> FLASH_ACR::LATENCY_Pos; }

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "MemoryMap.h"
+#include "StateArchive.h"
 #include "stm32f411xe.h"
 
 namespace soc {
@@ -117,6 +118,11 @@ void Gpio::outputsChanged(bool configured) {
     notify = true;
   }
   if (notify && listener_) listener_(configured ? 0xFFFFU : changed);
+}
+
+void Gpio::archive(state::Archive& archive) {
+  archive(moder_, otyper_, ospeedr_, pupdr_, odr_, afr_, pushPullOutputs_, outputs_, analog_, pullDown_,
+          driven_, drivenHigh_, contentionNoted_);
 }
 
 }  // namespace soc

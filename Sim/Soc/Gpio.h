@@ -13,10 +13,16 @@
 #include "VirtualClock.h"
 #include "f411_gpio.h"
 
+namespace state {
+class Archive;
+}  // namespace state
+
 namespace soc {
 
 class Gpio : public Peripheral {
  public:
+  // Its state, saved or loaded: snapshots of the whole machine.
+  void archive(state::Archive& archive);
   enum Mode : std::uint32_t { kInput = 0, kOutput = 1, kAlternate = 2, kAnalog = 3 };
 
   Gpio(board::Port port, std::uint32_t base, const VirtualClock& clock, board::Board& board,

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "StateArchive.h"
 #include "stm32f411xe.h"
 
 namespace soc {
@@ -86,6 +87,10 @@ std::string PeripheralBus::describe(std::uint32_t address) const {
   if (address < 0xE0001000U) return offsetText("ITM", address - 0xE0000000U);
   if (address >= 0xE0002000U && address < 0xE0003000U) return offsetText("FPB", address - 0xE0002000U);
   return "private peripheral bus";
+}
+
+void PeripheralBus::archive(state::Archive& archive) {
+  archive(effects_);
 }
 
 }  // namespace soc

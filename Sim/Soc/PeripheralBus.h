@@ -12,10 +12,16 @@
 #include "MemoryMap.h"
 #include "Peripheral.h"
 
+namespace state {
+class Archive;
+}  // namespace state
+
 namespace soc {
 
 class PeripheralBus {
  public:
+  // Its state, saved or loaded: snapshots of the whole machine.
+  void archive(state::Archive& archive);
   PeripheralBus();
 
   void attach(Peripheral& peripheral);

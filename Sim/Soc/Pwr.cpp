@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "MemoryMap.h"
+#include "StateArchive.h"
 #include "stm32f411xe.h"
 
 namespace soc {
@@ -48,6 +49,10 @@ std::uint32_t Pwr::maxHclk() const {
     default:
       return 64'000'000U;
   }
+}
+
+void Pwr::archive(state::Archive& archive) {
+  archive(cr_, csr_, activeVos_);
 }
 
 }  // namespace soc

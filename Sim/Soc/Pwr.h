@@ -8,10 +8,16 @@
 #include "Peripheral.h"
 #include "f411_pwr.h"
 
+namespace state {
+class Archive;
+}  // namespace state
+
 namespace soc {
 
 class Pwr : public Peripheral {
  public:
+  // Its state, saved or loaded: snapshots of the whole machine.
+  void archive(state::Archive& archive);
   // `pllOn` tells whether the main PLL runs: VOS is frozen meanwhile.
   Pwr(Diagnostics& diagnostics, std::function<bool()> pllOn);
 

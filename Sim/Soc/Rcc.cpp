@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "MemoryMap.h"
+#include "StateArchive.h"
 #include "stm32f411xe.h"
 
 namespace soc {
@@ -316,6 +317,11 @@ std::uint32_t Rcc::rtcClockHz() const {
     default:
       return 0;
   }
+}
+
+void Rcc::archive(state::Archive& archive) {
+  archive(cr_, pllcfgr_, pllActive_, pllRunning_, cfgr_, sws_, resets_, enables_, lowPower_, bdcr_, csr_,
+          sscgr_, plli2scfgr_, dckcfgr_, clocks_, warnedVos_, warnedBuses_);
 }
 
 }  // namespace soc

@@ -15,6 +15,10 @@
 #include "Pwr.h"
 #include "f411_rcc.h"
 
+namespace state {
+class Archive;
+}  // namespace state
+
 namespace soc {
 
 struct ClockFrequencies {
@@ -30,6 +34,8 @@ enum class Bus { AHB1, AHB2, APB1, APB2 };
 
 class Rcc : public Peripheral {
  public:
+  // Its state, saved or loaded: snapshots of the whole machine.
+  void archive(state::Archive& archive);
   static constexpr std::uint32_t kHsiHz = 16'000'000;
   static constexpr std::uint32_t kHseHz = 8'000'000;  // the board's 8 MHz source, if switched on
   static constexpr std::uint32_t kLseHz = 32'768;

@@ -1,4 +1,5 @@
 #include "Registers.h"
+#include "StateArchive.h"
 
 namespace soc {
 
@@ -31,6 +32,10 @@ void RegisterBlock::storage(std::uint32_t offset, std::string name, std::uint32_
 void RegisterBlock::readOnly(std::uint32_t offset, std::string name, std::function<std::uint32_t()> read,
                              bool volatileRead) {
   define(offset, Register{std::move(name), std::move(read), {}, volatileRead});
+}
+
+void Diagnostics::archive(state::Archive& archive) {
+  archive(notes_);
 }
 
 }  // namespace soc

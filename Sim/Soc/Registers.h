@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+namespace state {
+class Archive;
+}  // namespace state
+
 namespace soc {
 
 // An access the emulation cannot serve: an unmodelled register, a
@@ -26,6 +30,8 @@ class AccessError : public std::runtime_error {
 // report, the run goes on as on the chip.
 class Diagnostics {
  public:
+  // Its state, saved or loaded: snapshots of the whole machine.
+  void archive(state::Archive& archive);
   // Describes where the firmware is (time, instruction) for each note.
   void setContext(std::function<std::string()> context) { context_ = std::move(context); }
   void note(const std::string& text);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "StateArchive.h"
 #include "f411_rtc.h"
 #include "stm32f411xe.h"
 
@@ -323,6 +324,11 @@ void Rtc::setDate(std::uint32_t dr) {
   days_ = days + day - 1;
   const unsigned weekday = (dr & RTC_DR::WDU_Msk) >> RTC_DR::WDU_Pos;
   weekday_ = weekday == 0 ? 1 : weekday;
+}
+
+void Rtc::archive(state::Archive& archive) {
+  archive(keyStep_, init_, isrFlags_, initfFrom_, rsfFrom_, flagDue_, cr_, prer_, wutr_, calibr_, alrmar_,
+          alrmbr_, calr_, tafcr_, alrmassr_, alrmbssr_, backup_, days_, secondOfDay_, weekday_, startTime_);
 }
 
 }  // namespace soc

@@ -16,6 +16,10 @@
 #include "VirtualClock.h"
 #include "f411_rtc.h"
 
+namespace state {
+class Archive;
+}  // namespace state
+
 namespace soc {
 
 struct CalendarTime {
@@ -26,6 +30,8 @@ struct CalendarTime {
 
 class Rtc : public Peripheral, public TimedDevice {
  public:
+  // Its state, saved or loaded: snapshots of the whole machine.
+  void archive(state::Archive& archive);
   // `rtcClockHz` is the RTC's clock now (0 when none runs).
   Rtc(const VirtualClock& clock, const Pwr& pwr, Diagnostics& diagnostics,
       std::function<std::uint32_t()> rtcClockHz);

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "MemoryMap.h"
+#include "StateArchive.h"
 #include "f411_i2c.h"
 #include "f411_usart.h"
 #include "stm32f411xe.h"
@@ -129,6 +130,14 @@ I2c::I2c(std::string blockName, std::uint32_t base)
 void I2c::reset() {
   cr1_ = cr2_ = oar1_ = oar2_ = ccr_ = fltr_ = 0;
   trise_ = I2C_TRISE::RESET_VALUE;
+}
+
+void Usart::archive(state::Archive& archive) {
+  archive(sr_, brr_, cr1_, cr2_, cr3_, gtpr_, transmitted_);
+}
+
+void I2c::archive(state::Archive& archive) {
+  archive(cr1_, cr2_, oar1_, oar2_, ccr_, trise_, fltr_);
 }
 
 }  // namespace soc

@@ -12,10 +12,16 @@
 #include "f411_i2c.h"
 #include "f411_usart.h"
 
+namespace state {
+class Archive;
+}  // namespace state
+
 namespace soc {
 
 class Usart : public Peripheral {
  public:
+  // Its state, saved or loaded: snapshots of the whole machine.
+  void archive(state::Archive& archive);
   Usart(std::string blockName, std::uint32_t base, ExceptionController& exceptions, int irq);
   const std::string& transmitted() const { return transmitted_; }
   void reset() override;
@@ -32,6 +38,8 @@ class Usart : public Peripheral {
 
 class I2c : public Peripheral {
  public:
+  // Its state, saved or loaded: snapshots of the whole machine.
+  void archive(state::Archive& archive);
   I2c(std::string blockName, std::uint32_t base);
   void reset() override;
 

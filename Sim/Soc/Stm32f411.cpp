@@ -1,5 +1,6 @@
 #include "Stm32f411.h"
 
+#include "StateArchive.h"
 #include "stm32f411xe.h"
 
 namespace soc {
@@ -178,6 +179,13 @@ void Stm32f411::advanceTo(Ps time) {
     if (next > time) break;
     for (TimedDevice* device : timed_) device->advanceTo(next);
   }
+}
+
+// Every part's state, in one place: a part added to the chip is added here.
+void Stm32f411::archive(state::Archive& archive) {
+  archive(sampledBoardVersion_, sampledSources_, exceptions_, pwr_, flash_, rcc_, sysTick_, scs_, gpioA_,
+          gpioB_, gpioC_, gpioH_, syscfg_, exti_, tim1_, tim11_, tone_, bus_, dma2_, adc_, rtc_, usart2_,
+          i2c1_);
 }
 
 }  // namespace soc

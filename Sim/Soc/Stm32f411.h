@@ -25,10 +25,16 @@
 #include "ToneOutput.h"
 #include "VirtualClock.h"
 
+namespace state {
+class Archive;
+}  // namespace state
+
 namespace soc {
 
 class Stm32f411 {
  public:
+  // Its state, saved or loaded: snapshots of the whole machine.
+  void archive(state::Archive& archive);
   // GPIOA .. GPIOH (RM0383 table 1), checked against the register map.
   static constexpr std::uint32_t kGpioA = 0x40020000U;
   static constexpr std::uint32_t kGpioPortsSize = 0x2000U;

@@ -1,4 +1,5 @@
 #include "SysTick.h"
+#include "StateArchive.h"
 
 namespace soc {
 
@@ -86,6 +87,10 @@ void SysTick::advanceTo(Ps time) {
     // The count restarts from LOAD, which may have changed meanwhile.
     restart(nextZero_, 0);
   }
+}
+
+void SysTick::archive(state::Archive& archive) {
+  archive(ctrl_, countFlag_, load_, heldValue_, baseTime_, baseValue_, cyclePs_, nextZero_);
 }
 
 }  // namespace soc

@@ -11,10 +11,16 @@
 #include "VirtualClock.h"
 #include "f411_core_fields.h"
 
+namespace state {
+class Archive;
+}  // namespace state
+
 namespace soc {
 
 class SysTick : public TimedDevice {
  public:
+  // Its state, saved or loaded: snapshots of the whole machine.
+  void archive(state::Archive& archive);
   SysTick(const VirtualClock& clock, ExceptionController& exceptions, std::function<std::uint32_t()> hclk);
 
   // STK_CTRL: reading clears COUNTFLAG.

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "MemoryMap.h"
+#include "StateArchive.h"
 #include "stm32f411xe.h"
 
 namespace soc {
@@ -104,6 +105,14 @@ void Exti::updateIrqs() {
   exceptions_.setLine(OTG_FS_WKUP_IRQn, 0, any(18, 18));
   exceptions_.setLine(TAMP_STAMP_IRQn, 0, any(21, 21));
   exceptions_.setLine(RTC_WKUP_IRQn, 0, any(22, 22));
+}
+
+void Syscfg::archive(state::Archive& archive) {
+  archive(linesFrom_, sourcesVersion_, pmc_, exticr_, cmpcr_);
+}
+
+void Exti::archive(state::Archive& archive) {
+  archive(imr_, emr_, rtsr_, ftsr_, pr_, levels_);
 }
 
 }  // namespace soc

@@ -12,10 +12,16 @@
 #include "Peripheral.h"
 #include "f411_gpio.h"
 
+namespace state {
+class Archive;
+}  // namespace state
+
 namespace soc {
 
 class Syscfg : public Peripheral {
  public:
+  // Its state, saved or loaded: snapshots of the whole machine.
+  void archive(state::Archive& archive);
   Syscfg();
   // The port whose pin n drives EXTI line n (0 = A, 1 = B, 2 = C, 7 = H).
   unsigned lineSource(unsigned line) const {
@@ -38,6 +44,8 @@ class Syscfg : public Peripheral {
 
 class Exti : public Peripheral {
  public:
+  // Its state, saved or loaded: snapshots of the whole machine.
+  void archive(state::Archive& archive);
   // `lineLevels(lines)` gives the levels of the pins that feed `lines` now,
   // by mask.
   Exti(ExceptionController& exceptions, std::function<std::uint32_t(std::uint32_t lines)> lineLevels);

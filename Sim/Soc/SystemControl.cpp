@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "MemoryMap.h"
+#include "StateArchive.h"
 #include "f411_core_fields.h"
 
 namespace soc {
@@ -321,6 +322,10 @@ std::uint32_t SystemControl::readShcsr() const {
   bit(ExceptionController::kPendSv, SCB_SHCSR::PENDSVACT);
   bit(ExceptionController::kSysTick, SCB_SHCSR::SYSTICKACT);
   return value;
+}
+
+void SystemControl::archive(state::Archive& archive) {
+  archive(actlr_, vtor_, scr_, ccr_, shcsrEnables_, cpacr_, fpccr_, fpcar_);
 }
 
 }  // namespace soc

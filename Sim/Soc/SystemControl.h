@@ -11,10 +11,16 @@
 #include "SysTick.h"
 #include "f411_core_fields.h"
 
+namespace state {
+class Archive;
+}  // namespace state
+
 namespace soc {
 
 class SystemControl : public Peripheral {
  public:
+  // Its state, saved or loaded: snapshots of the whole machine.
+  void archive(state::Archive& archive);
   SystemControl(ExceptionController& exceptions, SysTick& sysTick, Diagnostics& diagnostics);
 
   std::uint32_t vectorTable() const { return vtor_; }

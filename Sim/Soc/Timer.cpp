@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "StateArchive.h"
 #include "stm32f411xe.h"
 
 namespace soc {
@@ -259,6 +260,11 @@ void Timer::updateLines() {
 
 void Timer::changed() {
   if (listener_) listener_();
+}
+
+void Timer::archive(state::Archive& archive) {
+  archive(cr1_, cr2_, smcr_, dier_, sr_, ccmr1_, ccmr2_, ccer_, psc_, arr_, rcr_, ccr_, bdtr_, dcr_, or_,
+          pscActive_, arrActive_, repetition_, heldCount_, baseTime_, baseCount_, countPs_, nextUpdate_);
 }
 
 }  // namespace soc

@@ -17,10 +17,16 @@
 #include "VirtualClock.h"
 #include "f411_tim.h"
 
+namespace state {
+class Archive;
+}  // namespace state
+
 namespace soc {
 
 class Timer : public Peripheral, public TimedDevice {
  public:
+  // Its state, saved or loaded: snapshots of the whole machine.
+  void archive(state::Archive& archive);
   enum class Kind { Advanced, OneChannel };
   // SR flags that raise an NVIC line while enabled in DIER.
   struct IrqWiring {

@@ -1,4 +1,5 @@
 #include "ToneOutput.h"
+#include "StateArchive.h"
 
 namespace soc {
 
@@ -22,6 +23,10 @@ void ToneOutput::update() {
   if (hz == hz_) return;
   hz_ = hz;
   board_.setTone(clock_.nowUs(), hz);
+}
+
+void ToneOutput::archive(state::Archive& archive) {
+  archive(hz_);
 }
 
 }  // namespace soc

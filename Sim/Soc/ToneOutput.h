@@ -12,10 +12,16 @@
 #include "Timer.h"
 #include "VirtualClock.h"
 
+namespace state {
+class Archive;
+}  // namespace state
+
 namespace soc {
 
 class ToneOutput {
  public:
+  // Its state, saved or loaded: snapshots of the whole machine.
+  void archive(state::Archive& archive);
   ToneOutput(const Timer& timer, const Gpio& port, unsigned pin, std::function<std::uint32_t()> timerClock,
              const VirtualClock& clock, board::Board& board);
 

@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <limits>
+#include "StateArchive.h"
 
 namespace soc {
 
@@ -38,6 +39,10 @@ std::uint64_t VirtualClock::cyclesAt(Ps time) const {
   const Ps current = now();
   if (time <= current) return cycles_;
   return cycles_ + (time - current + psPerCycle_ - 1) / psPerCycle_;
+}
+
+void VirtualClock::archive(state::Archive& archive) {
+  archive(cycles_, instructions_, epochCycles_, epochPs_, psPerCycle_, cpuHz_, idle_);
 }
 
 }  // namespace soc

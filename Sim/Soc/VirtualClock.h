@@ -9,10 +9,16 @@
 
 #include "MemoryMap.h"
 
+namespace state {
+class Archive;
+}  // namespace state
+
 namespace soc {
 
 class VirtualClock {
  public:
+  // Its state, saved or loaded: snapshots of the whole machine.
+  void archive(state::Archive& archive);
   explicit VirtualClock(std::uint32_t cpuHz) { setCpuHz(cpuHz); }
   VirtualClock(const VirtualClock&) = delete;
   VirtualClock& operator=(const VirtualClock&) = delete;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "Board.h"
@@ -32,6 +33,10 @@ struct TargetOptions {
   // The image: follows every block and exception (coverage, profiles);
   // null: no tracing hook is installed.
   emu::ExecutionTracer* tracer = nullptr;
+  // The image: snapshots of the whole machine kept for going back (GDB's
+  // reverse execution, a step back in the live views), at most this many
+  // bytes, the oldest dropped first; 0: none, at no cost.
+  std::size_t historyBytes = 0;
 };
 
 class Target {
@@ -58,6 +63,14 @@ class Target {
   // While a debugger holds the processor: "stopped by the debugger at
   // FUNCTION (FILE:LINE)"; empty otherwise (and without a debugger).
   virtual std::string debuggerHold() const { return {}; }
+
+  // Goes back `us` of virtual time, within the history the target keeps
+  // (TargetOptions::historyBytes): the board as it was then, and what the
+  // person did after it forgotten; the run goes on from there. False when
+  // the target keeps none.
+  virtual bool stepBack(TimeUs /*us*/) { return false; }
+  // The virtual time the history reaches back to, when the target keeps one.
+  virtual std::optional<TimeUs> historyStart() const { return std::nullopt; }
 
   // The chip's exception trace since power-on (a debugger's reset starts a
   // new one), when TargetOptions asked for one ("Soc/ExceptionTrace.h");
