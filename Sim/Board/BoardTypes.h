@@ -96,6 +96,11 @@ struct Beep {
   TimeUs startUs = 0;
   double hz = 0.0;
   std::optional<TimeUs> endUs;
+
+  template <typename Archive>
+  void archive(Archive& archive) {
+    archive(startUs, hz, endUs);
+  }
 };
 
 }  // namespace board

@@ -21,6 +21,12 @@ class DisplayModel {
   DisplayState shown(TimeUs now) const;
   std::uint64_t glitches() const { return glitches_; }
 
+  template <typename Archive>
+  void archive(Archive& archive) {
+    archive(address_, enabled_, data_, clock_, update_, stages_, outputs_, current_, glitches_);
+    for (Digit& digit : digits_) archive(digit.segments, digit.lit, digit.everLit, digit.darkSince);
+  }
+
  private:
   static constexpr int kNoDigit = -1;
 

@@ -237,6 +237,8 @@ void Cpu::runUntil(soc::Ps time) {
     }
   }
   endDebugRun();
+  // A run that ended by its time has left the place a debugger stopped at.
+  if (debugStop_ == DebugStop::None) passBreakpoint_ = false;
   // A halted processor lets time pass; what the peripherals were doing (a
   // tone) goes on as it was.
   if (halted_) clock_.skipTo(time);
@@ -459,10 +461,12 @@ inline void Cpu::chargeBlock(std::uint32_t address, std::uint32_t size) {
 
 void Cpu::onBlock(std::uint32_t address, std::uint32_t size) {
   if (chargedAhead_) {
+    const std::uint32_t end = chargedEnd_;
     chargedAhead_ = false;
+    chargedEnd_ = 0;
     // The rest of a block a stop cut: charged, its boundary passed, when it
     // began.
-    if (address == resume_ && address + size == chargedEnd_) {
+    if (address == resume_ && address + size == end) {
       finder_.enterBlock(address, size);
       return;
     }

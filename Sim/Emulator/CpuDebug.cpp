@@ -134,6 +134,7 @@ void Cpu::setDebugRegister(int id, std::uint64_t value) {
     sleeping_ = false;
     // A jump: the next block is a new one.
     chargedAhead_ = false;
+    chargedEnd_ = 0;
     passBreakpoint_ = true;
     return;
   }

@@ -71,10 +71,12 @@ void Cpu::loadRegisters(const std::vector<std::uint8_t>& context) {
 }
 
 void Cpu::archive(state::Archive& archive) {
-  archive(resume_, pc_, deadline_, nextEvent_, target_, sleeping_, halted_, haltReason_, memoryFault_,
-          frames_, exceptionsTaken_, arrivalAddress_, vectorEntry_, vectoredTo_, vectoredException_,
-          thumbCleared_, pendingTiming_, passBreakpoint_, chargedAhead_, chargedEnd_, idleAt_, loopsStale_,
-          blockStart_, blockPosition_, walkAddress_, walkPosition_, cycles_, loops_, finder_);
+  archive(resume_, deadline_, nextEvent_, target_, sleeping_, halted_, haltReason_, memoryFault_, frames_,
+          exceptionsTaken_, arrivalAddress_, vectorEntry_, vectoredTo_, vectoredException_, thumbCleared_,
+          pendingTiming_, passBreakpoint_, chargedAhead_, chargedEnd_, idleAt_, loopsStale_, blockStart_,
+          blockPosition_, walkAddress_, walkPosition_, cycles_, loops_, finder_);
+  // The instruction the hook last saw is no state: it is where the run is.
+  if (archive.loading()) pc_ = resume_;
 }
 
 }  // namespace emu

@@ -51,6 +51,7 @@ class InstructionFinder {
   struct Access {
     std::uint32_t address;
     bool write;
+    void archive(state::Archive& archive) { archive(address, write); }
   };
 
   const MemoryImage& memory_;

@@ -83,6 +83,7 @@ class LoopDetector {
   struct Slot {
     std::uint32_t address = 0xFFFFFFFFU;
     std::uint64_t sequence = 0;
+    void archive(state::Archive& archive) { archive(address, sequence); }
   };
 
   void arm(std::uint32_t address, std::uint32_t size, const LoopState& state);

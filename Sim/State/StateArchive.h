@@ -11,6 +11,7 @@
 // values, and objects with an `archive(state::Archive&)` member.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -35,6 +36,17 @@ template <typename T>
 struct IsVector : std::false_type {};
 template <typename T, typename A>
 struct IsVector<std::vector<T, A>> : std::true_type {};
+template <typename T>
+struct IsArray : std::false_type {};
+template <typename T, std::size_t N>
+struct IsArray<std::array<T, N>> : std::true_type {};
+// Saved as its bytes: every byte is part of the value.
+template <typename T>
+struct Plain : std::bool_constant<!HasArchive<T>::value && std::is_trivially_copyable_v<T> &&
+                                  (std::is_arithmetic_v<T> || std::is_enum_v<T> ||
+                                   std::has_unique_object_representations_v<T>)> {};
+template <typename T, std::size_t N>
+struct Plain<std::array<T, N>> : Plain<T> {};
 template <typename T>
 struct IsOptional : std::false_type {};
 template <typename T>
@@ -88,12 +100,12 @@ class Archive {
       raw(&size, sizeof size);
       if (loading()) value.resize(size);
       using Item = typename T::value_type;
-      if constexpr (std::is_trivially_copyable_v<Item> && !detail::HasArchive<Item>::value) {
+      if constexpr (detail::Plain<Item>::value) {
         raw(value.data(), size * sizeof(Item));
       } else {
         for (Item& item : value) field(item);
       }
-    } else if constexpr (detail::IsOptional<T>::value && !std::is_trivially_copyable_v<T>) {
+    } else if constexpr (detail::IsOptional<T>::value) {
       bool present = value.has_value();
       raw(&present, sizeof present);
       if (loading()) {
@@ -104,10 +116,14 @@ class Archive {
         }
       }
       if (present) field(*value);
+    } else if constexpr (detail::IsArray<T>::value && !detail::Plain<T>::value) {
+      for (auto& item : value) field(item);
     } else {
-      static_assert(std::is_trivially_copyable_v<T>,
-                    "a state field must be a value, a container of values "
-                    "or have archive(state::Archive&)");
+      // Padding would carry whatever the memory held: equal states would
+      // give unequal bytes.
+      static_assert(detail::Plain<T>::value,
+                    "a state field must be a number, an enum, a record without padding, a container of "
+                    "them, or have archive(state::Archive&)");
       raw(&value, sizeof value);
     }
   }

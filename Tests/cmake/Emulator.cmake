@@ -63,7 +63,8 @@ add_executable(emulator_tests
     ${CMAKE_CURRENT_LIST_DIR}/../Emulator/EmulatorThumbCodeTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../Emulator/EmulatorTimingTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../Emulator/EmulatorStatisticsTest.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/../Emulator/EmulatorFirmwareTest.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/../Emulator/EmulatorFirmwareTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../Emulator/EmulatorHistoryTest.cpp)
 target_include_directories(emulator_tests PRIVATE ${EMULATOR_IMAGE_SOURCES})
 target_link_libraries(emulator_tests PRIVATE emulator scenario nlohmann_json::nlohmann_json GTest::gtest_main)
 target_compile_options(emulator_tests PRIVATE ${PROJECT_WARNINGS})
