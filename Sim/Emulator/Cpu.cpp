@@ -257,6 +257,7 @@ void Cpu::runSlice() {
   // a sleep or a debugger's change.
   if (loopsStale_) loops_.reset();
   loopsStale_ = false;
+  if (instructionHook_ == 0) hooklessCode_ = true;
   const uc_err error = uc_emu_start(uc_, resume_ | 1U, 0, 0, 0);
   if (halted_ || stopRequested_ || debugStop_ != DebugStop::None) return;
   const std::uint32_t pc = reg(UC_ARM_REG_PC);

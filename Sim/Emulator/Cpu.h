@@ -269,6 +269,13 @@ class Cpu {
   std::vector<Watchpoint> wideWatchpoints_;  // too long to list by page; checked one by one
   std::unordered_set<std::uint32_t> watchedPages_;
   uc_hook watchHook_ = 0;  // one memory hook over the span of the watched flash and SRAM
+  std::uint64_t hookLow_ = 0, hookHigh_ = 0;
+  int hookTypes_ = 0;
+  void removeWatchHook();
+  // Code translated without the instruction hook since it was last on /
+  // with it since the debugger came: what a change of the hook must flush.
+  bool hooklessCode_ = true;
+  bool hookedCode_ = false;
   bool stepPending_ = false;
   bool stepping_ = false;
   std::uint32_t stepBudget_ = 0;

@@ -98,22 +98,52 @@ void Cpu::watchpointsChanged() {
                                                : UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE;
     }
   }
-  if (watchHook_ != 0) uc_hook_del(uc_, watchHook_);
-  watchHook_ = 0;
-  if (types != 0 && uc_hook_add(uc_, &watchHook_, types, reinterpret_cast<void*>(&Cpu::watchHook), this, low,
-                                high) != UC_ERR_OK)
+  // The hook only grows while the debugger is there: GDB takes a watchpoint
+  // away and puts it back around every step over it, and each new hook
+  // costs all the code translated so far. One that watches more than needed
+  // finds nothing in watchAccess.
+  if (types == 0) return;
+  if (watchHook_ != 0) {
+    if (low >= hookLow_ && high <= hookHigh_ && (types & ~hookTypes_) == 0) return;
+    low = std::min(low, hookLow_);
+    high = std::max(high, hookHigh_);
+    types |= hookTypes_;
+    uc_hook_del(uc_, watchHook_);
+  }
+  removeWatchHook();
+  if (uc_hook_add(uc_, &watchHook_, types, reinterpret_cast<void*>(&Cpu::watchHook), this, low, high) ==
+      UC_ERR_OK) {
+    hookLow_ = low;
+    hookHigh_ = high;
+    hookTypes_ = types;
+  } else {
     watchHook_ = 0;
+  }
   // Code translated before the change would not call the hook.
   forgetTranslations();
 }
 
+void Cpu::removeWatchHook() {
+  if (watchHook_ != 0) uc_hook_del(uc_, watchHook_);
+  watchHook_ = 0;
+  hookLow_ = 0;
+  hookHigh_ = 0;
+  hookTypes_ = 0;
+}
+
 void Cpu::clearDebugPoints() {
   breakpoints_.clear();
-  const bool any = !watchpoints_.empty() || !wideWatchpoints_.empty();
   watchpoints_.clear();
   wideWatchpoints_.clear();
-  if (any) watchpointsChanged();
+  watchpointsChanged();
   stepPending_ = false;
+  // The debugger has gone: the code runs without any hook of its again.
+  if (watchHook_ != 0 || hookedCode_) {
+    removeWatchHook();
+    followInstructions(false);
+    forgetTranslations();
+    hookedCode_ = false;
+  }
 }
 
 std::uint64_t Cpu::debugRegister(int id) {
@@ -195,18 +225,22 @@ void Cpu::followInstructions(bool on) {
       throw std::runtime_error("chip emulator: cannot follow the instructions for the debugger");
     }
     pc_ = resume_;
+    hookedCode_ = true;
+    // Code translated without the hook would not call it.
+    if (hooklessCode_) forgetTranslations();
+    hooklessCode_ = false;
   } else {
+    // Code translated with the hook calls Unicorn's dispatcher, which finds
+    // none: slower, not wrong, and cheaper than translating it all again.
     uc_hook_del(uc_, instructionHook_);
     instructionHook_ = 0;
   }
-  // Code translated before calls the hook, or does not.
-  forgetTranslations();
 }
 
 void Cpu::forgetTranslations() {
-  // Not a whole flush: Unicorn clears its entire code buffer for that.
-  for (const soc::Region& code : {soc::kFlash, soc::kFlashAlias, soc::kSram})
-    dropTranslations(code.base, code.size);
+  // A whole flush: dropping the ranges one by one leaves jumps between
+  // blocks that Unicorn 2.1.1 may follow into freed code after many rounds.
+  uc_ctl_flush_tb(uc_);
 }
 
 void Cpu::beginDebugRun() {
@@ -214,8 +248,12 @@ void Cpu::beginDebugRun() {
   stepping_ = stepPending_;
   stepPending_ = false;
   stepBudget_ = stepping_ ? 1 : 0;
-  debugging_ = stepping_ || (!debugPointsSuspended_ &&
-                             (!breakpoints_.empty() || !watchpoints_.empty() || !wideWatchpoints_.empty()));
+  // A run to a position keeps the hook it has (its code stays translated),
+  // and takes it to resume inside a block: the limit may lie in its rest.
+  const bool limited = positionLimit_ != kNoPosition && (instructionHook_ != 0 || chargedAhead_);
+  debugging_ = stepping_ || limited ||
+               (!debugPointsSuspended_ &&
+                (!breakpoints_.empty() || !watchpoints_.empty() || !wideWatchpoints_.empty()));
   followInstructions(debugging_);
   firstInstruction_ = true;
   expectedNext_ = resume_;

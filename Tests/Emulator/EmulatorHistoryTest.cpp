@@ -130,3 +130,23 @@ TEST(EmulatorHistory, KeepsToItsSizeDroppingTheOldestFirst) {
 }
 
 }  // namespace
+namespace {
+
+// Back one place at a time from places all over the history.
+TEST(EmulatorHistory, StepsBackOnePlaceAtATime) {
+  REQUIRE_IMAGE(kFirmware);
+  sim::ImageTarget t(withHistory(), kFirmware);
+  std::vector<std::pair<std::uint64_t, std::vector<std::uint8_t>>> marks;
+  for (board::TimeUs ms = 50; ms <= 4000; ms += 173) {
+    t.runUntil(ms * kMs);
+    marks.emplace_back(t.position(), t.machineState());
+  }
+  for (auto it = marks.rbegin(); it != marks.rend(); ++it) {
+    ASSERT_TRUE(t.goTo(it->first - 3)) << it->first;
+    ASSERT_EQ(t.position(), it->first - 3);
+    const auto r = t.reverseStep();
+    ASSERT_EQ(r.reason, gdb::Stop::Reason::Step);
+    ASSERT_EQ(t.position(), it->first - 4);
+  }
+}
+}  // namespace

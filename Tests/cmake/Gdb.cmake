@@ -20,6 +20,13 @@ foreach(runs 1 2)
   set_tests_properties(${name} PROPERTIES TIMEOUT 900 SKIP_RETURN_CODE 77)
 endforeach()
 
+# Running backwards: reverse-continue, reverse-stepi, a watchpoint found
+# backwards, reverse-finish, and the scenario's trace after the detach.
+add_test(NAME gdb.reverse
+         COMMAND ${CMAKE_CURRENT_LIST_DIR}/../Gdb/reverse.sh $<TARGET_FILE:calcsim> ${CALC_DEBUG_FIRMWARE_ELF}
+                 ${CMAKE_CURRENT_LIST_DIR}/../Gdb/decimal-key.scn ${CMAKE_CURRENT_BINARY_DIR}/gdb.reverse)
+set_tests_properties(gdb.reverse PROPERTIES TIMEOUT 900 SKIP_RETURN_CODE 77)
+
 # The live view with the server, in a pseudo-terminal.
 add_executable(gdb_live_tests
     ${CMAKE_CURRENT_LIST_DIR}/../Gdb/GdbLiveViewTest.cpp
