@@ -258,6 +258,8 @@ void Cpu::runSlice() {
   if (loopsStale_) loops_.reset();
   loopsStale_ = false;
   if (instructionHook_ == 0) hooklessCode_ = true;
+  if (translationsStale_) uc_ctl_flush_tb(uc_);
+  translationsStale_ = false;
   const uc_err error = uc_emu_start(uc_, resume_ | 1U, 0, 0, 0);
   if (halted_ || stopRequested_ || debugStop_ != DebugStop::None) return;
   const std::uint32_t pc = reg(UC_ARM_REG_PC);

@@ -275,6 +275,7 @@ class Cpu {
   // Code translated without the instruction hook since it was last on /
   // with it since the debugger came: what a change of the hook must flush.
   bool hooklessCode_ = true;
+  bool translationsStale_ = false;  // flushed before the next run
   bool hookedCode_ = false;
   bool stepPending_ = false;
   bool stepping_ = false;

@@ -187,12 +187,8 @@ void Cpu::codeChanged(std::uint32_t address, std::uint32_t size) {
   loops_.codeChanged();
 }
 
-void Cpu::dropTranslations(std::uint32_t address, std::uint32_t size) {
-  uc_ctl_remove_cache(uc_, std::uint64_t{address}, std::uint64_t{address} + size);
-  if (soc::kFlash.contains(address)) {
-    const std::uint32_t alias = address - soc::kFlash.base + soc::kFlashAlias.base;
-    uc_ctl_remove_cache(uc_, std::uint64_t{alias}, std::uint64_t{alias} + size);
-  }
+void Cpu::dropTranslations(std::uint32_t, std::uint32_t) {
+  forgetTranslations();
 }
 
 std::optional<std::uint32_t> Cpu::debugBusRead(std::uint32_t address, unsigned size) {
@@ -238,9 +234,10 @@ void Cpu::followInstructions(bool on) {
 }
 
 void Cpu::forgetTranslations() {
-  // A whole flush: dropping the ranges one by one leaves jumps between
-  // blocks that Unicorn 2.1.1 may follow into freed code after many rounds.
-  uc_ctl_flush_tb(uc_);
+  // A whole flush, when the next run starts (a debugger may change many
+  // things before it): dropping ranges one by one left jumps between blocks
+  // that Unicorn 2.1.1 followed into freed code after many rounds.
+  translationsStale_ = true;
 }
 
 void Cpu::beginDebugRun() {
