@@ -7,6 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "BoardWiring.h"
 #include "Cpu.h"
 #include "ElfImage.h"
 #include "ImageStatistics.h"
@@ -70,6 +71,7 @@ struct ImageTarget::Machine {
   soc::VirtualClock clock{kResetHz};
   soc::Diagnostics diagnostics;
   soc::Stm32f411 chip;
+  machine::BoardWiring wiring;
   std::unique_ptr<emu::ImageStatistics> statistics;  // only when asked for
   emu::ExecutionTracer* tracer = nullptr;            // only when asked for
   std::unique_ptr<ExceptionFanOut> fanOut;
@@ -136,7 +138,8 @@ struct ImageTarget::Machine {
       : image(program.image),
         lines(program.lines),
         board(theBoard),
-        chip(startedAt(clock, poweredAt), board, memory, diagnostics, options.lseFault),
+        chip(startedAt(clock, poweredAt), memory, diagnostics, options.lseFault),
+        wiring(chip, board, clock),
         cpu(clock, chip, memory, image.symbols(), diagnostics) {}
 };
 
@@ -421,10 +424,7 @@ void ImageTarget::kill(const std::string& reason) {
 void ImageTarget::reset() {
   const soc::Ps now = machine_->clock.now();
   // The chip lets go of every pin as the power goes; the board stays.
-  for (int port = 0; port < board::kPortCount; ++port) {
-    for (std::uint8_t pin = 0; pin < 16; ++pin)
-      board_->releaseOutput(now / soc::kPsPerUs, board::PinId{static_cast<board::Port>(port), pin});
-  }
+  machine_->wiring.releaseAll();
   // The new machine is built before the old one goes, so that a reset never
   // leaves the target without one; a tracer's run ends first.
   if (machine_->tracer != nullptr) {

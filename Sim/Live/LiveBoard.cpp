@@ -39,7 +39,7 @@ Command::Type LiveBoard::handle(const Command& command, Clock::time_point wall) 
       finger_.press(target_.board(), target_.now(), command.key, command.hold);
       break;
     case Type::TurnKnob: {
-      const auto raw = target_.board().knobRaw(command.knob);
+      const auto raw = sim::knobReading(target_.board(), command.knob);
       turnTo(command.knob, knobPosition(command.knob, raw) + command.steps);
       break;
     }

@@ -14,6 +14,7 @@ namespace soc {
 using Ps = std::uint64_t;
 inline constexpr Ps kPsPerUs = 1'000'000;
 inline constexpr Ps kPsPerMs = 1'000'000'000;
+inline constexpr Ps kPsPerSecond = 1'000'000'000'000;
 inline constexpr Ps kNever = ~Ps{0};
 
 struct Region {

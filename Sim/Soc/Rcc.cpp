@@ -198,6 +198,9 @@ void Rcc::update() {
                        next.pclk1 != clocks_.pclk1 || next.pclk2 != clocks_.pclk2 ||
                        next.apb1Timers != clocks_.apb1Timers || next.apb2Timers != clocks_.apb2Timers;
   clocks_ = next;
+  hclk_.set(clocks_.hclk);
+  pclk2_.set(clocks_.pclk2);
+  apb2Timers_.set(clocks_.apb2Timers);
   checkFlashLatency();
   if (clocks_.hclk > pwr_.maxHclk() && !warnedVos_) {
     warnedVos_ = true;

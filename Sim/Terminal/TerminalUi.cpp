@@ -7,6 +7,7 @@
 
 #include "CursesScreen.h"
 #include "KeyBindings.h"
+#include "KnobPositions.h"
 #include "LiveBoard.h"
 #include "Renderer.h"
 #include "SignalGuard.h"
@@ -83,7 +84,7 @@ class LiveView {
     frame.menuItem = live_.tracker().menuItem();
     for (board::Knob knob : {board::Knob::RES1, board::Knob::RES2}) {
       const auto index = static_cast<std::size_t>(knob);
-      frame.knobRaw[index] = board.knobRaw(knob);
+      frame.knobRaw[index] = sim::knobReading(board, knob);
       frame.knobPosition[index] = knobPosition(knob, frame.knobRaw[index]);
     }
     frame.toneHz = board.toneHz();

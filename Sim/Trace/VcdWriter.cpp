@@ -7,6 +7,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "KnobPositions.h"
+
 namespace sim {
 namespace {
 
@@ -184,7 +186,7 @@ void VcdWriter::writeInitialValues(const board::Board& board) {
   signals_[static_cast<std::size_t>(buzzerHzSignal_)].value = realValue(toneHz_);
   for (Knob knob : {Knob::RES1, Knob::RES2}) {
     signals_[static_cast<std::size_t>(knobSignal_[static_cast<std::size_t>(knob)])].value =
-        vectorValue(board.knobRaw(knob), kKnobBits);
+        vectorValue(knobReading(board, knob), kKnobBits);
   }
 
   writeTime(startNs);
@@ -281,10 +283,10 @@ void VcdWriter::onTone(TimeUs time, double hz) {
   setValue(buzzerHzSignal_, realValue(toneHz_));
 }
 
-void VcdWriter::onKnob(TimeUs time, Knob knob, std::uint16_t raw) {
+void VcdWriter::onKnob(TimeUs time, Knob knob, double volts) {
   if (finished_) return;
   const int signal = knobSignal_[static_cast<std::size_t>(knob)];
-  const std::string value = vectorValue(raw, kKnobBits);
+  const std::string value = vectorValue(knobReading(volts), kKnobBits);
   if (signals_[static_cast<std::size_t>(signal)].value == value) return;
   const std::uint64_t ns = stamp(time);
   writeBuzzerEdgesBefore(ns);

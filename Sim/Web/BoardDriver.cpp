@@ -2,6 +2,8 @@
 
 #include <type_traits>
 
+#include "KnobPositions.h"
+
 namespace web {
 
 BoardDriver::BoardDriver(sim::Target& target, sim::Speed speed, bool paused, Clock::time_point wall)
@@ -86,7 +88,7 @@ BoardState BoardDriver::state(Clock::time_point wall) const {
   state.mode = sim::describeView(state.view, live_.tracker().menuItem());
   for (board::Knob knob : {board::Knob::RES1, board::Knob::RES2}) {
     const auto index = static_cast<std::size_t>(knob);
-    state.knobRaw[index] = board.knobRaw(knob);
+    state.knobRaw[index] = sim::knobReading(board, knob);
     state.knobPosition[index] = sim::knobPosition(knob, state.knobRaw[index]);
   }
   state.toneHz = board.toneHz();

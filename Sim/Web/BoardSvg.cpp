@@ -188,7 +188,7 @@ void writeBoardSnapshot(const std::string& path, const board::Board& board, boar
   BoardPicture picture;
   picture.display = board.display(now);
   for (board::Knob knob : {board::Knob::RES1, board::Knob::RES2}) {
-    picture.knobRaw[static_cast<std::size_t>(knob)] = board.knobRaw(knob);
+    picture.knobRaw[static_cast<std::size_t>(knob)] = sim::knobReading(board, knob);
   }
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   if (file) file << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" << boardSvg(picture);

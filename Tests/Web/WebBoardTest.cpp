@@ -251,7 +251,7 @@ TEST_F(Driver, AKeyAfterATurnOfTheKnobWaitsForTheFirmwareToFollow) {
     ++sent_;
   }
   run();
-  EXPECT_EQ(sim::knobPosition(Knob::RES2, target.board().knobRaw(Knob::RES2)), 1);
+  EXPECT_EQ(sim::knobPosition(Knob::RES2, sim::knobReading(target.board(), Knob::RES2)), 1);
   EXPECT_FALSE(target.board().isHeld(Key::S5));
   send(1, "step 20");
   ++sent_;
@@ -280,7 +280,7 @@ TEST_F(Driver, TheStateShowsKeysMeaningsKnobsAndMessages) {
   ASSERT_EQ(json["knobs"].size(), 2U);
   EXPECT_EQ(json["knobs"][0]["name"], "RES2");
   EXPECT_EQ(json["knobs"][0]["position"], 1);
-  EXPECT_EQ(json["knobs"][0]["raw"], target.board().knobRaw(Knob::RES2));
+  EXPECT_EQ(json["knobs"][0]["raw"], sim::knobReading(target.board(), Knob::RES2));
   ASSERT_EQ(json["keys"].size(), board::kKeyCount);
   EXPECT_EQ(json["keys"][3], (nlohmann::json{{"name", "S15"},
                                              {"legend", "S15"},
