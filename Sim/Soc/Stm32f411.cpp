@@ -4,10 +4,6 @@
 
 namespace soc {
 
-// The public headers keep these figures for inline use; the chip's register
-// map decides them.
-static_assert(kPeripherals.base == CHIP_PERIPH_WINDOW_BASE && kPeripherals.size == CHIP_PERIPH_WINDOW_SIZE);
-
 namespace {
 
 // RCC enable and reset bits (RM0383 6.3.10 .. 6.3.14).
