@@ -444,19 +444,24 @@ inline void Cpu::chargeBlock(std::uint32_t address, std::uint32_t size) {
 void Cpu::onBlock(std::uint32_t address, std::uint32_t size) {
   finder_.enterBlock(address, size);
   vectoredTo_ = 0xFFFFFFFFU;
+  // The usual block: nothing to do but time it. The rest, out of line.
+  if (halted_ || address == arrivalAddress_ || clock_.cycles() >= deadline_ || exceptions_.attention()) {
+    if (beforeBlock(address)) return;
+  }
+  if (loops_.onBlock(address, size, [this] { return loopState(); }) && idleLoop(address)) return;
+  chargeBlock(address, size);
+}
+
+bool Cpu::beforeBlock(std::uint32_t address) {
   if (halted_) {
     leaveBlock(address);
-    return;
+    return true;
   }
   if (address == arrivalAddress_) {
     arrivalAddress_ = 0xFFFFFFFFU;
     if (arrivalAction_) arrivalAction_();
   }
-  if (clock_.cycles() >= deadline_ || exceptions_.attention()) {
-    if (atBoundary(address)) return;
-  }
-  if (loops_.onBlock(address, size, [this] { return loopState(); }) && idleLoop(address)) return;
-  chargeBlock(address, size);
+  return (clock_.cycles() >= deadline_ || exceptions_.attention()) && atBoundary(address);
 }
 
 // ---- Timing

@@ -122,6 +122,9 @@ class Cpu {
                            void* self);
 
   void onBlock(std::uint32_t address, std::uint32_t size);
+  // What a block may meet before it runs (a halt, the first arrival, an
+  // event or exception due); true when the block was left.
+  [[gnu::noinline]] bool beforeBlock(std::uint32_t address);
   // Timing: what a block, a peripheral access and an exception cost.
   void chargeBlock(std::uint32_t address, std::uint32_t size);
   void chargeBusAccess(std::uint32_t address);
@@ -155,7 +158,7 @@ class Cpu {
   bool vectorTo(int exception, std::uint32_t xpsr, RegisterWrites& writes);
   void returnFromException(std::uint32_t pc);
   void supervisorCall();
-  bool idleLoop(std::uint32_t address);
+  [[gnu::noinline]] bool idleLoop(std::uint32_t address);
   bool interruptible();
 
   void halt(const std::string& reason);
@@ -170,7 +173,7 @@ class Cpu {
   void followInstructions(bool on);
   void accessFault(const std::string& reason, std::uint32_t address, unsigned size, bool write);
   std::string instructionText(std::uint32_t address) const;
-  LoopState loopState();
+  [[gnu::noinline]] LoopState loopState();
   std::uint32_t reg(int id);
   void setReg(int id, std::uint32_t value);
 
