@@ -10,6 +10,7 @@
 
 #include <unicorn/unicorn.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -147,6 +148,9 @@ class Cpu {
   void catchUp();
   void updateDeadline();
   void runSlice();
+  // An exception that ends a sleep, taken before the run resumes: true when
+  // it was (the run then went on from its handler).
+  bool enterOnWaking();
   void sleep(soc::Ps target);
 
   std::optional<int> takeableException(bool ignorePrimask);
@@ -204,11 +208,16 @@ class Cpu {
   soc::Ps target_ = 0;
   bool stopRequested_ = false;
   bool sleeping_ = false;
+  bool woken_ = false;  // a sleep has just ended with an exception to take
   bool halted_ = false;
   std::string haltReason_;
   std::string memoryFault_;
   std::vector<Frame> frames_;
   std::uint64_t exceptionsTaken_ = 0;
+  // PRIMASK, FAULTMASK and BASEPRI as last read, at that cycle count.
+  std::array<std::uint32_t, 3> masks_{};
+  bool masksKnown_ = false;
+  std::uint64_t masksCycles_ = 0;
   std::uint32_t arrivalAddress_ = 0xFFFFFFFFU;
   std::function<void()> arrivalAction_;
 
