@@ -16,7 +16,7 @@
 #include "Soc/VirtualClock.h"
 #include "SourceLines.h"
 
-namespace sim {
+namespace emu {
 namespace {
 
 constexpr std::uint32_t kResetHz = soc::Rcc::kHsiHz;  // the core starts on the HSI
@@ -78,7 +78,7 @@ struct ImageTarget::Machine {
   double processorSeconds = 0;  // this process's processor time in the runs
 
   // Powered for the first time: the flash as the file programs it.
-  Machine(const TargetOptions& options, Program& program, board::Board& theBoard)
+  Machine(const sim::TargetOptions& options, Program& program, board::Board& theBoard)
       : Machine(options, program, theBoard, 0) {
     memory.program(image.flash());
     start(options, image.initialStackPointer(), image.resetHandler());
@@ -87,14 +87,14 @@ struct ImageTarget::Machine {
   // Powered again at `poweredAt` with the flash of the machine before: a
   // reset keeps what a debugger loaded, as a real chip keeps its flash. The
   // core starts from the vector table in that flash.
-  Machine(const TargetOptions& options, Program& program, board::Board& theBoard, soc::Ps poweredAt,
+  Machine(const sim::TargetOptions& options, Program& program, board::Board& theBoard, soc::Ps poweredAt,
           const std::uint8_t* flash)
       : Machine(options, program, theBoard, poweredAt) {
     std::memcpy(memory.flash(), flash, soc::kFlash.size);
     start(options, *memory.read32(soc::kFlash.base), *memory.read32(soc::kFlash.base + 4));
   }
 
-  void start(const TargetOptions& options, std::uint32_t stackPointer, std::uint32_t resetHandler) {
+  void start(const sim::TargetOptions& options, std::uint32_t stackPointer, std::uint32_t resetHandler) {
     if (options.exceptionTrace != 0) chip.exceptions().startTrace(clock, options.exceptionTrace);
     if (options.statistics) {
       statistics = std::make_unique<emu::ImageStatistics>(kServiceTickException);
@@ -132,7 +132,7 @@ struct ImageTarget::Machine {
   }
 
  private:
-  Machine(const TargetOptions& options, Program& program, board::Board& theBoard, soc::Ps poweredAt)
+  Machine(const sim::TargetOptions& options, Program& program, board::Board& theBoard, soc::Ps poweredAt)
       : image(program.image),
         lines(program.lines),
         board(theBoard),
@@ -140,7 +140,7 @@ struct ImageTarget::Machine {
         cpu(clock, chip, memory, image.symbols(), diagnostics) {}
 };
 
-ImageTarget::ImageTarget(const TargetOptions& options, const std::string& elfPath)
+ImageTarget::ImageTarget(const sim::TargetOptions& options, const std::string& elfPath)
     : options_(options),
       path_(elfPath),
       program_(std::make_unique<Program>(elfPath)),
@@ -158,7 +158,7 @@ const board::Board& ImageTarget::board() const {
 const soc::ExceptionTrace* ImageTarget::exceptionTrace() const {
   return machine_->chip.exceptions().trace();
 }
-TimeUs ImageTarget::now() const {
+sim::TimeUs ImageTarget::now() const {
   return machine_->clock.nowUs();
 }
 bool ImageTarget::halted() const {
@@ -171,7 +171,7 @@ const std::vector<std::string>& ImageTarget::notes() const {
   return machine_->diagnostics.notes();
 }
 
-void ImageTarget::runUntil(TimeUs time) {
+void ImageTarget::runUntil(sim::TimeUs time) {
   if (time <= now()) return;
   const auto start = std::chrono::steady_clock::now();
   const std::clock_t processorStart = std::clock();
@@ -447,13 +447,13 @@ std::string ImageTarget::timeText() const {
          " us), " + std::to_string(clock.instructions()) + " instructions";
 }
 
-std::unique_ptr<Target> makeImageTarget(const TargetOptions& options, const std::string& elfPath) {
+std::unique_ptr<sim::Target> makeImageTarget(const sim::TargetOptions& options, const std::string& elfPath) {
   return std::make_unique<ImageTarget>(options, elfPath);
 }
 
-std::string imageStatisticsReport(const Target& target) {
+std::string imageStatisticsReport(const sim::Target& target) {
   const auto* image = dynamic_cast<const ImageTarget*>(&target);
   return image ? image->statisticsReport() : std::string();
 }
 
-}  // namespace sim
+}  // namespace emu

@@ -12,7 +12,7 @@
 
 #include "Board.h"
 
-namespace sim {
+namespace trace {
 
 // Virtual time is kept in whole microseconds, but a service tick moves many
 // pins within the same microsecond (eight shift-register clock pulses, the
@@ -85,4 +85,4 @@ class VcdWriter final : public board::BoardObserver {
   bool finished_ = false;
 };
 
-}  // namespace sim
+}  // namespace trace

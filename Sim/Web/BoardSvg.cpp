@@ -107,7 +107,7 @@ void drawKnob(std::ostringstream& svg, board::Knob knob, std::uint16_t raw) {
   const std::string name(board::knobName(knob));
   const double cx = knob == board::Knob::RES2 ? kWidth * 0.3 : kWidth * 0.7;
   const double cy = kKnobRow;
-  const int position = sim::knobPosition(knob, raw);
+  const int position = live::knobPosition(knob, raw);
   svg << "<g id=\"knob-" << name << "\" class=\"knob\" data-cx=\"" << number(cx) << "\" data-cy=\""
       << number(cy) << "\">";
   svg << "<circle class=\"dial\" cx=\"" << number(cx) << "\" cy=\"" << number(cy) << "\" r=\""

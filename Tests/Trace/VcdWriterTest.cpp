@@ -40,7 +40,7 @@ TEST_F(VcdWriterTest, HeaderOpensInAViewerAndTheDisplayTrafficDecodesToTheDigits
   DisplayState shown;
   shown.digits = {kOne, static_cast<Segments>(kTwo | board::kSegDot), kThree, kFour};
   {
-    sim::VcdWriter writer(path_, board_, 0);
+    trace::VcdWriter writer(path_, board_, 0);
     board_.addObserver(&writer);
     for (TimeUs frame = 0; frame < 3; ++frame)
       testsupport::BoardPins(board_).loadFrame(1000 + frame * 4000, shown);
@@ -75,7 +75,7 @@ TEST_F(VcdWriterTest, HeaderOpensInAViewerAndTheDisplayTrafficDecodesToTheDigits
 
 TEST_F(VcdWriterTest, BuzzerPinCarriesTheToneAsASquareWave) {
   {
-    sim::VcdWriter writer(path_, board_, 0);
+    trace::VcdWriter writer(path_, board_, 0);
     board_.addObserver(&writer);
     board_.setTone(10'000, 1'000'000.0 / 2001);  // 499.75 Hz
     board_.setTone(110'000, 0.0);
@@ -115,7 +115,7 @@ TEST_F(VcdWriterTest, BuzzerPinCarriesTheToneAsASquareWave) {
 
 TEST_F(VcdWriterTest, KeysAndKnobsAppearAsTheChipSeesThem) {
   {
-    sim::VcdWriter writer(path_, board_, 0);
+    trace::VcdWriter writer(path_, board_, 0);
     board_.addObserver(&writer);
     board_.press(1000, Key::S5);  // row 1, column 1
     board_.driveOutput(2000, board::pinOf(Net::IC3_A), true);
@@ -144,7 +144,7 @@ TEST_F(VcdWriterTest, KeysAndKnobsAppearAsTheChipSeesThem) {
 TEST(VcdWriterFile, ACreateFailureSaysWhichFileAndWhy) {
   Board board;
   try {
-    sim::VcdWriter writer("/nonexistent-dir/trace.vcd", board, 0);
+    trace::VcdWriter writer("/nonexistent-dir/trace.vcd", board, 0);
     FAIL() << "no error";
   } catch (const std::runtime_error& error) {
     EXPECT_NE(std::string(error.what()).find("/nonexistent-dir/trace.vcd"), std::string::npos)

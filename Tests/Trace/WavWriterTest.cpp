@@ -31,7 +31,7 @@ class WavWriterTest : public ::testing::Test {
 
 TEST_F(WavWriterTest, BeepsSoundAtTheirToneForTheirLengthWithSilenceBetween) {
   {
-    sim::WavWriter writer(path_, board_, 0);
+    trace::WavWriter writer(path_, board_, 0);
     board_.addObserver(&writer);
     board_.setTone(200'000, 1'000'000.0 / 2001);  // 499.75 Hz for 100 ms
     board_.setTone(300'000, 0.0);
@@ -73,7 +73,7 @@ TEST_F(WavWriterTest, BeepsSoundAtTheirToneForTheirLengthWithSilenceBetween) {
 TEST_F(WavWriterTest, ATraceStartedLateBeginsAtItsStartWithTheToneThenSounding) {
   board_.setTone(1'000'000, 500.0);
   {
-    sim::WavWriter writer(path_, board_, 1'050'000);
+    trace::WavWriter writer(path_, board_, 1'050'000);
     board_.addObserver(&writer);
     board_.setTone(1'100'000, 0.0);
     board_.removeObserver(&writer);
@@ -88,7 +88,7 @@ TEST_F(WavWriterTest, ATraceStartedLateBeginsAtItsStartWithTheToneThenSounding) 
 TEST(WavWriterFile, ACreateFailureSaysWhichFileAndWhy) {
   Board board;
   try {
-    sim::WavWriter writer("/nonexistent-dir/sound.wav", board, 0);
+    trace::WavWriter writer("/nonexistent-dir/sound.wav", board, 0);
     FAIL() << "no error";
   } catch (const std::runtime_error& error) {
     EXPECT_NE(std::string(error.what()).find("/nonexistent-dir/sound.wav"), std::string::npos)
