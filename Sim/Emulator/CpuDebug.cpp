@@ -132,6 +132,7 @@ void Cpu::setDebugRegister(int id, std::uint64_t value) {
     return;
   }
   uc_reg_write(uc_, id, &value);
+  masksKnown_ = false;
   // The CPU rebuilds its cached mode and flags only when they are written.
   if (id == UC_ARM_REG_XPSR) {
     setReg(UC_ARM_REG_APSR_NZCV, static_cast<std::uint32_t>(value) & 0xF8000000U);
