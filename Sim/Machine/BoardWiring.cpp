@@ -80,6 +80,7 @@ BoardWiring::BoardWiring(soc::Stm32f411& chip, board::Board& board, const soc::V
     : chip_(chip), board_(board), clock_(clock) {
   for (unsigned port = 0; port < kPorts.size(); ++port) {
     soc::PortPins& pins = *chip_.pins(kPorts[port]);
+    pins_[port] = &pins;
     pins.onChipChange([this, port](std::uint16_t changed) { chipChanged(port, changed); });
     pins.describeOutside([port](unsigned pin) {
       const auto net = netAtSlot(port, pin);
@@ -104,7 +105,7 @@ void BoardWiring::releaseAll() {
 
 void BoardWiring::chipChanged(unsigned port, std::uint16_t pins) {
   if (released_) return;
-  const soc::PortPins& chipPins = *chip_.pins(kPorts[port]);
+  const soc::PortPins& chipPins = *pins_[port];
   const board::TimeUs now = clock_.nowUs();
   for (std::uint32_t left = pins; left != 0; left &= left - 1) {
     const auto pin = static_cast<unsigned>(__builtin_ctz(left));
@@ -129,8 +130,8 @@ void BoardWiring::boardChanged(Net net) {
   }
   const board::Level level = board_.presentedLevel(net);
   const auto bit = static_cast<std::uint16_t>(1U << pin.number);
-  chip_.pins(pin.port)->setOutside(bit, level != board::Level::Floating ? bit : 0,
-                                   level == board::Level::High ? bit : 0);
+  pins_[static_cast<std::size_t>(portIndex(pin.port))]->setOutside(
+      bit, level != board::Level::Floating ? bit : 0, level == board::Level::High ? bit : 0);
 }
 
 }  // namespace machine

@@ -6,6 +6,7 @@
 // of its pin, against the board's supply as the reference.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -46,6 +47,7 @@ class BoardWiring {
   soc::Stm32f411& chip_;
   board::Board& board_;
   const soc::VirtualClock& clock_;
+  std::array<soc::PortPins*, 4> pins_{};  // by the wiring's port order
   bool released_ = false;
 };
 

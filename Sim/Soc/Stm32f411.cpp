@@ -18,14 +18,11 @@ constexpr std::uint32_t kTif = TIMx_SR::TIF;
 constexpr std::uint32_t kBif = TIMx_SR::BIF;
 constexpr unsigned kAdc1DmaChannel = 0;  // DMA2 stream 0, channel 0 (RM0383 table 28)
 constexpr unsigned kTim1Ch1Pin = 8;      // PA8: TIM1_CH1 on AF1 (datasheet table 9)
-// The GPIO ports' registers, GPIOA to GPIOH (RM0383 table 1).
-constexpr std::uint32_t kGpioPortsSize = GPIOH_BASE + kPeripheralBlockSize - GPIOA_BASE;
 
 }  // namespace
 
-bool Stm32f411::writeMaySchedule(std::uint32_t address) {
-  return address - GPIOA_BASE >= kGpioPortsSize;
-}
+const std::uint32_t Stm32f411::kGpioPortsBase = GPIOA_BASE;
+const std::uint32_t Stm32f411::kGpioPortsSize = GPIOH_BASE + kPeripheralBlockSize - GPIOA_BASE;
 
 Stm32f411::Stm32f411(VirtualClock& clock, MemoryPort& memory, Diagnostics& diagnostics, bool lseFault)
     : clock_(clock),

@@ -31,6 +31,10 @@ namespace soc {
 
 class Stm32f411 {
  public:
+  // GPIOA's registers to GPIOH's (RM0383 table 1; the device header's).
+  static const std::uint32_t kGpioPortsBase;
+  static const std::uint32_t kGpioPortsSize;
+
   Stm32f411(VirtualClock& clock, MemoryPort& memory, Diagnostics& diagnostics, bool lseFault);
   Stm32f411(const Stm32f411&) = delete;
   Stm32f411& operator=(const Stm32f411&) = delete;
@@ -73,7 +77,7 @@ class Stm32f411 {
   }
   // A write at `address` may move the next timed event: false for the GPIO
   // ports, whose registers start nothing timed.
-  static bool writeMaySchedule(std::uint32_t address);
+  static bool writeMaySchedule(std::uint32_t address) { return address - kGpioPortsBase >= kGpioPortsSize; }
   // Looks at every EXTI line again (the pins' levels from the outside are
   // followed as they change; this catches up after a restore or a reset).
   void inputsChanged() { exti_.sample(); }
