@@ -291,7 +291,8 @@ typedef struct {
 // A literal for the register blocks' addresses (the firmware's code is built
 // from it), held to the memory map's figure.
 #define PERIPH_BASE 0x40000000UL
-static_assert(PERIPH_BASE == MEMORY_MAP::PERIPH_ORIGIN, "the peripheral region starts where the memory map has it");
+static_assert(PERIPH_BASE == MEMORY_MAP::PERIPH_ORIGIN,
+              "the peripheral region starts where the memory map has it");
 #define APB1PERIPH_BASE PERIPH_BASE
 #define APB2PERIPH_BASE (PERIPH_BASE + 0x00010000UL)
 #define AHB1PERIPH_BASE (PERIPH_BASE + 0x00020000UL)
