@@ -85,6 +85,7 @@ Rcc::Rcc(Pwr& pwr, const FlashInterface& flash, Diagnostics& diagnostics, bool l
                     [this](std::uint32_t value, std::uint32_t mask) {
                       writeBits(csr_, value, mask, RCC_CSR::LSION);
                       if ((value & mask & RCC_CSR::RMVF) != 0) csr_ &= ~RCC_CSR::RESET_FLAGS_Msk;
+                      updateRtcClock();
                     }});
   r.storage(offsetof(RCC_TypeDef, SSCGR), "SSCGR", sscgr_, RCC_SSCGR::WRITABLE_Msk, [this] {
     if ((sscgr_ & RCC_SSCGR::SSCGEN) != 0)
@@ -201,6 +202,7 @@ void Rcc::update() {
   hclk_.set(clocks_.hclk);
   pclk2_.set(clocks_.pclk2);
   apb2Timers_.set(clocks_.apb2Timers);
+  updateRtcClock();  // the HSE may have stopped or RTCPRE changed
   checkFlashLatency();
   if (clocks_.hclk > pwr_.maxHclk() && !warnedVos_) {
     warnedVos_ = true;
@@ -282,6 +284,7 @@ void Rcc::writeBdcr(std::uint32_t value, std::uint32_t mask) {
   }
   if ((value & mask & RCC_BDCR::BDRST) != 0) {
     bdcr_ = 0;  // the whole backup domain, RTC included, back to reset
+    updateRtcClock();
     if (backupReset_) backupReset_();
     return;
   }
@@ -294,6 +297,7 @@ void Rcc::writeBdcr(std::uint32_t value, std::uint32_t mask) {
     next = (next & ~RCC_BDCR::RTCSEL_Msk) | (bdcr_ & RCC_BDCR::RTCSEL_Msk);
   }
   bdcr_ = next;
+  updateRtcClock();
 }
 
 void Rcc::writeReset(Bus bus, std::uint32_t& cell, std::uint32_t value, std::uint32_t mask,

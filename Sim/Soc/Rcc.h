@@ -45,6 +45,9 @@ class Rcc : public Peripheral {
   const Clock& hclk() const { return hclk_; }
   const Clock& pclk2() const { return pclk2_; }
   const Clock& apb2TimerClock() const { return apb2Timers_; }
+  // The RTC's clock as the RTC gets it: 0 until RTCEN, and while the
+  // selected source does not run.
+  const Clock& rtcClock() const { return rtcClock_; }
   // Runs after every change of a frequency above.
   void onClocksChanged(std::function<void()> listener) { listeners_.push_back(std::move(listener)); }
   // Runs when BDCR.BDRST resets the backup domain (the RTC).
@@ -63,6 +66,8 @@ class Rcc : public Peripheral {
   void checkFlashLatency() const;
 
  private:
+  // After any write that can start, stop or switch the RTC's clock.
+  void updateRtcClock() { rtcClock_.set(rtcEnabled() ? rtcClockHz() : 0U); }
   void writeCr(std::uint32_t value, std::uint32_t mask);
   void writeCfgr(std::uint32_t value, std::uint32_t mask);
   void writeBdcr(std::uint32_t value, std::uint32_t mask);
@@ -100,6 +105,7 @@ class Rcc : public Peripheral {
   Clock hclk_{ClockFrequencies{}.hclk};
   Clock pclk2_{ClockFrequencies{}.pclk2};
   Clock apb2Timers_{ClockFrequencies{}.apb2Timers};
+  Clock rtcClock_{0};
   std::vector<std::function<void()>> listeners_;
   std::function<void()> backupReset_;
   struct ResetLine {

@@ -51,7 +51,7 @@ Stm32f411::Stm32f411(VirtualClock& clock, MemoryPort& memory, Diagnostics& diagn
       dma2_("DMA2", DMA2_BASE, memory, diagnostics,
             [this](std::uint32_t address, unsigned size) { return dmaRead(address, size); }),
       adc_(clock, analogInputs_, rcc_.pclk2(), [this] { return dma2_.request(kAdc1DmaChannel); }),
-      rtc_(clock, pwr_, diagnostics, [this] { return rcc_.rtcEnabled() ? rcc_.rtcClockHz() : 0U; }),
+      rtc_(clock, pwr_, diagnostics, rcc_.rtcClock()),
       usart2_("USART2", USART2_BASE),
       i2c1_("I2C1", I2C1_BASE) {
   struct Wiring {
