@@ -1,4 +1,5 @@
 #include "Targets.h"
+#include "HostTarget.h"
 
 #include <filesystem>
 #include <fstream>
@@ -36,10 +37,10 @@ constexpr int kLiveHoldWaitMs = 20;
 
 std::unique_ptr<sim::Target> makeBareTarget(const sim::TargetOptions& targetOptions,
                                             const AppOptions& options) {
-  if (options.image.empty()) return sim::makeHostTarget(targetOptions, installedFirmware());
-  if (options.gdb.empty()) return sim::makeImageTarget(targetOptions, options.image);
-  auto image = std::make_unique<sim::ImageTarget>(targetOptions, options.image);
-  sim::ImageTarget& debug = *image;
+  if (options.image.empty()) return host::makeHostTarget(targetOptions, installedFirmware());
+  if (options.gdb.empty()) return emu::makeImageTarget(targetOptions, options.image);
+  auto image = std::make_unique<emu::ImageTarget>(targetOptions, options.image);
+  emu::ImageTarget& debug = *image;
   const gdb::Endpoint endpoint = std::get<gdb::Endpoint>(gdb::parseEndpoint(options.gdb));
   const int holdWait = options.mode == AppOptions::Mode::Run ? -1 : kLiveHoldWaitMs;
   auto target = std::make_unique<gdb::DebuggedTarget>(std::move(image), debug, endpoint, holdWait);
@@ -53,13 +54,13 @@ std::unique_ptr<sim::Target> makeBareTarget(const sim::TargetOptions& targetOpti
 void attachRecorders(RecordingTarget& target, const AppOptions& options,
                      const std::shared_ptr<bool>& failed) {
   if (!options.vcd.empty()) {
-    auto vcd = std::make_unique<sim::VcdWriter>(options.vcd, target.board(), target.now());
-    sim::VcdWriter* writer = vcd.get();
+    auto vcd = std::make_unique<trace::VcdWriter>(options.vcd, target.board(), target.now());
+    trace::VcdWriter* writer = vcd.get();
     target.record(std::move(vcd), [writer](board::TimeUs end) { writer->finish(end); });
   }
   if (options.stats) {
     const RecordingTarget* recording = &target;
-    target.atEnd([recording](board::TimeUs) { std::cout << sim::imageStatisticsReport(recording->inner()); });
+    target.atEnd([recording](board::TimeUs) { std::cout << emu::imageStatisticsReport(recording->inner()); });
   }
   if (!options.snapshot.empty()) {
     const RecordingTarget* recording = &target;
@@ -73,8 +74,8 @@ void attachRecorders(RecordingTarget& target, const AppOptions& options,
     });
   }
   if (!options.wav.empty()) {
-    auto wav = std::make_unique<sim::WavWriter>(options.wav, target.board(), target.now());
-    sim::WavWriter* writer = wav.get();
+    auto wav = std::make_unique<trace::WavWriter>(options.wav, target.board(), target.now());
+    trace::WavWriter* writer = wav.get();
     target.record(std::move(wav), [writer](board::TimeUs end) {
       writer->finish(end);
       if (writer->truncated()) {

@@ -55,11 +55,11 @@ int runLive(const scenario::TargetFactory& makeTarget, const calcsim::AppOptions
       sim::TargetOptions targetOptions;
       targetOptions.tickStartMs = options.tickStartMs.value_or(0);
       const auto target = makeTarget(targetOptions);
-      sim::TerminalUiOptions view;
+      terminal::TerminalUiOptions view;
       for (const std::string& file : {options.vcd, options.wav}) {
         if (!file.empty()) view.note += (view.note.empty() ? "recording " : ", ") + fileName(file);
       }
-      code = sim::runTerminalUi(*target, view);
+      code = terminal::runTerminalUi(*target, view);
       virtualTime = target->now();
       // A processor that halted is a run that did not go as it should.
       if (code == 0 && target->halted()) code = scenario::kNotRun;

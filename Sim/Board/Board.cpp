@@ -1,6 +1,7 @@
 #include "Board.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <string>
 
@@ -11,8 +12,6 @@
 
 namespace board {
 namespace {
-
-constexpr std::uint16_t kMaxRaw = 4095;
 
 std::size_t index(Net net) {
   return static_cast<std::size_t>(net);
@@ -51,37 +50,42 @@ bool isLed(Net net) {
   }
 }
 
+void checkKnob(Knob knob, double volts) {
+  if (!(volts >= 0.0 && volts <= kSupplyVolts)) {
+    throw std::out_of_range(std::string(knobName(knob)) + " at " + std::to_string(volts) +
+                            " V is out of range 0 .. " + std::to_string(kSupplyVolts) + " V");
+  }
+}
+
+void checkKnobs(const KnobVolts& knobs) {
+  checkKnob(Knob::RES1, knobs[0]);
+  checkKnob(Knob::RES2, knobs[1]);
+}
+
 }  // namespace
 
 struct Board::Impl {
-  std::array<Level, kNetCount> driven{};       // by the chip
-  std::array<Level, kNetCount> presented{};    // by the keypad, as last reported
-  std::array<PortInputs, kPortCount> ports{};  // the same by port
+  std::array<Level, kNetCount> driven{};     // by the chip
+  std::array<Level, kNetCount> presented{};  // by the keypad, as last reported
   DisplayModel display;
   KeypadModel keypad;
   BuzzerModel buzzer;
-  KnobReadings knobs{};
+  KnobVolts knobs{};
   std::vector<BoardObserver*> observers;
+  std::function<void(Net)> presentedListener;
+  const void* presentedOwner = nullptr;
   std::vector<BoardObserver*> muted;  // the observers while they are muted
   bool mutedNow = false;
-  std::uint64_t inputVersion = 0;
 
   Impl() {
     driven.fill(Level::Floating);
     presented.fill(Level::Floating);
-    for (Net net : KeypadModel::kInputNets) present(net, keypad.level(net));
+    for (Net net : KeypadModel::kInputNets) presented[index(net)] = keypad.level(net);
   }
 
   void present(Net net, Level level) {
     presented[index(net)] = level;
-    const PinId pin = pinOf(net);
-    PortInputs& port = ports[static_cast<std::size_t>(pin.port)];
-    const auto bit = static_cast<std::uint16_t>(1U << pin.pin);
-    const auto set = [bit](std::uint16_t& mask, bool on) {
-      mask = static_cast<std::uint16_t>(on ? (mask | bit) : (mask & ~bit));
-    };
-    set(port.driven, level != Level::Floating);
-    set(port.high, level == Level::High);
+    if (presentedListener) presentedListener(net);
   }
 
   void notifyLevel(TimeUs time, Net net, Level level) {
@@ -89,6 +93,8 @@ struct Board::Impl {
   }
 
   void setDriven(TimeUs time, Net net, Level level) {
+    // The buzzer hears a wave only: a level silences it.
+    if (net == Net::BUZZER) setTone(time, 0.0);
     Level& current = driven[index(net)];
     if (current == level) return;
     current = level;
@@ -97,9 +103,13 @@ struct Board::Impl {
     if (isDisplayInput(net)) {
       display.setInput(time, net, high);
     } else if (isKeypadDecoderInput(net) && keypad.setDecoderInput(net, high)) {
-      ++inputVersion;
       presentKeypad(time);
     }
+  }
+
+  void setTone(TimeUs time, double hz) {
+    if (!buzzer.setTone(time, hz)) return;
+    for (BoardObserver* observer : observers) observer->onTone(time, hz);
   }
 
   // Reports the keypad lines whose level changed since the last report.
@@ -115,46 +125,50 @@ struct Board::Impl {
   void setKey(TimeUs time, Key key, bool held) {
     if (keypad.isHeld(key) == held) return;
     keypad.setHeld(key, held);
-    ++inputVersion;
     presentKeypad(time);
   }
 };
 
-Board::Board(KnobReadings knobsAtPowerUp) : impl_(new Impl) {
+Board::Board(KnobVolts knobsAtPowerUp) : impl_((checkKnobs(knobsAtPowerUp), new Impl)) {
   impl_->knobs = knobsAtPowerUp;
 }
 Board::~Board() {
   delete impl_;
 }
 
-void Board::driveOutput(TimeUs time, PinId pin, bool high) {
-  if (const auto net = netAt(pin)) impl_->setDriven(time, *net, high ? Level::High : Level::Low);
+void Board::driveNet(TimeUs time, Net net, Level level) {
+  impl_->setDriven(time, net, level);
 }
 
-void Board::releaseOutput(TimeUs time, PinId pin) {
-  if (const auto net = netAt(pin)) impl_->setDriven(time, *net, Level::Floating);
-}
-
-Level Board::inputLevel(PinId pin) const {
-  const auto net = netAt(pin);
-  return net ? presentedLevel(*net) : Level::Floating;
+void Board::driveNetToggling(TimeUs time, Net net, double togglesPerSecond) {
+  if (!std::isfinite(togglesPerSecond) || togglesPerSecond < 0.0)
+    throw std::invalid_argument("a net toggles 0 times a second or more");
+  if (togglesPerSecond == 0.0) {
+    impl_->setDriven(time, net, Level::Floating);
+    return;
+  }
+  // The level of a toggling net is no one level: the chip's side of it
+  // stays as it was for the observers; the buzzer sounds at half the rate.
+  if (net == Net::BUZZER) impl_->setTone(time, togglesPerSecond / 2.0);
 }
 
 Level Board::presentedLevel(Net net) const {
   return impl_->keypad.level(net);
 }
 
-std::uint64_t Board::inputVersion() const {
-  return impl_->inputVersion;
+void Board::onPresentedChange(std::function<void(Net)> listener, const void* owner) {
+  impl_->presentedListener = std::move(listener);
+  impl_->presentedOwner = owner;
 }
 
-PortInputs Board::portInputs(Port port) const {
-  return impl_->ports.at(static_cast<std::size_t>(port));
+void Board::clearPresentedListener(const void* owner) {
+  if (impl_->presentedOwner != owner) return;
+  impl_->presentedListener = nullptr;
+  impl_->presentedOwner = nullptr;
 }
 
-void Board::setTone(TimeUs time, double hz) {
-  if (!impl_->buzzer.setTone(time, hz)) return;
-  for (BoardObserver* observer : impl_->observers) observer->onTone(time, hz);
+double Board::knobVolts(Knob knob) const {
+  return impl_->knobs[static_cast<std::size_t>(knob)];
 }
 
 void Board::press(TimeUs time, Key key) {
@@ -167,20 +181,13 @@ bool Board::isHeld(Key key) const {
   return impl_->keypad.isHeld(key);
 }
 
-void Board::setKnobRaw(TimeUs time, Knob knob, std::uint16_t raw) {
-  if (raw > kMaxRaw) {
-    throw std::out_of_range(std::string(knobName(knob)) + " reading " + std::to_string(raw) +
-                            " is out of range 0..4095");
-  }
-  std::uint16_t& current = impl_->knobs[static_cast<std::size_t>(knob)];
-  if (current == raw) return;
-  current = raw;
-  ++impl_->inputVersion;
-  for (BoardObserver* observer : impl_->observers) observer->onKnob(time, knob, raw);
-}
-
-std::uint16_t Board::knobRaw(Knob knob) const {
-  return impl_->knobs[static_cast<std::size_t>(knob)];
+void Board::setKnobVolts(TimeUs time, Knob knob, double volts) {
+  checkKnob(knob, volts);
+  double& current = impl_->knobs[static_cast<std::size_t>(knob)];
+  if (current == volts) return;
+  current = volts;
+  if (impl_->presentedListener) impl_->presentedListener(knobNet(knob));
+  for (BoardObserver* observer : impl_->observers) observer->onKnob(time, knob, volts);
 }
 
 DisplayState Board::display(TimeUs now) const {
@@ -230,7 +237,7 @@ void Board::muteObservers(bool muted) {
 
 void Board::archive(state::Archive& archive) {
   Impl& i = *impl_;
-  archive(i.driven, i.presented, i.ports, i.display, i.keypad, i.buzzer, i.knobs, i.inputVersion);
+  archive(i.driven, i.presented, i.display, i.keypad, i.buzzer, i.knobs);
 }
 
 }  // namespace board

@@ -1,14 +1,16 @@
-// The board at pin level: the parts behind the microcontroller's pins, and
-// what a person sees, hears and touches. It knows nothing of the firmware:
-// the chip side drives output levels and the tone, and reads input levels
-// and analog readings; the person side presses keys, turns knobs and looks
-// at the display.
+// The board at its nets: the parts behind the microcontroller's pins, and
+// what a person sees, hears and touches. It knows nothing of the firmware
+// nor of the chip's pin numbers: the chip side drives nets (a level, or a
+// toggling wave) and reads the levels the board presents and the
+// potentiometers' volts; the person side presses keys, turns knobs and
+// looks at the display. Which pin meets which net is the machine's to say.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 #include "BoardTypes.h"
@@ -28,52 +30,45 @@ class BoardObserver {
   virtual void onNetLevel(TimeUs /*time*/, Net /*net*/, Level /*level*/) {}
   // The buzzer's tone changed; 0 Hz is silence.
   virtual void onTone(TimeUs /*time*/, double /*hz*/) {}
-  // A raw potentiometer reading changed.
-  virtual void onKnob(TimeUs /*time*/, Knob /*knob*/, std::uint16_t /*raw*/) {}
-};
-
-// What the board presents on one port's pins, by mask: the pins it drives,
-// and those of them it drives high. The other pins float.
-struct PortInputs {
-  std::uint16_t driven = 0;
-  std::uint16_t high = 0;
+  // A potentiometer's wiper moved to `volts`.
+  virtual void onKnob(TimeUs /*time*/, Knob /*knob*/, double /*volts*/) {}
 };
 
 class Board {
  public:
   // The knobs' wipers stand where `knobsAtPowerUp` has them.
-  explicit Board(KnobReadings knobsAtPowerUp = {});
+  explicit Board(KnobVolts knobsAtPowerUp = {});
   Board(const Board&) = delete;
   Board& operator=(const Board&) = delete;
   ~Board();
 
   // ---- chip side ----
-  // The chip drives an output pin (push-pull). Times never go backwards.
-  void driveOutput(TimeUs time, PinId pin, bool high);
-  // The chip releases a pin (input, analog or reset state): the board no
-  // longer sees it driven.
-  void releaseOutput(TimeUs time, PinId pin);
-  // What the board presents on a pin the chip reads: Low, High, or Floating
-  // when nothing on the board drives it (the chip's pull resolves that).
-  Level inputLevel(PinId pin) const;
-  // The same by net: what the board itself puts on it (Floating where the
-  // board drives nothing), e.g. for a trace's initial values.
+  // The chip drives a net to a level, or lets it go (Floating). Times never
+  // go backwards.
+  void driveNet(TimeUs time, Net net, Level level);
+  // The chip drives a net with a square wave of `togglesPerSecond` edges a
+  // second (0: no wave, the net is let go). The buzzer sounds while its net
+  // toggles, at half the toggle rate.
+  void driveNetToggling(TimeUs time, Net net, double togglesPerSecond);
+  // What the board itself puts on a net: Low, High, or Floating where it
+  // drives nothing (the chip's pull resolves that).
   Level presentedLevel(Net net) const;
-  // Changes whenever the levels the board presents may have changed (a key
-  // pressed or released, a knob turned, a new keypad row selected): readers
-  // may keep what they read until it moves.
-  std::uint64_t inputVersion() const;
-  // The levels the board presents on a port, all pins at once.
-  PortInputs portInputs(Port port) const;
-  // The tone on the buzzer pin: 0 = silent.
-  void setTone(TimeUs time, double hz);
+  // Runs whenever what the board presents on a net changes: a level (a key
+  // pressed or released, a new keypad row selected) or a potentiometer's
+  // volts (RES1, RES2).
+  // One listener at a time; `owner` names it for clearPresentedListener().
+  void onPresentedChange(std::function<void(Net net)> listener, const void* owner = nullptr);
+  // Drops the listener if `owner` set it.
+  void clearPresentedListener(const void* owner);
+  // A potentiometer's wiper, in volts (0 .. kSupplyVolts).
+  double knobVolts(Knob knob) const;
 
   // ---- person side ----
   void press(TimeUs time, Key key);
   void release(TimeUs time, Key key);
   bool isHeld(Key key) const;
-  void setKnobRaw(TimeUs time, Knob knob, std::uint16_t raw);  // 0 .. 4095
-  std::uint16_t knobRaw(Knob knob) const;
+  // Turns a knob's wiper to `volts`, 0 .. kSupplyVolts.
+  void setKnobVolts(TimeUs time, Knob knob, double volts);
 
   // What the display shows at `now`: each digit the segments it was last
   // lit with, dark if it has not been lit for 20 ms.

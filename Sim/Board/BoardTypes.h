@@ -1,5 +1,5 @@
-// Vocabulary of the board model: ports and pins of the microcontroller, the
-// board's nets, keys, knobs and what the display shows.
+// Vocabulary of the board model: the board's nets, keys, knobs and what the
+// display shows.
 #pragma once
 
 #include <array>
@@ -11,56 +11,49 @@ namespace board {
 
 using TimeUs = std::uint64_t;  // virtual time since power-on, microseconds
 
-enum class Port : std::uint8_t { A = 0, B = 1, C = 2, H = 3 };
-inline constexpr int kPortCount = 4;
+// The board's supply: the potentiometers divide it.
+inline constexpr double kSupplyVolts = 3.3;
 
-struct PinId {
-  Port port;
-  std::uint8_t pin;  // 0 .. 15
-  friend constexpr bool operator==(PinId a, PinId b) { return a.port == b.port && a.pin == b.pin; }
-};
-
-// Every net of the board that reaches a microcontroller pin.
+// Every net of the board that reaches a microcontroller pin (the machine
+// says which pin).
 enum class Net : std::uint8_t {
-  RES1,
-  RES2,  // PA0, PA1 (analog)
+  RES1,  // the potentiometers' wipers
+  RES2,
   USART_TX,
-  USART_RX,  // PA2, PA3
-  GREEN1,
+  USART_RX,
+  GREEN1,  // LEDs
   GREEN2,
-  YELLOW1,  // PA5, PA6, PA7
-  BUZZER,   // PA8, TIM1 channel 1
-  RED2,     // PA9
-  COL0,     // PA10
+  YELLOW1,
+  BUZZER,
+  RED2,
+  COL0,  // key matrix columns
   IC1_EN,
-  IC1_C,  // PA11, PA12
+  IC1_C,
   IC3_C,
-  IC3_B,  // PB1, PB2
+  IC3_B,
   COL1,
   COL3,
-  COL2,     // PB3, PB4, PB5
-  YELLOW2,  // PB6
+  COL2,
+  YELLOW2,
   I2C_SCL,
-  I2C_SDA,  // PB8, PB9
-  BUT0,     // PB10
-  IC3_A,    // PB12
+  I2C_SDA,
+  BUT0,  // direct keys
+  IC3_A,
   IC2_CLK,
   IC2_UPDATE,
-  IC2_DATA,  // PB13, PB14, PB15
+  IC2_DATA,
   BUT2,
   BUT1,
-  BUT3,  // PC0, PC1, PC3
+  BUT3,
   IC3_EN,
   IC1_B,
-  IC1_A,  // PC4, PC5, PC6
-  RED1,   // PC7
-  B1,     // PC13
+  IC1_A,
+  RED1,
+  B1,
   Count
 };
 inline constexpr int kNetCount = static_cast<int>(Net::Count);
 
-PinId pinOf(Net net);
-std::optional<Net> netAt(PinId pin);
 std::string_view netName(Net net);  // "IC2_DATA", ...
 std::optional<Net> netByName(std::string_view name);
 
@@ -75,8 +68,18 @@ std::optional<Key> keyByName(std::string_view name);
 enum class Knob : std::uint8_t { RES1 = 0, RES2 = 1 };
 std::string_view knobName(Knob knob);
 std::optional<Knob> knobByName(std::string_view name);
-// The raw readings (0 .. 4095) of RES1 and RES2, in Knob order.
-using KnobReadings = std::array<std::uint16_t, 2>;
+// The net of a knob's wiper.
+inline constexpr Net knobNet(Knob knob) {
+  return knob == Knob::RES1 ? Net::RES1 : Net::RES2;
+}
+// The knob whose wiper a net is; empty for the other nets.
+inline constexpr std::optional<Knob> knobOn(Net net) {
+  if (net == Net::RES1) return Knob::RES1;
+  if (net == Net::RES2) return Knob::RES2;
+  return std::nullopt;
+}
+// The wipers' volts of RES1 and RES2, in Knob order.
+using KnobVolts = std::array<double, 2>;
 
 // Segments of one digit as a person sees them: bit 0 = a, 1 = b, 2 = c,
 // 3 = d, 4 = e, 5 = f, 6 = g, 7 = the decimal point.

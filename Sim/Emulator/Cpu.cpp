@@ -179,6 +179,7 @@ Cpu::~Cpu() {
 }
 
 void Cpu::reset(std::uint32_t stackPointer, std::uint32_t resetHandler) {
+  masksKnown_ = false;
   setReg(UC_ARM_REG_MSP, stackPointer);
   setReg(UC_ARM_REG_SP, stackPointer);
   setReg(UC_ARM_REG_LR, 0xFFFFFFFFU);
@@ -250,6 +251,10 @@ void Cpu::updateDeadline() {
 }
 
 void Cpu::runSlice() {
+  if (woken_) {
+    woken_ = false;
+    if (enterOnWaking() && halted_) return;
+  }
   catchUp();
   updateDeadline();
   stopRequested_ = false;
@@ -283,7 +288,7 @@ void Cpu::runSlice() {
   if ((before && thumb::isSleep16(*before)) ||
       (wideFirst && before && thumb::isSleep32(*wideFirst, *before))) {
     sleeping_ = true;
-    loopsStale_ = true;
+    loops_.reset();
     return;
   }
   halt("the processor stopped unexpectedly at " + instructionText(pc));
@@ -293,6 +298,7 @@ void Cpu::sleep(soc::Ps target) {
   // WFI ends with an exception that could preempt were PRIMASK clear.
   if (takeableException(true)) {
     sleeping_ = false;
+    woken_ = true;
     return;
   }
   const soc::Ps next = chip_.nextEvent();
@@ -302,6 +308,26 @@ void Cpu::sleep(soc::Ps target) {
   }
   clock_.skipTo(next);
   chip_.advanceTo(clock_.now());
+}
+
+bool Cpu::enterOnWaking() {
+  // What the block hook would do at the first block after the sleep, when
+  // it takes an exception there: taken before the run starts, the
+  // processor starts at the handler and Unicorn runs no block to abandon.
+  // A debugger's instruction hook sees that block: left to the hook.
+  const std::uint32_t address = resume_;
+  if (instructionHook_ != 0 || halted_ || address == arrivalAddress_) return false;
+  catchUp();
+  updateDeadline();
+  if (clock_.cycles() < deadline_ && !exceptions_.attention()) return false;
+  const auto exception = takeableException(false);
+  if (!exception) return false;
+  finder_.enterBlock(address, 0);
+  vectoredTo_ = 0xFFFFFFFFU;
+  if (tracer_ != nullptr) tracer_->onBoundary(clock_.cycles());
+  enterException(*exception, address);
+  if (!halted_) resume_ = vectoredTo_;
+  return true;
 }
 
 void Cpu::catchUp() {
@@ -444,7 +470,7 @@ void Cpu::busWrite(std::uint32_t address, unsigned size, std::uint32_t value) {
       chip_.bus().write(address, size, value);
     }
     chargeBusAccess(address);
-    applyTimingChanges();
+    if (pendingTiming_ != 0) applyTimingChanges();
     // The keypad scan's and the refresh's pin writes start nothing timed.
     if (soc::Stm32f411::writeMaySchedule(address)) updateDeadline();
   } catch (const soc::AccessError& error) {
@@ -476,16 +502,9 @@ void Cpu::onBlock(std::uint32_t address, std::uint32_t size) {
   }
   finder_.enterBlock(address, size);
   vectoredTo_ = 0xFFFFFFFFU;
-  if (halted_) {
-    leaveBlock(address);
-    return;
-  }
-  if (address == arrivalAddress_) {
-    arrivalAddress_ = 0xFFFFFFFFU;
-    if (arrivalAction_) arrivalAction_();
-  }
-  if (clock_.cycles() >= deadline_ || exceptions_.attention()) {
-    if (atBoundary(address)) return;
+  // The usual block: nothing to do but time it. The rest, out of line.
+  if (halted_ || address == arrivalAddress_ || clock_.cycles() >= deadline_ || exceptions_.attention()) {
+    if (beforeBlock(address)) return;
   }
   if (positionLimit_ != kNoPosition && limitReachedBy(address, size)) return;
   // An idle loop whose skip the end of the last run cut goes on skipping.
@@ -493,11 +512,26 @@ void Cpu::onBlock(std::uint32_t address, std::uint32_t size) {
   idleAt_ = kNoLoop;
   if ((resumesIdle || loops_.onBlock(address, size, [this] { return loopState(); })) && idleLoop(address))
     return;
-  blockStart_ = address;
-  blockPosition_ = clock_.instructions() + exceptionsTaken_;
-  walkAddress_ = address;
-  walkPosition_ = blockPosition_;
+  if (instructionHook_ != 0) {
+    // Where the instruction hook counts the block's positions from.
+    blockStart_ = address;
+    blockPosition_ = clock_.instructions() + exceptionsTaken_;
+    walkAddress_ = address;
+    walkPosition_ = blockPosition_;
+  }
   chargeBlock(address, size);
+}
+
+bool Cpu::beforeBlock(std::uint32_t address) {
+  if (halted_) {
+    leaveBlock(address);
+    return true;
+  }
+  if (address == arrivalAddress_) {
+    arrivalAddress_ = 0xFFFFFFFFU;
+    if (arrivalAction_) arrivalAction_();
+  }
+  return (clock_.cycles() >= deadline_ || exceptions_.attention()) && atBoundary(address);
 }
 
 // ---- Timing
@@ -626,9 +660,16 @@ LoopState Cpu::loopState() {
 // ---- Exceptions
 
 int Cpu::executionPriority(bool ignorePrimask) {
+  // Every block is charged at least a cycle before it runs: at an unchanged
+  // cycle count no instruction has run since the masks were read (a sleep
+  // that ends and the block boundary after it read them once).
   static constexpr std::array<int, 3> kIds = {UC_ARM_REG_PRIMASK, UC_ARM_REG_FAULTMASK, UC_ARM_REG_BASEPRI};
-  std::array<std::uint32_t, 3> masks{};
-  readRegisters(uc_, kIds, masks);
+  std::array<std::uint32_t, 3>& masks = masks_;
+  if (!masksKnown_ || masksCycles_ != clock_.cycles()) {
+    readRegisters(uc_, kIds, masks);
+    masksKnown_ = true;
+    masksCycles_ = clock_.cycles();
+  }
   const bool primask = !ignorePrimask && (masks[0] & 1U) != 0;
   const bool faultmask = (masks[1] & 1U) != 0;
   return exceptions_.executionPriority(primask, masks[2], faultmask);

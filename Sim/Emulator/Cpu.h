@@ -10,6 +10,7 @@
 
 #include <unicorn/unicorn.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -155,6 +156,9 @@ class Cpu {
                            void* self);
 
   void onBlock(std::uint32_t address, std::uint32_t size);
+  // What a block may meet before it runs (a halt, the first arrival, an
+  // event or exception due); true when the block was left.
+  [[gnu::noinline]] bool beforeBlock(std::uint32_t address);
   // Timing: what a block, a peripheral access and an exception cost.
   void chargeBlock(std::uint32_t address, std::uint32_t size);
   void chargeBusAccess(std::uint32_t address);
@@ -177,6 +181,9 @@ class Cpu {
   void catchUp();
   void updateDeadline();
   void runSlice();
+  // An exception that ends a sleep, taken before the run resumes: true when
+  // it was (the run then went on from its handler).
+  bool enterOnWaking();
   void sleep(soc::Ps target);
 
   std::optional<int> takeableException(bool ignorePrimask);
@@ -188,7 +195,7 @@ class Cpu {
   bool vectorTo(int exception, std::uint32_t xpsr, RegisterWrites& writes);
   void returnFromException(std::uint32_t pc);
   void supervisorCall();
-  bool idleLoop(std::uint32_t address);
+  [[gnu::noinline]] bool idleLoop(std::uint32_t address);
   bool interruptible();
 
   void halt(const std::string& reason);
@@ -203,7 +210,7 @@ class Cpu {
   void followInstructions(bool on);
   void accessFault(const std::string& reason, std::uint32_t address, unsigned size, bool write);
   std::string instructionText(std::uint32_t address) const;
-  LoopState loopState();
+  [[gnu::noinline]] LoopState loopState();
   std::uint32_t reg(int id);
   void setReg(int id, std::uint32_t value);
 
@@ -234,11 +241,16 @@ class Cpu {
   soc::Ps target_ = 0;
   bool stopRequested_ = false;
   bool sleeping_ = false;
+  bool woken_ = false;  // a sleep has just ended with an exception to take
   bool halted_ = false;
   std::string haltReason_;
   std::string memoryFault_;
   std::vector<Frame> frames_;
   std::uint64_t exceptionsTaken_ = 0;
+  // PRIMASK, FAULTMASK and BASEPRI as last read, at that cycle count.
+  std::array<std::uint32_t, 3> masks_{};
+  bool masksKnown_ = false;
+  std::uint64_t masksCycles_ = 0;
   std::uint32_t arrivalAddress_ = 0xFFFFFFFFU;
   std::function<void()> arrivalAction_;
 

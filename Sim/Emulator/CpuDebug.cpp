@@ -169,6 +169,7 @@ void Cpu::setDebugRegister(int id, std::uint64_t value) {
     return;
   }
   uc_reg_write(uc_, id, &value);
+  masksKnown_ = false;
   // The CPU rebuilds its cached mode and flags only when they are written.
   if (id == UC_ARM_REG_XPSR) {
     setReg(UC_ARM_REG_APSR_NZCV, static_cast<std::uint32_t>(value) & 0xF8000000U);
@@ -226,10 +227,12 @@ void Cpu::followInstructions(bool on) {
     if (hooklessCode_) forgetTranslations();
     hooklessCode_ = false;
   } else {
-    // Code translated with the hook calls Unicorn's dispatcher, which finds
-    // none: slower, not wrong, and cheaper than translating it all again.
+    // Code translated with the hook would call Unicorn's dispatcher for
+    // every instruction: translated again before the next run. (Runs to a
+    // position keep the hook: going back and forth costs no translation.)
     uc_hook_del(uc_, instructionHook_);
     instructionHook_ = 0;
+    forgetTranslations();
   }
 }
 

@@ -73,10 +73,27 @@ void Cpu::loadRegisters(const std::vector<std::uint8_t>& context) {
 void Cpu::archive(state::Archive& archive) {
   archive(resume_, deadline_, nextEvent_, target_, sleeping_, halted_, haltReason_, memoryFault_, frames_,
           exceptionsTaken_, arrivalAddress_, vectorEntry_, vectoredTo_, vectoredException_, thumbCleared_,
-          pendingTiming_, passBreakpoint_, chargedAhead_, chargedEnd_, idleAt_, loopsStale_, blockStart_,
-          blockPosition_, walkAddress_, walkPosition_, cycles_, loops_, finder_);
+          pendingTiming_, passBreakpoint_, chargedAhead_, chargedEnd_, idleAt_, loopsStale_, cycles_, loops_,
+          finder_);
+  // Where the hook counts the block's positions from matters only inside a
+  // block a stop cut.
+  std::uint32_t start = chargedAhead_ ? blockStart_ : 0, walk = chargedAhead_ ? walkAddress_ : 0;
+  std::uint64_t position = chargedAhead_ ? blockPosition_ : 0, walked = chargedAhead_ ? walkPosition_ : 0;
+  archive(start, position, walk, walked);
+  if (archive.loading()) {
+    blockStart_ = start;
+    blockPosition_ = position;
+    walkAddress_ = walk;
+    walkPosition_ = walked;
+  }
   // The instruction the hook last saw is no state: it is where the run is.
-  if (archive.loading()) pc_ = resume_;
+  // Nor are the masks read at some cycle, nor a wake-up's shortcut (the
+  // first block takes the exception the same).
+  if (archive.loading()) {
+    pc_ = resume_;
+    masksKnown_ = false;
+    woken_ = false;
+  }
 }
 
 }  // namespace emu

@@ -142,59 +142,37 @@ Timing wide(std::uint16_t hw1, std::uint16_t hw2, std::uint32_t pc) {
 }  // namespace
 
 CycleModel::LineCache::LineCache(std::size_t capacity, std::size_t lines)
-    : capacity_(capacity),
-      lastUse_(lines, 0),
-      log_(std::max<std::size_t>(4 * capacity, 1024)),
-      logSize_(log_.size()) {}
-
-bool CycleModel::LineCache::useSlowly(std::uint32_t line) {
-  const bool held = lastUse_[line] != 0;
-  if (!held) makeRoom();
-  if (end_ == logSize_) compact();
-  lastUse_[line] = ++time_;
-  log_[end_++] = Use{line, time_};
-  return held;
+    : capacity_(capacity), head_(static_cast<std::uint32_t>(lines)), links_(lines + 1) {
+  links_[head_] = Link{head_, head_};
 }
 
-void CycleModel::LineCache::makeRoom() {
+void CycleModel::LineCache::bringIn(std::uint32_t line) {
   if (held_ < capacity_) {
     ++held_;
-    return;
+  } else {
+    const std::uint32_t oldest = links_[head_].prev;
+    links_[links_[oldest].prev].next = head_;
+    links_[head_].prev = links_[oldest].prev;
+    links_[oldest] = Link{};
   }
-  // Every held line has a current entry, so one is found.
-  while (!current(log_[begin_])) ++begin_;
-  lastUse_[log_[begin_++].line] = 0;
-}
-
-void CycleModel::LineCache::compact() {
-  // Keeps the current entries, in order, at the start of the log; times
-  // restart from 1 so that they never wrap.
-  std::size_t kept = 0;
-  for (std::size_t i = begin_; i < end_; ++i) {
-    if (!current(log_[i])) continue;
-    const Use use = log_[i];
-    ++kept;
-    lastUse_[use.line] = static_cast<std::uint32_t>(kept);
-    log_[kept - 1] = Use{use.line, static_cast<std::uint32_t>(kept)};
-  }
-  begin_ = 0;
-  end_ = kept;
-  time_ = static_cast<std::uint32_t>(kept);
+  linkFirst(line);
 }
 
 void CycleModel::LineCache::clear() {
-  for (std::size_t i = begin_; i < end_; ++i) lastUse_[log_[i].line] = 0;
+  for (std::uint32_t line = links_[head_].next; line != head_;) {
+    const std::uint32_t next = links_[line].next;
+    links_[line] = Link{};
+    line = next;
+  }
+  links_[head_] = Link{head_, head_};
   held_ = 0;
-  begin_ = 0;
-  end_ = 0;
-  time_ = 0;
 }
 
 void CycleModel::LineCache::archive(state::Archive& archive) {
   std::vector<std::uint32_t> held;
   if (!archive.loading()) {
-    for (std::size_t i = begin_; i < end_; ++i)
-      if (current(log_[i])) held.push_back(log_[i].line);
+    for (std::uint32_t line = links_[head_].prev; line != head_; line = links_[line].prev)
+      held.push_back(line);
   }
   archive(held);
   if (!archive.loading()) return;

@@ -103,22 +103,25 @@ class CycleModel {
     std::uint8_t misalignedWide = 0;  // 1: the first instruction is 32 bits wide, not word-aligned
   };
 
-  // A cache of flash lines with least-recently-used replacement, kept so
-  // that a use costs a few stores: each held line has the time of its last
-  // use, and every use is logged in order. The least recent held line is
-  // the oldest log entry still current (its line not used again since);
-  // older entries are dropped as a replacement looks for it.
+  // A cache of flash lines with least-recently-used replacement: the held
+  // lines in a list from the most recent to the least, linked through a
+  // table indexed by line, so that a use costs a few loads and stores.
   class LineCache {
    public:
     LineCache(std::size_t capacity, std::size_t lines);
     // True when the line is held; it is then the most recent. A miss
     // brings the line in, in place of the least recent when full.
-    bool use(std::uint32_t line) {
-      const std::uint32_t last = lastUse_[line];
-      if (last == 0 || end_ == logSize_) return useSlowly(line);
-      const std::uint32_t now = ++time_;
-      lastUse_[line] = now;
-      log_[end_++] = Use{line, now};
+    [[gnu::always_inline]] bool use(std::uint32_t line) {
+      Link& link = links_[line];
+      if (link.next == kAbsent) {
+        bringIn(line);
+        return false;
+      }
+      if (links_[head_].next != line) {
+        links_[link.prev].next = link.next;
+        links_[link.next].prev = link.prev;
+        linkFirst(line);
+      }
       return true;
     }
     void clear();
@@ -127,24 +130,25 @@ class CycleModel {
     void archive(state::Archive& archive);
 
    private:
-    struct Use {
-      std::uint32_t line;
-      std::uint32_t time;
+    static constexpr std::uint32_t kAbsent = 0xFFFFFFFFU;
+    struct Link {
+      std::uint32_t prev = kAbsent;
+      std::uint32_t next = kAbsent;  // kAbsent: the line is not held
     };
-    bool current(const Use& use) const { return lastUse_[use.line] == use.time; }
-    // A miss, or a use that fills the log.
-    bool useSlowly(std::uint32_t line);
-    void makeRoom();
-    void compact();
+    void linkFirst(std::uint32_t line) {
+      Link& link = links_[line];
+      link.prev = head_;
+      link.next = links_[head_].next;
+      links_[link.next].prev = line;
+      links_[head_].next = line;
+    }
+    // A miss: the least recent line makes room when the cache is full.
+    [[gnu::noinline]] void bringIn(std::uint32_t line);
 
     std::size_t capacity_;
     std::size_t held_ = 0;
-    std::uint32_t time_ = 0;
-    std::vector<std::uint32_t> lastUse_;  // per flash line: the time of its last use, 0 when not held
-    std::vector<Use> log_;                // uses from begin_ to end_, oldest first
-    std::size_t logSize_;                 // its fixed size
-    std::size_t begin_ = 0;
-    std::size_t end_ = 0;
+    std::uint32_t head_;       // the list's own entry, after the lines: next is the most recent
+    std::vector<Link> links_;  // per flash line, then the head
   };
 
   // Decodes a block; the lines of its literal loads go to `literals`.
@@ -154,11 +158,11 @@ class CycleModel {
     if (slot != 0 && blocks_[slot - 1].size == size) return blocks_[slot - 1];
     return decodedOnce(address, size);
   }
-  const Decoded& decodedOnce(std::uint32_t address, std::uint32_t size);
+  [[gnu::noinline]] const Decoded& decodedOnce(std::uint32_t address, std::uint32_t size);
   std::uint32_t fetchStalls(const Decoded& block, bool sequential);
   std::uint32_t literalStalls(const Decoded& block);
   std::uint32_t literalStall(std::uint32_t line);
-  Cost outsideFlash(std::uint32_t address, std::uint32_t size);
+  [[gnu::noinline]] Cost outsideFlash(std::uint32_t address, std::uint32_t size);
 
   const MemoryImage& memory_;
   // Flash blocks, found by the halfword they start at (index + 1; 0 for

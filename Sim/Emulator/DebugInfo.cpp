@@ -24,8 +24,8 @@ std::string dieName(Dwarf_Die* die) {
 
 }  // namespace
 
-struct DebugInfo::Handles : DwarfFile {
-  using DwarfFile::DwarfFile;
+struct DebugInfo::Handles : elf::DwarfFile {
+  using elf::DwarfFile::DwarfFile;
 };
 
 DebugInfo::DebugInfo(const std::string& elfPath) : handles_(std::make_unique<Handles>(elfPath)) {

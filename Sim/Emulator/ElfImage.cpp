@@ -165,7 +165,8 @@ ElfImage ElfImage::load(const std::string& path) {
   bool haveReset = false;
   image.initialSp_ = flashWord(image.flash_, soc::kFlash.base, haveSp);
   image.reset_ = flashWord(image.flash_, soc::kFlash.base + 4, haveReset);
-  if (!haveSp || !haveReset) loader.fail("no vector table at the start of the flash (0x08000000)");
+  if (!haveSp || !haveReset)
+    loader.fail("no vector table at the start of the flash (" + soc::hex32(soc::kFlash.base) + ")");
   // The stack grows down from its pointer: the first word pushed lies just
   // below it, so the pointer runs from one word into the SRAM to its end.
   if (image.initialSp_ < soc::kSram.base + 4 || image.initialSp_ > soc::kSram.end() ||

@@ -10,24 +10,20 @@
 #include "ImageMachine.h"
 #include "StateArchive.h"
 
-namespace sim {
+namespace emu {
 namespace {
-
-using emu::Cpu;
-using emu::MachineHistory;
-using emu::Place;
 
 constexpr soc::Ps kTimeMargin = soc::kPsPerMs;  // beyond the place a run to it is bounded by
 
-emu::PersonInputs personInputs(const board::Board& board) {
-  emu::PersonInputs inputs;
+PersonInputs personInputs(const board::Board& board) {
+  PersonInputs inputs;
   for (int key = 0; key < board::kKeyCount; ++key)
     if (board.isHeld(static_cast<board::Key>(key))) inputs.keys |= static_cast<std::uint16_t>(1U << key);
-  inputs.knobs = {board.knobRaw(board::Knob::RES1), board.knobRaw(board::Knob::RES2)};
+  inputs.knobs = {board.knobVolts(board::Knob::RES1), board.knobVolts(board::Knob::RES2)};
   return inputs;
 }
 
-void setPersonInputs(board::Board& board, board::TimeUs time, const emu::PersonInputs& inputs) {
+void setPersonInputs(board::Board& board, board::TimeUs time, const PersonInputs& inputs) {
   for (int key = 0; key < board::kKeyCount; ++key) {
     const auto k = static_cast<board::Key>(key);
     if ((inputs.keys >> key & 1U) != 0) {
@@ -36,37 +32,36 @@ void setPersonInputs(board::Board& board, board::TimeUs time, const emu::PersonI
       board.release(time, k);
     }
   }
-  board.setKnobRaw(time, board::Knob::RES1, inputs.knobs[0]);
-  board.setKnobRaw(time, board::Knob::RES2, inputs.knobs[1]);
+  board.setKnobVolts(time, board::Knob::RES1, inputs.knobs[0]);
+  board.setKnobVolts(time, board::Knob::RES2, inputs.knobs[1]);
 }
 
 void archiveMachine(state::Archive& archive, ImageTarget::Machine& m) {
   archive(m.clock, m.chip, m.board, m.diagnostics, m.cpu);
 }
 
-std::shared_ptr<emu::Snapshot> capture(ImageTarget::Machine& m, const emu::Snapshot* previous,
-                                       bool flashWritten) {
-  auto snapshot = std::make_shared<emu::Snapshot>();
+std::shared_ptr<Snapshot> capture(ImageTarget::Machine& m, const Snapshot* previous, bool flashWritten) {
+  auto snapshot = std::make_shared<Snapshot>();
   snapshot->registers = m.cpu.saveRegisters();
   state::Archive archive;
   archiveMachine(archive, m);
   snapshot->models = archive.take();
-  snapshot->bytes = snapshot->registers.size() + snapshot->models.size() + sizeof(emu::Snapshot);
-  snapshot->sram = emu::capturePages(m.memory.sram(), soc::kSram.size, previous ? &previous->sram : nullptr,
-                                     snapshot->bytes);
+  snapshot->bytes = snapshot->registers.size() + snapshot->models.size() + sizeof(Snapshot);
+  snapshot->sram =
+      capturePages(m.memory.sram(), soc::kSram.size, previous ? &previous->sram : nullptr, snapshot->bytes);
   if (previous != nullptr && !flashWritten) {
     snapshot->flash = previous->flash;
   } else {
-    snapshot->flash = emu::capturePages(m.memory.flash(), soc::kFlash.size,
-                                        previous ? &previous->flash : nullptr, snapshot->bytes);
+    snapshot->flash = capturePages(m.memory.flash(), soc::kFlash.size, previous ? &previous->flash : nullptr,
+                                   snapshot->bytes);
   }
   return snapshot;
 }
 
-void load(ImageTarget::Machine& m, const emu::Snapshot& snapshot) {
+void load(ImageTarget::Machine& m, const Snapshot& snapshot) {
   m.cpu.loadRegisters(snapshot.registers);
-  if (emu::restorePages(snapshot.flash, m.memory.flash())) m.cpu.flashReplaced();
-  emu::restorePages(snapshot.sram, m.memory.sram());
+  if (restorePages(snapshot.flash, m.memory.flash())) m.cpu.flashReplaced();
+  restorePages(snapshot.sram, m.memory.sram());
   state::Archive archive(snapshot.models);
   archiveMachine(archive, m);
   if (!archive.complete()) throw std::runtime_error("machine snapshot: the state is longer than the models");
@@ -95,7 +90,7 @@ void ImageTarget::beginRun() {
   m.chip.inputsChanged();
   if (!history_) return;
   History& h = *history_;
-  const emu::PersonInputs inputs = personInputs(m.board);
+  const PersonInputs inputs = personInputs(m.board);
   const bool changed = inputs != h.inputs;
   if (!changed && !h.edited) return;
   if (h.inPast()) {
@@ -311,7 +306,7 @@ gdb::Stop ImageTarget::reverseContinue() {
   return begin;
 }
 
-bool ImageTarget::stepBack(TimeUs us) {
+bool ImageTarget::stepBack(sim::TimeUs us) {
   if (!history_) return false;
   History& h = *history_;
   Machine& m = *machine_;
@@ -339,7 +334,7 @@ bool ImageTarget::stepBack(TimeUs us) {
   return true;
 }
 
-std::optional<TimeUs> ImageTarget::historyStart() const {
+std::optional<sim::TimeUs> ImageTarget::historyStart() const {
   if (!history_ || history_->store.size() == 0) return std::nullopt;
   return history_->store.event(0).place.time / soc::kPsPerUs;
 }
@@ -349,8 +344,7 @@ std::optional<ImageTarget::HistoryFigures> ImageTarget::historyFigures() const {
   HistoryFigures figures;
   figures.bytes = history_->store.bytes();
   figures.snapshots = history_->store.snapshots();
-  if (const emu::Snapshot* latest = history_->store.latestSnapshot())
-    figures.latestSnapshotBytes = latest->bytes;
+  if (const Snapshot* latest = history_->store.latestSnapshot()) figures.latestSnapshotBytes = latest->bytes;
   figures.startUs = *historyStart();
   return figures;
 }
@@ -380,4 +374,4 @@ std::vector<std::uint8_t> ImageTarget::machineState() {
   return archive.take();
 }
 
-}  // namespace sim
+}  // namespace emu

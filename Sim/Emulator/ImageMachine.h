@@ -1,5 +1,5 @@
 // The parts of an image target (ImageTarget.cpp, ImageHistory.cpp): the
-// program as read once, and the machine that runs it.
+// program as read once, the machine that runs it, and its history.
 #pragma once
 
 #include <chrono>
@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "BoardWiring.h"
 #include "Cpu.h"
 #include "ElfImage.h"
 #include "ImageStatistics.h"
@@ -19,7 +20,7 @@
 #include "Soc/VirtualClock.h"
 #include "SourceLines.h"
 
-namespace sim {
+namespace emu {
 namespace image {
 
 constexpr std::uint32_t kResetHz = soc::Rcc::kHsiHz;  // the core starts on the HSI
@@ -67,6 +68,7 @@ struct ImageTarget::Machine {
   soc::VirtualClock clock{image::kResetHz};
   soc::Diagnostics diagnostics;
   soc::Stm32f411 chip;
+  machine::BoardWiring wiring;
   std::unique_ptr<emu::ImageStatistics> statistics;  // only when asked for
   emu::ExecutionTracer* tracer = nullptr;            // only when asked for
   std::unique_ptr<image::ExceptionFanOut> fanOut;
@@ -75,7 +77,7 @@ struct ImageTarget::Machine {
   double processorSeconds = 0;  // this process's processor time in the runs
 
   // Powered for the first time: the flash as the file programs it.
-  Machine(const TargetOptions& options, Program& program, board::Board& theBoard)
+  Machine(const sim::TargetOptions& options, Program& program, board::Board& theBoard)
       : Machine(options, program, theBoard, 0) {
     memory.program(image.flash());
     start(options, image.initialStackPointer(), image.resetHandler());
@@ -84,14 +86,14 @@ struct ImageTarget::Machine {
   // Powered again at `poweredAt` with the flash of the machine before: a
   // reset keeps what a debugger loaded, as a real chip keeps its flash. The
   // core starts from the vector table in that flash.
-  Machine(const TargetOptions& options, Program& program, board::Board& theBoard, soc::Ps poweredAt,
+  Machine(const sim::TargetOptions& options, Program& program, board::Board& theBoard, soc::Ps poweredAt,
           const std::uint8_t* flash)
       : Machine(options, program, theBoard, poweredAt) {
     std::memcpy(memory.flash(), flash, soc::kFlash.size);
     start(options, *memory.read32(soc::kFlash.base), *memory.read32(soc::kFlash.base + 4));
   }
 
-  void start(const TargetOptions& options, std::uint32_t stackPointer, std::uint32_t resetHandler) {
+  void start(const sim::TargetOptions& options, std::uint32_t stackPointer, std::uint32_t resetHandler) {
     if (options.exceptionTrace != 0) chip.exceptions().startTrace(clock, options.exceptionTrace);
     if (options.statistics) {
       statistics = std::make_unique<emu::ImageStatistics>(image::kServiceTickException);
@@ -129,17 +131,14 @@ struct ImageTarget::Machine {
   }
 
  private:
-  Machine(const TargetOptions& options, Program& program, board::Board& theBoard, soc::Ps poweredAt)
+  Machine(const sim::TargetOptions& options, Program& program, board::Board& theBoard, soc::Ps poweredAt)
       : image(program.image),
         lines(program.lines),
         board(theBoard),
-        chip(image::startedAt(clock, poweredAt), board, memory, diagnostics, options.lseFault),
+        chip(image::startedAt(clock, poweredAt), memory, diagnostics, options.lseFault),
+        wiring(chip, board, clock),
         cpu(clock, chip, memory, image.symbols(), diagnostics) {}
 };
-
-}  // namespace sim
-
-namespace sim {
 
 // What an image target keeps for going back: the snapshots and events, and
 // where the machine stands among them.
@@ -149,12 +148,12 @@ struct ImageTarget::History {
 
   explicit History(std::size_t budgetBytes) : store(budgetBytes) {}
 
-  emu::MachineHistory store;
+  MachineHistory store;
   // While the machine is behind its furthest place: the next event to
   // reach (store.size() at the furthest place).
   std::size_t next = 0;
-  emu::Place last;           // where the machine stopped last
-  emu::PersonInputs inputs;  // what the board had at the start of the last run
+  Place last;           // where the machine stopped last
+  PersonInputs inputs;  // what the board had at the start of the last run
   soc::Ps nextSnapshotAt = 0;
   // After the run went another way, recorders hear nothing before this
   // time: they have heard it already.
@@ -162,9 +161,9 @@ struct ImageTarget::History {
   bool edited = false;        // a debugger changed the machine since the last run
   bool flashWritten = false;  // ... its flash too
   // The last place before a position limit where a debugger may stop.
-  std::uint64_t lastStopPlace = emu::Cpu::kNoPosition;
+  std::uint64_t lastStopPlace = Cpu::kNoPosition;
 
   bool inPast() const { return next < store.size(); }
 };
 
-}  // namespace sim
+}  // namespace emu

@@ -10,7 +10,7 @@
 #include "ImageMachine.h"
 #include "KnobPositions.h"
 
-namespace sim {
+namespace emu {
 namespace {
 
 using image::kServiceTickException;
@@ -23,7 +23,7 @@ std::string fixed(double value, int decimals) {
 
 }  // namespace
 
-ImageTarget::ImageTarget(const TargetOptions& options, const std::string& elfPath)
+ImageTarget::ImageTarget(const sim::TargetOptions& options, const std::string& elfPath)
     : options_(options),
       path_(elfPath),
       program_(std::make_unique<Program>(elfPath)),
@@ -43,7 +43,7 @@ const board::Board& ImageTarget::board() const {
 const soc::ExceptionTrace* ImageTarget::exceptionTrace() const {
   return machine_->chip.exceptions().trace();
 }
-TimeUs ImageTarget::now() const {
+sim::TimeUs ImageTarget::now() const {
   return machine_->clock.nowUs();
 }
 bool ImageTarget::halted() const {
@@ -56,12 +56,12 @@ const std::vector<std::string>& ImageTarget::notes() const {
   return machine_->diagnostics.notes();
 }
 
-void ImageTarget::runUntil(TimeUs time) {
+void ImageTarget::runUntil(sim::TimeUs time) {
   if (time <= now()) return;
   const auto start = std::chrono::steady_clock::now();
   const std::clock_t processorStart = std::clock();
   beginRun();
-  advance(time * soc::kPsPerUs, emu::Cpu::kNoPosition);
+  advance(time * soc::kPsPerUs, Cpu::kNoPosition);
   machine_->wall += std::chrono::steady_clock::now() - start;
   machine_->processorSeconds += static_cast<double>(std::clock() - processorStart) / CLOCKS_PER_SEC;
 }
@@ -309,10 +309,7 @@ void ImageTarget::kill(const std::string& reason) {
 void ImageTarget::reset() {
   const soc::Ps now = machine_->clock.now();
   // The chip lets go of every pin as the power goes; the board stays.
-  for (int port = 0; port < board::kPortCount; ++port) {
-    for (std::uint8_t pin = 0; pin < 16; ++pin)
-      board_->releaseOutput(now / soc::kPsPerUs, board::PinId{static_cast<board::Port>(port), pin});
-  }
+  machine_->wiring.releaseAll();
   // The new machine is built before the old one goes, so that a reset never
   // leaves the target without one; a tracer's run ends first.
   if (machine_->tracer != nullptr) {
@@ -337,13 +334,13 @@ std::string ImageTarget::timeText() const {
          " us), " + std::to_string(machine_->cpu.instructionsRun()) + " instructions";
 }
 
-std::unique_ptr<Target> makeImageTarget(const TargetOptions& options, const std::string& elfPath) {
+std::unique_ptr<sim::Target> makeImageTarget(const sim::TargetOptions& options, const std::string& elfPath) {
   return std::make_unique<ImageTarget>(options, elfPath);
 }
 
-std::string imageStatisticsReport(const Target& target) {
+std::string imageStatisticsReport(const sim::Target& target) {
   const auto* image = dynamic_cast<const ImageTarget*>(&target);
   return image ? image->statisticsReport() : std::string();
 }
 
-}  // namespace sim
+}  // namespace emu

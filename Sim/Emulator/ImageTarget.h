@@ -15,7 +15,7 @@
 #include "Soc/MemoryMap.h"
 #include "Target.h"
 
-namespace sim {
+namespace emu {
 
 // Collected only when TargetOptions::statistics asks for them.
 struct ServiceTickFigures {
@@ -25,17 +25,17 @@ struct ServiceTickFigures {
   std::uint32_t cpuHz = 0;                                       // the core clock the cycles count at
 };
 
-class ImageTarget : public Target, public gdb::DebugTarget {
+class ImageTarget : public sim::Target, public gdb::DebugTarget {
  public:
   // Throws std::runtime_error with a message for a person when the file
   // cannot run (not an ARM executable for this chip, no vector table...).
-  ImageTarget(const TargetOptions& options, const std::string& elfPath);
+  ImageTarget(const sim::TargetOptions& options, const std::string& elfPath);
   ~ImageTarget() override;
 
   board::Board& board() override;
   const board::Board& board() const override;
-  TimeUs now() const override;
-  void runUntil(TimeUs time) override;
+  sim::TimeUs now() const override;
+  void runUntil(sim::TimeUs time) override;
   bool halted() const override;
   std::string haltReason() const override;
   std::string kind() const override { return "image"; }
@@ -76,8 +76,8 @@ class ImageTarget : public Target, public gdb::DebugTarget {
   bool reversible() const override { return history_ != nullptr; }
   gdb::Stop reverseStep() override;
   gdb::Stop reverseContinue() override;
-  bool stepBack(TimeUs us) override;
-  std::optional<TimeUs> historyStart() const override;
+  bool stepBack(sim::TimeUs us) override;
+  std::optional<sim::TimeUs> historyStart() const override;
   // The place the processor stands at: instructions run and exceptions
   // entered since power-on.
   std::uint64_t position() const;
@@ -93,7 +93,7 @@ class ImageTarget : public Target, public gdb::DebugTarget {
     std::size_t bytes = 0;
     std::size_t snapshots = 0;
     std::size_t latestSnapshotBytes = 0;
-    TimeUs startUs = 0;
+    sim::TimeUs startUs = 0;
   };
   std::optional<HistoryFigures> historyFigures() const;
 
@@ -103,7 +103,7 @@ class ImageTarget : public Target, public gdb::DebugTarget {
 
  private:
   struct Program;
-  TargetOptions options_;
+  sim::TargetOptions options_;
   std::string path_;
   std::unique_ptr<Program> program_;
   std::unique_ptr<board::Board> board_;
@@ -123,6 +123,9 @@ class ImageTarget : public Target, public gdb::DebugTarget {
 };
 
 // The statistics report of an image target; empty for other targets.
-std::string imageStatisticsReport(const Target& target);
+std::string imageStatisticsReport(const sim::Target& target);
 
-}  // namespace sim
+// The flash image (ELF) on the emulated STM32F411.
+std::unique_ptr<sim::Target> makeImageTarget(const sim::TargetOptions& options, const std::string& elfPath);
+
+}  // namespace emu

@@ -86,9 +86,10 @@ class LoopDetector {
     void archive(state::Archive& archive) { archive(address, sequence); }
   };
 
-  void arm(std::uint32_t address, std::uint32_t size, const LoopState& state);
-  bool extend(std::uint32_t address, std::uint32_t size);
-  bool conclude(std::uint32_t address, const LoopState& state);
+  // Out of line: the block hook inlines only the look at each block.
+  [[gnu::noinline]] void arm(std::uint32_t address, std::uint32_t size, const LoopState& state);
+  [[gnu::noinline]] bool extend(std::uint32_t address, std::uint32_t size);
+  [[gnu::noinline]] bool conclude(std::uint32_t address, const LoopState& state);
   bool withoutEffects(const Block& block);
 
   const MemoryImage& memory_;

@@ -28,10 +28,10 @@ struct Place {
 };
 
 // What a person sets on the board: the keys held (bit n: key Sn) and the
-// knobs' readings.
+// knobs' wipers, in volts.
 struct PersonInputs {
   std::uint16_t keys = 0;
-  std::array<std::uint16_t, 2> knobs{};
+  std::array<double, 2> knobs{};
   friend bool operator==(const PersonInputs& a, const PersonInputs& b) {
     return a.keys == b.keys && a.knobs == b.knobs;
   }

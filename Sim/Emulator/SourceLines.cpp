@@ -9,8 +9,8 @@
 
 namespace emu {
 
-struct SourceLines::Handles : DwarfFile {
-  using DwarfFile::DwarfFile;
+struct SourceLines::Handles : elf::DwarfFile {
+  using elf::DwarfFile::DwarfFile;
 };
 
 SourceLines::SourceLines(const std::string& elfPath) : handles_(std::make_unique<Handles>(elfPath)) {}

@@ -70,10 +70,8 @@ std::string buildMemoryMap() {
          memoryXml("flash", FLASH_ORIGIN, 64 * kKiB, 16 * kKiB) +
          memoryXml("flash", FLASH_ORIGIN + 64 * kKiB, 64 * kKiB, 64 * kKiB) +
          memoryXml("flash", FLASH_ORIGIN + 128 * kKiB, FLASH_LENGTH - 128 * kKiB, 128 * kKiB) +
-         memoryXml("ram", SRAM_ORIGIN, SRAM_LENGTH) +
-         "<memory type=\"ram\" start=\"0x40000000\" length=\"0x80000\"/>\n"
-         "<memory type=\"ram\" start=\"0xe0000000\" length=\"0x100000\"/>\n"
-         "</memory-map>\n";
+         memoryXml("ram", SRAM_ORIGIN, SRAM_LENGTH) + memoryXml("ram", PERIPH_ORIGIN, PERIPH_LENGTH) +
+         memoryXml("ram", PPB_ORIGIN, PPB_LENGTH) + "</memory-map>\n";
 }
 
 }  // namespace

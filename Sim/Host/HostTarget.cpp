@@ -2,18 +2,18 @@
 
 #include "NativeCore.h"
 
-namespace sim {
+namespace host {
 
-HostTarget::HostTarget(const TargetOptions& options, const std::string& firmwarePath)
+HostTarget::HostTarget(const sim::TargetOptions& options, const std::string& firmwarePath)
     : core_(std::make_unique<native::NativeCore>(
           options, board_, firmwarePath.empty() ? defaultFirmwarePath() : firmwarePath)) {}
 
 HostTarget::~HostTarget() = default;
 
-TimeUs HostTarget::now() const {
+sim::TimeUs HostTarget::now() const {
   return core_->now();
 }
-void HostTarget::runUntil(TimeUs time) {
+void HostTarget::runUntil(sim::TimeUs time) {
   core_->runUntil(time);
 }
 bool HostTarget::halted() const {
@@ -39,8 +39,9 @@ std::string HostTarget::defaultFirmwarePath() {
   return CALC_HOST_FIRMWARE;
 }
 
-std::unique_ptr<Target> makeHostTarget(const TargetOptions& options, const std::string& firmwarePath) {
+std::unique_ptr<sim::Target> makeHostTarget(const sim::TargetOptions& options,
+                                            const std::string& firmwarePath) {
   return std::make_unique<HostTarget>(options, firmwarePath);
 }
 
-}  // namespace sim
+}  // namespace host

@@ -15,20 +15,20 @@ namespace native {
 class NativeCore;
 }  // namespace native
 
-namespace sim {
+namespace host {
 
-class HostTarget final : public Target {
+class HostTarget final : public sim::Target {
  public:
   // Throws std::runtime_error when the board cannot be powered (the
   // firmware image missing or unloadable, the address windows taken,
   // another board running in this process).
-  HostTarget(const TargetOptions& options, const std::string& firmwarePath);
+  HostTarget(const sim::TargetOptions& options, const std::string& firmwarePath);
   ~HostTarget() override;
 
   board::Board& board() override { return board_; }
   const board::Board& board() const override { return board_; }
-  TimeUs now() const override;
-  void runUntil(TimeUs time) override;
+  sim::TimeUs now() const override;
+  void runUntil(sim::TimeUs time) override;
   bool halted() const override;
   std::string haltReason() const override;
   std::string kind() const override { return "host"; }
@@ -45,8 +45,13 @@ class HostTarget final : public Target {
   static std::string defaultFirmwarePath();
 
  private:
-  board::Board board_{kKnobsAtPowerUp};
+  board::Board board_{sim::kKnobsAtPowerUp};
   std::unique_ptr<native::NativeCore> core_;
 };
 
-}  // namespace sim
+// The host build of the firmware on the native core. `firmwarePath` empty:
+// the firmware built with this program.
+std::unique_ptr<sim::Target> makeHostTarget(const sim::TargetOptions& options,
+                                            const std::string& firmwarePath = {});
+
+}  // namespace host

@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-namespace sim {
+namespace live {
 namespace {
 
 // Segment mask from segment letters, in the board's bit order (a = bit 0).
@@ -182,4 +182,4 @@ int knobPosition(board::Knob knob, std::uint16_t raw) {
   return best;
 }
 
-}  // namespace sim
+}  // namespace live

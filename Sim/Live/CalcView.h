@@ -9,7 +9,7 @@
 
 #include "BoardTypes.h"
 
-namespace sim {
+namespace live {
 
 enum class View {
   Starting,  // before the greeting ends: no marker dot yet, keys do nothing
@@ -55,4 +55,4 @@ class ViewTracker {
   std::string menuItem_;
 };
 
-}  // namespace sim
+}  // namespace live

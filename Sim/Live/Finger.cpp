@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace sim {
+namespace live {
 
 void Finger::press(board::Board& board, board::TimeUs now, board::Key key, bool hold) {
   board.press(now, key);
@@ -20,4 +20,4 @@ void Finger::apply(board::Board& board, board::TimeUs now) {
   freeAt_ = std::max(freeAt_, now + kGapUs);
 }
 
-}  // namespace sim
+}  // namespace live

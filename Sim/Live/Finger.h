@@ -7,7 +7,7 @@
 
 #include "Board.h"
 
-namespace sim {
+namespace live {
 
 class Finger {
  public:
@@ -46,4 +46,4 @@ class Finger {
   board::TimeUs freeAt_ = 0;
 };
 
-}  // namespace sim
+}  // namespace live

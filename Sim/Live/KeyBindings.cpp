@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace sim {
+namespace live {
 namespace {
 
 using board::Key;
@@ -256,4 +256,4 @@ const char* helpLine(int line) {
   return line >= 0 && line < kHelpLines ? kLines[static_cast<std::size_t>(line)] : "";
 }
 
-}  // namespace sim
+}  // namespace live

@@ -8,7 +8,7 @@
 #include "BoardTypes.h"
 #include "CalcView.h"
 
-namespace sim {
+namespace live {
 
 // A key typed on the computer's keyboard: a printable character, or one of
 // the named keys below (outside the character range).
@@ -76,4 +76,4 @@ std::string keyboardKeysFor(board::Key key, View view);
 const char* helpLine(int line);
 inline constexpr int kHelpLines = 2;
 
-}  // namespace sim
+}  // namespace live

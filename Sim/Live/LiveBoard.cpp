@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-namespace sim {
+namespace live {
 namespace {
 
 // Wall time is checked, finger events are met, and a halt is noticed this
@@ -12,7 +12,7 @@ constexpr board::TimeUs kChunkUs = 1'000;
 
 }  // namespace
 
-LiveBoard::LiveBoard(Target& target, Speed speed, bool paused, Clock::time_point wall)
+LiveBoard::LiveBoard(sim::Target& target, Speed speed, bool paused, Clock::time_point wall)
     : target_(target), pacer_(speed, paused, wall, target.now()) {}
 
 Command::Type LiveBoard::type(int input, Clock::time_point wall) {
@@ -39,7 +39,7 @@ Command::Type LiveBoard::handle(const Command& command, Clock::time_point wall) 
       finger_.press(target_.board(), target_.now(), command.key, command.hold);
       break;
     case Type::TurnKnob: {
-      const auto raw = target_.board().knobRaw(command.knob);
+      const auto raw = sim::knobReading(target_.board(), command.knob);
       turnTo(command.knob, knobPosition(command.knob, raw) + command.steps);
       break;
     }
@@ -133,4 +133,4 @@ std::optional<board::TimeUs> LiveBoard::haltedAt() const {
   return haltedAt_ ? *haltedAt_ : target_.now();
 }
 
-}  // namespace sim
+}  // namespace live

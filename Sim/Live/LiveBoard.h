@@ -18,7 +18,7 @@
 #include "Pacer.h"
 #include "Target.h"
 
-namespace sim {
+namespace live {
 
 class LiveBoard {
  public:
@@ -27,7 +27,7 @@ class LiveBoard {
   static constexpr std::size_t kMaxTyped = 32;  // keys that may wait for the finger
   static constexpr std::chrono::milliseconds kMessageLifetime{3000};
 
-  LiveBoard(Target& target, Speed speed, bool paused, Clock::time_point wall);
+  LiveBoard(sim::Target& target, Speed speed, bool paused, Clock::time_point wall);
 
   // Takes one key of the keyboard at `wall`. A board key (a key press or a
   // knob turn) waits its turn for the finger; any other acts at once. Returns
@@ -68,7 +68,7 @@ class LiveBoard {
     bool holdArmed;
   };
 
-  Target& target_;
+  sim::Target& target_;
   Pacer pacer_;
   Finger finger_;
   ViewTracker tracker_;
@@ -79,4 +79,4 @@ class LiveBoard {
   Clock::time_point messageUntil_{};
 };
 
-}  // namespace sim
+}  // namespace live

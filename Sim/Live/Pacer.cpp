@@ -1,6 +1,6 @@
 #include "Pacer.h"
 
-namespace sim {
+namespace live {
 namespace {
 
 // Beyond this lag the board stops trying to catch up.
@@ -75,4 +75,4 @@ double Pacer::measuredSpeed() const {
   return static_cast<double>(lastTime - firstTime) / 1e6 / wallSeconds;
 }
 
-}  // namespace sim
+}  // namespace live

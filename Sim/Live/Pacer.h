@@ -11,7 +11,7 @@
 
 #include "BoardTypes.h"
 
-namespace sim {
+namespace live {
 
 enum class Speed { RealTime, TenTimes, Fastest };
 
@@ -47,4 +47,4 @@ class Pacer {
   std::deque<std::pair<Clock::time_point, board::TimeUs>> history_;
 };
 
-}  // namespace sim
+}  // namespace live

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Board.h"
+#include "BoardWiring.h"
 #include "Fiber.h"
 #include "FirmwareModule.h"
 #include "MemoryWindow.h"
@@ -116,6 +117,7 @@ class NativeCore {
   soc::VirtualClock clock_;
   soc::Diagnostics notes_;
   soc::Stm32f411 chip_;
+  machine::BoardWiring wiring_;
   soc::ExceptionController& exceptions_;
 
   soc::Ps deadline_ = 0;

@@ -91,7 +91,7 @@ RunOutcome ScenarioRunner::run(const Scenario& scenario) {
             input(std::string("knob ") + std::string(board::knobName(action.knob)) + " " +
                   std::to_string(action.position));
           } else if constexpr (std::is_same_v<A, SetKnobRaw>) {
-            board.setKnobRaw(target_.now(), action.knob, action.raw);
+            sim::setKnobReading(board, target_.now(), action.knob, action.raw);
             input(std::string("adc ") + std::string(board::knobName(action.knob)) + " " +
                   std::to_string(action.raw));
           } else if constexpr (std::is_same_v<A, ForgetBeeps>) {

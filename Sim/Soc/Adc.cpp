@@ -18,13 +18,12 @@ constexpr std::array<std::uint32_t, 8> kSampleCycles = {3, 15, 28, 56, 84, 112, 
 
 }  // namespace
 
-Adc::Adc(const VirtualClock& clock, ExceptionController& exceptions, const AnalogInputs& inputs,
-         std::function<std::uint32_t()> pclk2, std::function<Dma::Request()> dmaRequest)
+Adc::Adc(const VirtualClock& clock, const AnalogInputs& inputs, const Clock& pclk2,
+         std::function<Dma::Request()> dmaRequest)
     : Peripheral("ADC1", ADC1_BASE, kPeripheralBlockSize),
       clock_(clock),
-      exceptions_(exceptions),
       inputs_(inputs),
-      pclk2_(std::move(pclk2)),
+      pclk2_(pclk2),
       dmaRequest_(std::move(dmaRequest)) {
   // "The peripheral registers must be written at word level; read accesses
   // can be done by bytes, half-words or words" (RM0383 11.12).
@@ -134,7 +133,7 @@ std::vector<unsigned> Adc::sequence() const {
 
 Ps Adc::conversionDuration(unsigned channel) const {
   using namespace ADC_SMPR;
-  const std::uint64_t adcHz = pclk2_() / (2 * (((ccr_ & ADC_CCR::ADCPRE_Msk) >> ADC_CCR::ADCPRE_Pos) + 1));
+  const std::uint64_t adcHz = pclk2_.hz() / (2 * (((ccr_ & ADC_CCR::ADCPRE_Msk) >> ADC_CCR::ADCPRE_Pos) + 1));
   const std::uint32_t resolutionCycles = resolutionBits();
   const std::uint32_t smp = channel < SMPR2_CHANNELS
                                 ? (smpr2_ >> (SMP_Width * channel)) & SMP_Msk
@@ -214,12 +213,12 @@ void Adc::updateLine() {
                      ((sr_ & ADC_SR::OVR) != 0 && (cr1_ & ADC_CR1::OVRIE) != 0) ||
                      ((sr_ & ADC_SR::JEOC) != 0 && (cr1_ & ADC_CR1::JEOCIE) != 0) ||
                      ((sr_ & ADC_SR::AWD) != 0 && (cr1_ & ADC_CR1::AWDIE) != 0);
-  exceptions_.setLine(ADC_IRQn, 0, level);
+  irq_.set(level);
 }
 
 void Adc::archive(state::Archive& archive) {
-  archive(sr_, cr1_, cr2_, smpr1_, smpr2_, jofr_, htr_, ltr_, sqr1_, sqr2_, sqr3_, jsqr_, dr_, ccr_, unread_,
-          converting_, dmaArmed_, channels_, rank_, conversionDone_);
+  archive(irq_, sr_, cr1_, cr2_, smpr1_, smpr2_, jofr_, htr_, ltr_, sqr1_, sqr2_, sqr3_, jsqr_, dr_, ccr_,
+          unread_, converting_, dmaArmed_, channels_, rank_, conversionDone_);
 }
 
 }  // namespace soc

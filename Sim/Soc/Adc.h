@@ -15,8 +15,8 @@
 
 #include "AnalogInputs.h"
 #include "Dma.h"
-#include "ExceptionController.h"
 #include "Peripheral.h"
+#include "Signals.h"
 #include "TimedDevice.h"
 #include "VirtualClock.h"
 #include "f411_adc.h"
@@ -32,8 +32,11 @@ class Adc : public Peripheral, public TimedDevice {
   // Its state, saved or loaded: snapshots of the whole machine.
   void archive(state::Archive& archive);
   // `dmaRequest` serves one request on the ADC's DMA stream.
-  Adc(const VirtualClock& clock, ExceptionController& exceptions, const AnalogInputs& inputs,
-      std::function<std::uint32_t()> pclk2, std::function<Dma::Request()> dmaRequest);
+  Adc(const VirtualClock& clock, const AnalogInputs& inputs, const Clock& pclk2,
+      std::function<Dma::Request()> dmaRequest);
+
+  // The ADC's interrupt output (EOC, OVR, JEOC, AWD while enabled).
+  IrqLine& irqLine() { return irq_; }
 
   Ps nextEvent() const override { return converting_ ? conversionDone_ : kNever; }
   void advanceTo(Ps time) override;
@@ -55,9 +58,9 @@ class Adc : public Peripheral, public TimedDevice {
   void updateLine();
 
   const VirtualClock& clock_;
-  ExceptionController& exceptions_;
+  IrqLine irq_;
   const AnalogInputs& inputs_;
-  std::function<std::uint32_t()> pclk2_;
+  const Clock& pclk2_;
   std::function<Dma::Request()> dmaRequest_;
   std::uint32_t sr_ = 0, cr1_ = 0, cr2_ = 0, smpr1_ = 0, smpr2_ = 0;
   std::array<std::uint32_t, 4> jofr_{};

@@ -21,13 +21,10 @@ unsigned itemSize(std::uint32_t code) {
 
 }  // namespace
 
-Dma::Dma(std::string blockName, std::uint32_t base, MemoryPort& memory, ExceptionController& exceptions,
-         int irq, Diagnostics& diagnostics,
+Dma::Dma(std::string blockName, std::uint32_t base, MemoryPort& memory, Diagnostics& diagnostics,
          std::function<std::uint32_t(std::uint32_t, unsigned)> peripheralRead)
     : Peripheral(std::move(blockName), base, kPeripheralBlockSize),
       memory_(memory),
-      exceptions_(exceptions),
-      irq_(irq),
       diagnostics_(diagnostics),
       peripheralRead_(std::move(peripheralRead)) {
   setWidths(kWords, kWords, this->name() + " takes word accesses only");
@@ -154,11 +151,11 @@ void Dma::updateLine() {
                      ((lisr_ & kTeif) != 0 && (cr_ & DMA_SxCR::TEIE) != 0) ||
                      ((lisr_ & kDmeif) != 0 && (cr_ & DMA_SxCR::DMEIE) != 0) ||
                      ((lisr_ & kFeif) != 0 && (fcr_ & DMA_SxFCR::FEIE) != 0);
-  exceptions_.setLine(irq_, 0, level);
+  irq_.set(level);
 }
 
 void Dma::archive(state::Archive& archive) {
-  archive(lisr_, cr_, ndtr_, par_, m0ar_, m1ar_, fcr_, total_, done_);
+  archive(irq_, lisr_, cr_, ndtr_, par_, m0ar_, m1ar_, fcr_, total_, done_);
 }
 
 }  // namespace soc

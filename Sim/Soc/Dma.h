@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <functional>
 
-#include "ExceptionController.h"
 #include "MemoryMap.h"
 #include "MemoryPort.h"
 #include "Peripheral.h"
+#include "Signals.h"
 #include "f411_dma.h"
 
 namespace state {
@@ -27,9 +27,12 @@ class Dma : public Peripheral {
   enum class Request { NotServed, Served, ServedLast };
 
   // `peripheralRead(address, size)` reads a peripheral register as the
-  // stream's peripheral port does; `irq` is stream 0's NVIC line.
-  Dma(std::string blockName, std::uint32_t base, MemoryPort& memory, ExceptionController& exceptions, int irq,
-      Diagnostics& diagnostics, std::function<std::uint32_t(std::uint32_t, unsigned)> peripheralRead);
+  // stream's peripheral port does.
+  Dma(std::string blockName, std::uint32_t base, MemoryPort& memory, Diagnostics& diagnostics,
+      std::function<std::uint32_t(std::uint32_t, unsigned)> peripheralRead);
+
+  // Stream 0's interrupt output.
+  IrqLine& irqLine() { return irq_; }
 
   // A request from the peripheral on `channel` to stream 0: one item moves.
   Request request(unsigned channel);
@@ -55,8 +58,7 @@ class Dma : public Peripheral {
   void updateLine();
 
   MemoryPort& memory_;
-  ExceptionController& exceptions_;
-  int irq_;
+  IrqLine irq_;
   Diagnostics& diagnostics_;
   std::function<std::uint32_t(std::uint32_t, unsigned)> peripheralRead_;
   std::uint32_t lisr_ = 0;

@@ -1,6 +1,7 @@
 #include "Gpio.h"
 
 #include <cstddef>
+#include <string>
 
 #include "MemoryMap.h"
 #include "StateArchive.h"
@@ -8,12 +9,10 @@
 
 namespace soc {
 
-Gpio::Gpio(board::Port port, std::uint32_t base, const VirtualClock& clock, board::Board& board,
-           Diagnostics& diagnostics)
-    : Peripheral(std::string("GPIO") + "ABCH"[static_cast<int>(port)], base, kPeripheralBlockSize),
-      port_(port),
+Gpio::Gpio(char letter, std::uint32_t base, const VirtualClock& clock, Diagnostics& diagnostics)
+    : Peripheral(std::string("GPIO") + letter, base, kPeripheralBlockSize),
+      letter_(letter),
       clock_(clock),
-      board_(board),
       diagnostics_(diagnostics) {
   resetState();
   auto& r = registers();
@@ -35,6 +34,17 @@ Gpio::Gpio(board::Port port, std::uint32_t base, const VirtualClock& clock, boar
                     }});
   r.storage(offsetof(GPIO_TypeDef, AFR[0]), "AFRL", afr_[0], GPIOx_AFR::WRITABLE_Msk, configured);
   r.storage(offsetof(GPIO_TypeDef, AFR[1]), "AFRH", afr_[1], GPIOx_AFR::WRITABLE_Msk, configured);
+  // What the outside drives changes the levels the port reads.
+  pins_.onOutsideChange([this](PortPins::Mask pins) {
+    if (listener_) listener_(pins);
+  });
+}
+
+void Gpio::connectAlternate(unsigned pin, unsigned function, AlternateOutput& output) {
+  alternates_.at(pin) = Alternate{&output, function};
+  connected_ |= 1U << pin;
+  output.onChange([this] { outputsChanged(false); });
+  outputsChanged(false);
 }
 
 void Gpio::reset() {
@@ -42,8 +52,8 @@ void Gpio::reset() {
 }
 
 void Gpio::resetState() {
-  const bool a = port_ == board::Port::A;
-  const bool b = port_ == board::Port::B;
+  const bool a = letter_ == 'A';
+  const bool b = letter_ == 'B';
   moder_ = a ? GPIOx_MODER::GPIOA_RESET_VALUE : b ? GPIOx_MODER::GPIOB_RESET_VALUE : 0U;
   otyper_ = 0;
   ospeedr_ = a ? GPIOx_OSPEEDR::GPIOA_RESET_VALUE : b ? GPIOx_OSPEEDR::GPIOB_RESET_VALUE : 0U;
@@ -55,22 +65,28 @@ void Gpio::resetState() {
 }
 
 void Gpio::pullsChanged() {
-  pullDown_ = 0;
+  PortPins::Mask up = 0;
+  PortPins::Mask down = 0;
   for (unsigned pin = 0; pin < 16; ++pin) {
-    if (((pupdr_ >> (2 * pin)) & GPIOx_PUPDR::PUPDR_Msk) == GPIOx_PUPDR::PULL_DOWN) pullDown_ |= 1U << pin;
+    const std::uint32_t code = (pupdr_ >> (2 * pin)) & GPIOx_PUPDR::PUPDR_Msk;
+    if (code == GPIOx_PUPDR::PULL_DOWN) down = static_cast<PortPins::Mask>(down | (1U << pin));
+    if (code == GPIOx_PUPDR::PULL_UP) up = static_cast<PortPins::Mask>(up | (1U << pin));
   }
+  pins_.setPulls(up, down);
 }
 
 std::uint32_t Gpio::levels() const {
-  // Outputs have their own level where they drive it (push-pull, or open
-  // drain driving low). The other pins have what the board presents, and
-  // where it presents nothing the pull decides: pull-down reads low, pull-up
-  // and no pull read high. In analog mode the Schmitt trigger is off and IDR
+  // Driven pins have the port's level; the others what the outside drives,
+  // or where it drives nothing the pull's: pull-down reads low, pull-up and
+  // no pull read high. In analog mode the Schmitt trigger is off and IDR
   // reads 0 (RM0383 8.3.12): readIdr() masks those pins.
-  const std::uint32_t drivingLevel = pushPullOutputs_ | (outputs_ & ~odr_);
-  const board::PortInputs board = board_.portInputs(port_);
-  const std::uint32_t presented = board.high | (~board.driven & ~pullDown_);
-  return ((odr_ & drivingLevel) | (presented & ~drivingLevel)) & 0xFFFFU;
+  std::uint32_t levels = pins_.levels();
+  for (std::uint32_t waves = pins_.waves(); waves != 0; waves &= waves - 1) {
+    const auto pin = static_cast<unsigned>(__builtin_ctz(waves));
+    const std::uint32_t bit = 1U << pin;
+    levels = pins_.wave(pin).levelAt(clock_.now()) ? (levels | bit) : (levels & ~bit);
+  }
+  return levels;
 }
 
 void Gpio::configurationChanged() {
@@ -80,49 +96,65 @@ void Gpio::configurationChanged() {
     if (mode(pin) == kOutput) outputs_ |= 1U << pin;
     if (mode(pin) == kAnalog) analog_ |= 1U << pin;
   }
-  pushPullOutputs_ = outputs_ & ~otyper_;
   outputsChanged(true);
 }
 
-void Gpio::checkContention(unsigned pin) {
-  const board::PinId id{port_, static_cast<std::uint8_t>(pin)};
-  const auto net = board::netAt(id);
-  if (!net || board_.inputLevel(id) == board::Level::Floating || (contentionNoted_ & (1U << pin)) != 0)
-    return;
-  contentionNoted_ |= 1U << pin;
-  diagnostics_.note(std::string("P") + "ABCH"[static_cast<int>(port_)] + std::to_string(pin) +
-                    " is a push-pull output but the board drives that line (" +
-                    std::string(board::netName(*net)) + ") too: the two drivers short each other");
+void Gpio::checkContention(std::uint32_t pins) {
+  for (pins &= ~contentionNoted_; pins != 0; pins &= pins - 1) {
+    const auto pin = static_cast<unsigned>(__builtin_ctz(pins));
+    contentionNoted_ |= 1U << pin;
+    std::string outside = pins_.outsideDescription(pin);
+    if (outside.empty()) outside = "the outside drives that line";
+    diagnostics_.note(std::string("P") + letter_ + std::to_string(pin) + " is a push-pull output but " +
+                      outside + " too: the two drivers short each other");
+  }
 }
 
 void Gpio::outputsChanged(bool configured) {
-  bool notify = configured;
-  const std::uint32_t drive = pushPullOutputs_;
-  const std::uint32_t high = odr_ & drive;
-  const std::uint32_t changed = (drive ^ driven_) | (high ^ drivenHigh_);
-  std::uint32_t pins = changed;
-  if (pins != 0) {
-    const board::TimeUs now = clock_.nowUs();
-    for (; pins != 0; pins &= pins - 1) {
-      const auto pin = static_cast<unsigned>(__builtin_ctz(pins));
-      const board::PinId id{port_, static_cast<std::uint8_t>(pin)};
-      if ((drive & ~driven_ & (1U << pin)) != 0) checkContention(pin);
-      if ((drive & (1U << pin)) != 0) {
-        board_.driveOutput(now, id, (high & (1U << pin)) != 0);
-      } else {
-        board_.releaseOutput(now, id);
-      }
-    }
-    driven_ = drive;
-    drivenHigh_ = high;
-    notify = true;
+  // Outputs: push-pull drives both levels, open drain only low.
+  std::uint32_t driven = (outputs_ & ~otyper_) | (outputs_ & otyper_ & ~odr_);
+  std::uint32_t high = odr_ & outputs_ & ~otyper_;
+  const std::uint32_t openDrain = outputs_ & otyper_;
+  // Alternate functions: the pins whose selected block drives them.
+  std::uint32_t waves = 0;
+  for (std::uint32_t connected = connected_; connected != 0; connected &= connected - 1) {
+    const auto pin = static_cast<unsigned>(__builtin_ctz(connected));
+    const Alternate& alternate = alternates_[pin];
+    if (alternate.output == nullptr || !alternate.output->driving() || mode(pin) != kAlternate ||
+        alternateFunction(pin) != alternate.function)
+      continue;
+    const PinWave& wave = alternate.output->wave();
+    driven |= 1U << pin;
+    if (wave.levelAtSince) high |= 1U << pin;
+    if (wave.toggling()) waves |= 1U << pin;
   }
-  if (notify && listener_) listener_(configured ? 0xFFFFU : changed);
+  const std::uint32_t pushPull = driven & ~openDrain;
+  const std::uint32_t changedDrive = driven ^ pins_.chipDriven();
+  const std::uint32_t startsPushPull = pushPull & changedDrive & pins_.outsideDriven();
+  std::uint32_t changed =
+      changedDrive | ((high ^ pins_.chipHigh()) & driven) | ((openDrain ^ pins_.openDrain()) & driven);
+  // A wave that starts, stops or changes.
+  for (std::uint32_t candidates = waves | pins_.waves(); candidates != 0; candidates &= candidates - 1) {
+    const auto pin = static_cast<unsigned>(__builtin_ctz(candidates));
+    const std::uint32_t bit = 1U << pin;
+    const PinWave next = (waves & bit) != 0 ? alternates_[pin].output->wave() : PinWave{};
+    if (next != pins_.wave(pin)) {
+      pins_.setWave(pin, next);
+      changed |= bit;
+    }
+  }
+  if (startsPushPull != 0) checkContention(startsPushPull);
+  if (changed != 0) {
+    pins_.setChipDrive(static_cast<PortPins::Mask>(driven), static_cast<PortPins::Mask>(high),
+                       static_cast<PortPins::Mask>(openDrain));
+    pins_.notifyChip(static_cast<PortPins::Mask>(changed));
+  }
+  if ((configured || changed != 0) && listener_) listener_(configured ? 0xFFFFU : changed);
 }
 
 void Gpio::archive(state::Archive& archive) {
-  archive(moder_, otyper_, ospeedr_, pupdr_, odr_, afr_, pushPullOutputs_, outputs_, analog_, pullDown_,
-          driven_, drivenHigh_, contentionNoted_);
+  archive(pins_, moder_, otyper_, ospeedr_, pupdr_, odr_, afr_, outputs_, analog_, connected_,
+          contentionNoted_);
 }
 
 }  // namespace soc

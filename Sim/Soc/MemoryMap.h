@@ -14,6 +14,7 @@ namespace soc {
 using Ps = std::uint64_t;
 inline constexpr Ps kPsPerUs = 1'000'000;
 inline constexpr Ps kPsPerMs = 1'000'000'000;
+inline constexpr Ps kPsPerSecond = 1'000'000'000'000;
 inline constexpr Ps kNever = ~Ps{0};
 
 struct Region {
@@ -33,11 +34,11 @@ inline constexpr Region kFlash{MEMORY_MAP::FLASH_ORIGIN, MEMORY_MAP::FLASH_LENGT
 inline constexpr Region kFlashAlias{MEMORY_MAP::FLASH_ALIAS_ORIGIN, MEMORY_MAP::FLASH_LENGTH};
 inline constexpr Region kSram{MEMORY_MAP::SRAM_ORIGIN, MEMORY_MAP::SRAM_LENGTH};
 // APB1, APB2 and AHB1: every register block the chip's peripherals have.
-inline constexpr Region kPeripherals{0x40000000U, 0x00080000U};
-// The core's private peripheral bus; its system control space (SysTick,
-// NVIC, SCB, FPU) is the 4 KiB at 0xE000E000.
-inline constexpr Region kPrivatePeripherals{0xE0000000U, 0x00100000U};
-inline constexpr Region kSystemControlSpace{0xE000E000U, 0x1000U};
+inline constexpr Region kPeripherals{MEMORY_MAP::PERIPH_ORIGIN, MEMORY_MAP::PERIPH_LENGTH};
+// The core's private peripheral bus, and its system control space (SysTick,
+// NVIC, SCB, FPU).
+inline constexpr Region kPrivatePeripherals{MEMORY_MAP::PPB_ORIGIN, MEMORY_MAP::PPB_LENGTH};
+inline constexpr Region kSystemControlSpace{MEMORY_MAP::SCS_ORIGIN, MEMORY_MAP::SCS_LENGTH};
 
 // Peripheral blocks are 1 KiB apart at least (RM0383 table 1).
 inline constexpr std::uint32_t kPeripheralBlockSize = 0x400U;

@@ -8,25 +8,6 @@
 namespace soc {
 namespace {
 
-// The STM32F411's register blocks (their addresses from the device header),
-// for reports on blocks that have no model.
-struct BlockName {
-  std::uint32_t base;
-  const char* name;
-};
-constexpr BlockName kBlocks[] = {
-    {TIM2_BASE, "TIM2"},   {TIM3_BASE, "TIM3"},     {TIM4_BASE, "TIM4"},       {TIM5_BASE, "TIM5"},
-    {RTC_BASE, "RTC"},     {WWDG_BASE, "WWDG"},     {IWDG_BASE, "IWDG"},       {I2S2ext_BASE, "I2S2ext"},
-    {SPI2_BASE, "SPI2"},   {SPI3_BASE, "SPI3"},     {I2S3ext_BASE, "I2S3ext"}, {USART2_BASE, "USART2"},
-    {I2C1_BASE, "I2C1"},   {I2C2_BASE, "I2C2"},     {I2C3_BASE, "I2C3"},       {PWR_BASE, "PWR"},
-    {TIM1_BASE, "TIM1"},   {USART1_BASE, "USART1"}, {USART6_BASE, "USART6"},   {ADC1_BASE, "ADC1"},
-    {SDIO_BASE, "SDIO"},   {SPI1_BASE, "SPI1"},     {SPI4_BASE, "SPI4"},       {SYSCFG_BASE, "SYSCFG"},
-    {EXTI_BASE, "EXTI"},   {TIM9_BASE, "TIM9"},     {TIM10_BASE, "TIM10"},     {TIM11_BASE, "TIM11"},
-    {SPI5_BASE, "SPI5"},   {GPIOA_BASE, "GPIOA"},   {GPIOB_BASE, "GPIOB"},     {GPIOC_BASE, "GPIOC"},
-    {GPIOD_BASE, "GPIOD"}, {GPIOE_BASE, "GPIOE"},   {GPIOH_BASE, "GPIOH"},     {CRC_BASE, "CRC"},
-    {RCC_BASE, "RCC"},     {FLASH_R_BASE, "FLASH"}, {DMA1_BASE, "DMA1"},       {DMA2_BASE, "DMA2"},
-};
-
 std::string offsetText(const char* block, std::uint32_t offset) {
   char text[64];
   std::snprintf(text, sizeof text, "%s +0x%x", block, offset);
@@ -77,7 +58,7 @@ std::string PeripheralBus::describe(std::uint32_t address) const {
   }
   if (kPeripherals.contains(address)) {
     const std::uint32_t block = address & ~(kPeripheralBlockSize - 1);
-    for (const BlockName& known : kBlocks) {
+    for (const CHIP_BLOCK& known : CHIP_BLOCKS) {
       if (known.base == block) return offsetText(known.name, address - block);
     }
     return "no peripheral";

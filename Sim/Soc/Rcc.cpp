@@ -86,6 +86,7 @@ Rcc::Rcc(Pwr& pwr, const FlashInterface& flash, Diagnostics& diagnostics, bool l
                     [this](std::uint32_t value, std::uint32_t mask) {
                       writeBits(csr_, value, mask, RCC_CSR::LSION);
                       if ((value & mask & RCC_CSR::RMVF) != 0) csr_ &= ~RCC_CSR::RESET_FLAGS_Msk;
+                      updateRtcClock();
                     }});
   r.storage(offsetof(RCC_TypeDef, SSCGR), "SSCGR", sscgr_, RCC_SSCGR::WRITABLE_Msk, [this] {
     if ((sscgr_ & RCC_SSCGR::SSCGEN) != 0)
@@ -199,6 +200,10 @@ void Rcc::update() {
                        next.pclk1 != clocks_.pclk1 || next.pclk2 != clocks_.pclk2 ||
                        next.apb1Timers != clocks_.apb1Timers || next.apb2Timers != clocks_.apb2Timers;
   clocks_ = next;
+  hclk_.set(clocks_.hclk);
+  pclk2_.set(clocks_.pclk2);
+  apb2Timers_.set(clocks_.apb2Timers);
+  updateRtcClock();  // the HSE may have stopped or RTCPRE changed
   checkFlashLatency();
   if (clocks_.hclk > pwr_.maxHclk() && !warnedVos_) {
     warnedVos_ = true;
@@ -280,6 +285,7 @@ void Rcc::writeBdcr(std::uint32_t value, std::uint32_t mask) {
   }
   if ((value & mask & RCC_BDCR::BDRST) != 0) {
     bdcr_ = 0;  // the whole backup domain, RTC included, back to reset
+    updateRtcClock();
     if (backupReset_) backupReset_();
     return;
   }
@@ -292,6 +298,7 @@ void Rcc::writeBdcr(std::uint32_t value, std::uint32_t mask) {
     next = (next & ~RCC_BDCR::RTCSEL_Msk) | (bdcr_ & RCC_BDCR::RTCSEL_Msk);
   }
   bdcr_ = next;
+  updateRtcClock();
 }
 
 void Rcc::writeReset(Bus bus, std::uint32_t& cell, std::uint32_t value, std::uint32_t mask,
@@ -321,7 +328,8 @@ std::uint32_t Rcc::rtcClockHz() const {
 
 void Rcc::archive(state::Archive& archive) {
   archive(cr_, pllcfgr_, pllActive_, pllRunning_, cfgr_, sws_, resets_, enables_, lowPower_, bdcr_, csr_,
-          sscgr_, plli2scfgr_, dckcfgr_, clocks_, warnedVos_, warnedBuses_);
+          sscgr_, plli2scfgr_, dckcfgr_, clocks_, warnedVos_, warnedBuses_, hclk_, pclk2_, apb2Timers_,
+          rtcClock_);
 }
 
 }  // namespace soc

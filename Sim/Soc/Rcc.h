@@ -13,6 +13,7 @@
 #include "FlashInterface.h"
 #include "Peripheral.h"
 #include "Pwr.h"
+#include "Signals.h"
 #include "f411_rcc.h"
 
 namespace state {
@@ -44,6 +45,15 @@ class Rcc : public Peripheral {
   Rcc(Pwr& pwr, const FlashInterface& flash, Diagnostics& diagnostics, bool lseFault);
 
   const ClockFrequencies& clocks() const { return clocks_; }
+  // The clock outputs that blocks count with: the AHB clock (the core,
+  // SysTick), APB2's clock (ADC1) and APB2's timer clock (TIM1, TIM11). They
+  // change together, before the listeners below run.
+  const Clock& hclk() const { return hclk_; }
+  const Clock& pclk2() const { return pclk2_; }
+  const Clock& apb2TimerClock() const { return apb2Timers_; }
+  // The RTC's clock as the RTC gets it: 0 until RTCEN, and while the
+  // selected source does not run.
+  const Clock& rtcClock() const { return rtcClock_; }
   // Runs after every change of a frequency above.
   void onClocksChanged(std::function<void()> listener) { listeners_.push_back(std::move(listener)); }
   // Runs when BDCR.BDRST resets the backup domain (the RTC).
@@ -62,6 +72,8 @@ class Rcc : public Peripheral {
   void checkFlashLatency() const;
 
  private:
+  // After any write that can start, stop or switch the RTC's clock.
+  void updateRtcClock() { rtcClock_.set(rtcEnabled() ? rtcClockHz() : 0U); }
   void writeCr(std::uint32_t value, std::uint32_t mask);
   void writeCfgr(std::uint32_t value, std::uint32_t mask);
   void writeBdcr(std::uint32_t value, std::uint32_t mask);
@@ -96,6 +108,10 @@ class Rcc : public Peripheral {
   std::uint32_t plli2scfgr_ = RCC_PLLI2SCFGR::RESET_VALUE;
   std::uint32_t dckcfgr_ = 0;
   ClockFrequencies clocks_;
+  Clock hclk_{ClockFrequencies{}.hclk};
+  Clock pclk2_{ClockFrequencies{}.pclk2};
+  Clock apb2Timers_{ClockFrequencies{}.apb2Timers};
+  Clock rtcClock_{0};
   std::vector<std::function<void()>> listeners_;
   std::function<void()> backupReset_;
   struct ResetLine {

@@ -48,13 +48,12 @@ unsigned daysInMonth(unsigned year, unsigned month) {
 
 }  // namespace
 
-Rtc::Rtc(const VirtualClock& clock, const Pwr& pwr, Diagnostics& diagnostics,
-         std::function<std::uint32_t()> rtcClockHz)
+Rtc::Rtc(const VirtualClock& clock, const Pwr& pwr, Diagnostics& diagnostics, const Clock& rtcClock)
     : Peripheral("RTC", RTC_BASE, kPeripheralBlockSize),
       clock_(clock),
       pwr_(pwr),
       diagnostics_(diagnostics),
-      rtcClockHz_(std::move(rtcClockHz)) {
+      rtcClock_(rtcClock) {
   auto& r = registers();
   r.define(offsetof(RTC_TypeDef, TR), Register{"TR", [this] { return readTr(); },
                                                [this](std::uint32_t value, std::uint32_t mask) {
@@ -178,7 +177,7 @@ bool Rtc::writable(const char* registerName, bool needsKey, bool needsInitMode) 
     reason = "the backup domain is write-protected (PWR CR.DBP = 0)";
   } else if (needsKey && keyStep_ != 2) {
     reason = "RTC registers are locked (" + unlockHint() + ")";
-  } else if (needsInitMode && !(init_ && rtcClockHz_() != 0)) {
+  } else if (needsInitMode && !(init_ && rtcClock_.hz() != 0)) {
     reason = "it takes writes in initialisation mode only (RTC ISR.INITF = 0)";
   }
   if (reason.empty()) return true;
@@ -187,7 +186,7 @@ bool Rtc::writable(const char* registerName, bool needsKey, bool needsInitMode) 
 }
 
 std::uint32_t Rtc::readIsr() const {
-  const bool clockRuns = rtcClockHz_() != 0;
+  const bool clockRuns = rtcClock_.hz() != 0;
   std::uint32_t value = isrFlags_ | RTC_ISR::ALRAWF | RTC_ISR::ALRBWF | RTC_ISR::WUTWF;
   const Ps now = clock_.now();
   if (init_) value |= RTC_ISR::INIT;
@@ -238,7 +237,7 @@ void Rtc::writeIsr(std::uint32_t value, std::uint32_t mask) {
 }
 
 Ps Rtc::twoRtcPeriods() const {
-  const std::uint32_t hz = rtcClockHz_();
+  const std::uint32_t hz = rtcClock_.hz();
   if (hz == 0) return kNever;
   const Ps period = (1'000'000'000'000ULL + hz - 1) / hz;
   return clock_.now() + 2 * period;
@@ -257,7 +256,7 @@ void Rtc::writeCr(std::uint32_t value, std::uint32_t mask) {
 }
 
 std::uint64_t Rtc::elapsedSyncTicks() const {
-  const std::uint64_t hz = rtcClockHz_();
+  const std::uint64_t hz = rtcClock_.hz();
   if (init_ || hz == 0) return 0;
   const Ps now = clock_.now();
   const Ps elapsed = now > startTime_ ? now - startTime_ : 0;

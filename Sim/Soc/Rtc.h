@@ -8,10 +8,10 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 
 #include "Peripheral.h"
 #include "Pwr.h"
+#include "Signals.h"
 #include "TimedDevice.h"
 #include "VirtualClock.h"
 #include "f411_rtc.h"
@@ -32,9 +32,8 @@ class Rtc : public Peripheral, public TimedDevice {
  public:
   // Its state, saved or loaded: snapshots of the whole machine.
   void archive(state::Archive& archive);
-  // `rtcClockHz` is the RTC's clock now (0 when none runs).
-  Rtc(const VirtualClock& clock, const Pwr& pwr, Diagnostics& diagnostics,
-      std::function<std::uint32_t()> rtcClockHz);
+  // `rtcClock`: the RTC's clock from the RCC (0 Hz when none runs).
+  Rtc(const VirtualClock& clock, const Pwr& pwr, Diagnostics& diagnostics, const Clock& rtcClock);
 
   CalendarTime calendar() const;
   // Backup domain reset (RCC BDCR.BDRST): everything back to reset values.
@@ -65,7 +64,7 @@ class Rtc : public Peripheral, public TimedDevice {
   const VirtualClock& clock_;
   const Pwr& pwr_;
   Diagnostics& diagnostics_;
-  std::function<std::uint32_t()> rtcClockHz_;
+  const Clock& rtcClock_;
   unsigned keyStep_ = 0;  // 2: unlocked
   bool init_ = false;
   std::uint32_t isrFlags_ = 0;  // the event flags

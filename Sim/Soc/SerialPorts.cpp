@@ -22,8 +22,8 @@ constexpr std::uint32_t kI2cCr2Unmodelled =
 
 }  // namespace
 
-Usart::Usart(std::string blockName, std::uint32_t base, ExceptionController& exceptions, int irq)
-    : Peripheral(std::move(blockName), base, kPeripheralBlockSize), exceptions_(exceptions), irq_(irq) {
+Usart::Usart(std::string blockName, std::uint32_t base)
+    : Peripheral(std::move(blockName), base, kPeripheralBlockSize) {
   setWidths(kHalfWords | kWords, kHalfWords | kWords,
             this->name() + " takes half-word and word accesses only");
   auto& r = registers();
@@ -80,7 +80,7 @@ void Usart::reset() {
 void Usart::updateLine() {
   const bool level = ((sr_ & USART_SR::TXE) != 0 && (cr1_ & USART_CR1::TXEIE) != 0) ||
                      ((sr_ & USART_SR::TC) != 0 && (cr1_ & USART_CR1::TCIE) != 0);
-  exceptions_.setLine(irq_, 0, level);
+  irq_.set(level);
 }
 
 I2c::I2c(std::string blockName, std::uint32_t base)
@@ -133,7 +133,7 @@ void I2c::reset() {
 }
 
 void Usart::archive(state::Archive& archive) {
-  archive(sr_, brr_, cr1_, cr2_, cr3_, gtpr_, transmitted_);
+  archive(irq_, sr_, brr_, cr1_, cr2_, cr3_, gtpr_, transmitted_);
 }
 
 void I2c::archive(state::Archive& archive) {

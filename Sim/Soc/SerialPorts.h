@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "ExceptionController.h"
 #include "Peripheral.h"
+#include "Signals.h"
 #include "f411_i2c.h"
 #include "f411_usart.h"
 
@@ -22,15 +22,15 @@ class Usart : public Peripheral {
  public:
   // Its state, saved or loaded: snapshots of the whole machine.
   void archive(state::Archive& archive);
-  Usart(std::string blockName, std::uint32_t base, ExceptionController& exceptions, int irq);
+  Usart(std::string blockName, std::uint32_t base);
+  IrqLine& irqLine() { return irq_; }
   const std::string& transmitted() const { return transmitted_; }
   void reset() override;
 
  private:
   void updateLine();
 
-  ExceptionController& exceptions_;
-  int irq_;
+  IrqLine irq_;
   std::uint32_t sr_ = USART_SR::RESET_VALUE;
   std::uint32_t brr_ = 0, cr1_ = 0, cr2_ = 0, cr3_ = 0, gtpr_ = 0;
   std::string transmitted_;

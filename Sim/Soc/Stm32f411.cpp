@@ -5,12 +5,6 @@
 
 namespace soc {
 
-// The public headers keep these figures for inline use; the chip's register
-// map decides them.
-static_assert(kPeripherals.base == CHIP_PERIPH_WINDOW_BASE && kPeripherals.size == CHIP_PERIPH_WINDOW_SIZE);
-static_assert(Stm32f411::kGpioA == GPIOA_BASE &&
-              Stm32f411::kGpioPortsSize == GPIOH_BASE + kPeripheralBlockSize - GPIOA_BASE);
-
 namespace {
 
 // RCC enable and reset bits (RM0383 6.3.10 .. 6.3.14).
@@ -23,26 +17,25 @@ constexpr std::uint32_t kCcFlags = TIMx_SR::CC1IF * 0xFU;  // CC1IF .. CC4IF
 constexpr std::uint32_t kComif = TIMx_SR::COMIF;
 constexpr std::uint32_t kTif = TIMx_SR::TIF;
 constexpr std::uint32_t kBif = TIMx_SR::BIF;
-constexpr int kDma2Stream0Irq = DMA2_Stream0_IRQn;
-constexpr int kUsart2Irq = USART2_IRQn;
 constexpr unsigned kAdc1DmaChannel = 0;  // DMA2 stream 0, channel 0 (RM0383 table 28)
-constexpr unsigned kBuzzerPin = 8;       // PA8, TIM1_CH1 on AF1
+constexpr unsigned kTim1Ch1Pin = 8;      // PA8: TIM1_CH1 on AF1 (datasheet table 9)
 
 }  // namespace
 
-Stm32f411::Stm32f411(VirtualClock& clock, board::Board& board, MemoryPort& memory, Diagnostics& diagnostics,
-                     bool lseFault)
+const std::uint32_t Stm32f411::kGpioPortsBase = GPIOA_BASE;
+const std::uint32_t Stm32f411::kGpioPortsSize = GPIOH_BASE + kPeripheralBlockSize - GPIOA_BASE;
+
+Stm32f411::Stm32f411(VirtualClock& clock, MemoryPort& memory, Diagnostics& diagnostics, bool lseFault)
     : clock_(clock),
-      board_(board),
       pwr_(diagnostics, [this] { return rcc_.pllOn(); }),
       flash_([this] { rcc_.checkFlashLatency(); }),
       rcc_(pwr_, flash_, diagnostics, lseFault),
-      sysTick_(clock, exceptions_, [this] { return rcc_.clocks().hclk; }),
+      sysTick_(clock, exceptions_, rcc_.hclk()),
       scs_(exceptions_, sysTick_, diagnostics),
-      gpioA_(board::Port::A, GPIOA_BASE, clock, board, diagnostics),
-      gpioB_(board::Port::B, GPIOB_BASE, clock, board, diagnostics),
-      gpioC_(board::Port::C, GPIOC_BASE, clock, board, diagnostics),
-      gpioH_(board::Port::H, GPIOH_BASE, clock, board, diagnostics),
+      gpioA_('A', GPIOA_BASE, clock, diagnostics),
+      gpioB_('B', GPIOB_BASE, clock, diagnostics),
+      gpioC_('C', GPIOC_BASE, clock, diagnostics),
+      gpioH_('H', GPIOH_BASE, clock, diagnostics),
       exti_(exceptions_,
             [this](std::uint32_t lines) {
               std::uint32_t levels = 0;
@@ -52,24 +45,15 @@ Stm32f411::Stm32f411(VirtualClock& clock, board::Board& board, MemoryPort& memor
               }
               return levels;
             }),
-      tim1_("TIM1", TIM1_BASE, Timer::Kind::Advanced, clock, exceptions_,
-            [this] { return rcc_.clocks().apb2Timers; },
-            {{TIM1_UP_TIM10_IRQn, 0, kUif},
-             {TIM1_BRK_TIM9_IRQn, 0, kBif},
-             {TIM1_TRG_COM_TIM11_IRQn, 0, kTif | kComif},
-             {TIM1_CC_IRQn, 0, kCcFlags}}),
-      tim11_("TIM11", TIM11_BASE, Timer::Kind::OneChannel, clock, exceptions_,
-             [this] { return rcc_.clocks().apb2Timers; },
-             {{TIM1_TRG_COM_TIM11_IRQn, 1, kUif | TIMx_SR::CC1IF}}),
-      tone_(
-          tim1_, gpioA_, kBuzzerPin, [this] { return rcc_.clocks().apb2Timers; }, clock, board),
-      dma2_("DMA2", DMA2_BASE, memory, exceptions_, kDma2Stream0Irq, diagnostics,
+      tim1_("TIM1", TIM1_BASE, Timer::Kind::Advanced, clock, rcc_.apb2TimerClock(),
+            {kUif, kBif, kTif | kComif, kCcFlags}),
+      tim11_("TIM11", TIM11_BASE, Timer::Kind::OneChannel, clock, rcc_.apb2TimerClock(),
+             {kUif | TIMx_SR::CC1IF}),
+      dma2_("DMA2", DMA2_BASE, memory, diagnostics,
             [this](std::uint32_t address, unsigned size) { return dmaRead(address, size); }),
-      adc_(
-          clock, exceptions_, analogInputs_, [this] { return rcc_.clocks().pclk2; },
-          [this] { return dma2_.request(kAdc1DmaChannel); }),
-      rtc_(clock, pwr_, diagnostics, [this] { return rcc_.rtcEnabled() ? rcc_.rtcClockHz() : 0U; }),
-      usart2_("USART2", USART2_BASE, exceptions_, kUsart2Irq),
+      adc_(clock, analogInputs_, rcc_.pclk2(), [this] { return dma2_.request(kAdc1DmaChannel); }),
+      rtc_(clock, pwr_, diagnostics, rcc_.rtcClock()),
+      usart2_("USART2", USART2_BASE),
       i2c1_("I2C1", I2C1_BASE) {
   struct Wiring {
     Peripheral& peripheral;
@@ -95,20 +79,24 @@ Stm32f411::Stm32f411(VirtualClock& clock, board::Board& board, MemoryPort& memor
     w.peripheral.setClockGate(rcc_.enableRegister(w.bus), bit(w.bit), w.enable);
     rcc_.addResetLine(w.bus, bit(w.bit), w.peripheral);
   }
-  // The board's two potentiometers on PA0 (ADC1_IN0, RES1) and PA1
-  // (ADC1_IN1, RES2).
-  analogInputs_.connect(0, [&board] { return board.knobRaw(board::Knob::RES1); });
-  analogInputs_.connect(1, [&board] { return board.knobRaw(board::Knob::RES2); });
+  // Interrupt outputs to the NVIC's inputs (RM0383 table 37); TIM1's
+  // trigger/commutation line and TIM11's share one.
+  tim1_.irqLine(0).connect(exceptions_, TIM1_UP_TIM10_IRQn);
+  tim1_.irqLine(1).connect(exceptions_, TIM1_BRK_TIM9_IRQn);
+  tim1_.irqLine(2).connect(exceptions_, TIM1_TRG_COM_TIM11_IRQn, 0);
+  tim1_.irqLine(3).connect(exceptions_, TIM1_CC_IRQn);
+  tim11_.irqLine(0).connect(exceptions_, TIM1_TRG_COM_TIM11_IRQn, 1);
+  dma2_.irqLine().connect(exceptions_, DMA2_Stream0_IRQn);
+  adc_.irqLine().connect(exceptions_, ADC_IRQn);
+  usart2_.irqLine().connect(exceptions_, USART2_IRQn);
+  // Timer outputs on the pins' alternate functions.
+  gpioA_.connectAlternate(kTim1Ch1Pin, GPIOx_AFR::AF1_TIM1_TIM2, tim1_.channel1());
   rcc_.onBackupDomainReset([this] { rtc_.reset(); });
   rcc_.onClocksChanged([this] { clocksChanged(); });
-  gpioA_.onChange([this](std::uint32_t pins) {
-    tone_.update();
-    gpioChanged(0, pins);
-  });
+  gpioA_.onChange([this](std::uint32_t pins) { gpioChanged(0, pins); });
   gpioB_.onChange([this](std::uint32_t pins) { gpioChanged(1, pins); });
   gpioC_.onChange([this](std::uint32_t pins) { gpioChanged(2, pins); });
   gpioH_.onChange([this](std::uint32_t pins) { gpioChanged(7, pins); });
-  tim1_.onChange([this] { tone_.update(); });
 
   for (Peripheral* peripheral :
        std::initializer_list<Peripheral*>{&pwr_, &flash_, &rcc_, &gpioA_, &gpioB_, &gpioC_, &gpioH_, &syscfg_,
@@ -118,6 +106,30 @@ Stm32f411::Stm32f411(VirtualClock& clock, board::Board& board, MemoryPort& memor
   bus_.attachSystemControl(scs_);
   timed_ = {&sysTick_, &tim1_, &tim11_, &adc_, &rtc_};
   clock_.setCpuHz(rcc_.clocks().hclk);
+}
+
+PortPins* Stm32f411::pins(char port) {
+  switch (port) {
+    case 'A':
+      return &gpioA_.pins();
+    case 'B':
+      return &gpioB_.pins();
+    case 'C':
+      return &gpioC_.pins();
+    case 'H':
+      return &gpioH_.pins();
+    default:
+      return nullptr;
+  }
+}
+
+std::optional<unsigned> Stm32f411::analogChannelAt(char port, unsigned pin) {
+  // ADC1_IN0..7 on PA0..7, IN8 and IN9 on PB0 and PB1, IN10..15 on PC0..5
+  // (datasheet table 8, the LQFP64 package's pins).
+  if (port == 'A' && pin <= 7) return pin;
+  if (port == 'B' && pin <= 1) return 8 + pin;
+  if (port == 'C' && pin <= 5) return 10 + pin;
+  return std::nullopt;
 }
 
 Gpio* Stm32f411::port(unsigned code) {
@@ -147,9 +159,7 @@ std::uint32_t Stm32f411::dmaRead(std::uint32_t address, unsigned size) {
 void Stm32f411::gpioChanged(unsigned code, std::uint32_t pins) {
   if (!exti_.watching()) return;
   const std::uint64_t sources = syscfg_.sourcesVersion();
-  const std::uint64_t version = board_.inputVersion();
-  if (version != sampledBoardVersion_ || sources != sampledSources_) {
-    sampledBoardVersion_ = version;
+  if (sources != sampledSources_) {
     sampledSources_ = sources;
     exti_.sample();
   } else {
@@ -162,7 +172,6 @@ void Stm32f411::clocksChanged() {
   sysTick_.clockChanged();
   tim1_.clockChanged();
   tim11_.clockChanged();
-  tone_.update();
 }
 
 Ps Stm32f411::nextEvent() const {
@@ -183,9 +192,8 @@ void Stm32f411::advanceTo(Ps time) {
 
 // Every part's state, in one place: a part added to the chip is added here.
 void Stm32f411::archive(state::Archive& archive) {
-  archive(sampledBoardVersion_, sampledSources_, exceptions_, pwr_, flash_, rcc_, sysTick_, scs_, gpioA_,
-          gpioB_, gpioC_, gpioH_, syscfg_, exti_, tim1_, tim11_, tone_, bus_, dma2_, adc_, rtc_, usart2_,
-          i2c1_);
+  archive(sampledSources_, exceptions_, pwr_, flash_, rcc_, sysTick_, scs_, gpioA_, gpioB_, gpioC_, gpioH_,
+          syscfg_, exti_, tim1_, tim11_, bus_, dma2_, analogInputs_, adc_, rtc_, usart2_, i2c1_);
 }
 
 }  // namespace soc

@@ -1,13 +1,16 @@
 // The emulated STM32F411RE around the processor: every register model the
-// image uses, wired together (clock tree, interrupt lines, DMA requests,
-// the buzzer tone) and to the board, and the schedule of their timed events.
+// image uses, wired together (clocks, interrupt lines, DMA requests, timer
+// outputs to the pins' alternate functions), and the schedule of their timed
+// events. Its outside is signals: the GPIO ports' pins and the ADC's analog
+// inputs, which whoever joins the chip to a board connects.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "Adc.h"
-#include "Board.h"
+#include "AnalogInputs.h"
 #include "Dma.h"
 #include "ExceptionController.h"
 #include "FlashInterface.h"
@@ -22,7 +25,6 @@
 #include "SyscfgExti.h"
 #include "SystemControl.h"
 #include "Timer.h"
-#include "ToneOutput.h"
 #include "VirtualClock.h"
 
 namespace state {
@@ -35,12 +37,11 @@ class Stm32f411 {
  public:
   // Its state, saved or loaded: snapshots of the whole machine.
   void archive(state::Archive& archive);
-  // GPIOA .. GPIOH (RM0383 table 1), checked against the register map.
-  static constexpr std::uint32_t kGpioA = 0x40020000U;
-  static constexpr std::uint32_t kGpioPortsSize = 0x2000U;
+  // GPIOA's registers to GPIOH's (RM0383 table 1; the device header's).
+  static const std::uint32_t kGpioPortsBase;
+  static const std::uint32_t kGpioPortsSize;
 
-  Stm32f411(VirtualClock& clock, board::Board& board, MemoryPort& memory, Diagnostics& diagnostics,
-            bool lseFault);
+  Stm32f411(VirtualClock& clock, MemoryPort& memory, Diagnostics& diagnostics, bool lseFault);
   Stm32f411(const Stm32f411&) = delete;
   Stm32f411& operator=(const Stm32f411&) = delete;
 
@@ -59,6 +60,16 @@ class Stm32f411 {
   std::uint32_t flashAccessControl() const { return flash_.accessControl(); }
   const Usart& usart2() const { return usart2_; }
 
+  // ---- the outside
+  // The pins of port 'A', 'B', 'C' or 'H'; null for a port the chip model
+  // lacks.
+  PortPins* pins(char port);
+  // The ADC input a pin carries in analog mode (ADC1_INx); empty for a pin
+  // that carries none.
+  static std::optional<unsigned> analogChannelAt(char port, unsigned pin);
+  // ADC1_IN0 .. ADC1_IN15 and VREF+.
+  AnalogInputs& analogInputs() { return analogInputs_; }
+
   // The earliest timed event of any part, or kNever.
   Ps nextEvent() const;
   // Brings every part up to `time`, events in time order.
@@ -72,24 +83,23 @@ class Stm32f411 {
   }
   // A write at `address` may move the next timed event: false for the GPIO
   // ports, whose registers start nothing timed.
-  static bool writeMaySchedule(std::uint32_t address) { return address - kGpioA >= kGpioPortsSize; }
-  // The board's inputs may have changed: edges for the EXTI.
+  static bool writeMaySchedule(std::uint32_t address) { return address - kGpioPortsBase >= kGpioPortsSize; }
+  // Looks at every EXTI line again (the pins' levels from the outside are
+  // followed as they change; this catches up after a restore or a reset).
   void inputsChanged() { exti_.sample(); }
 
  private:
   Gpio* port(unsigned code);
   void clocksChanged();
   // Pins of the port `code` changed: edges for the EXTI lines they feed, or
-  // for every line when the board's inputs or the line sources moved too.
+  // for every line when the line sources moved too.
   void gpioChanged(unsigned code, std::uint32_t pins);
   // A read by the DMA's peripheral port; errors name the stream.
   std::uint32_t dmaRead(std::uint32_t address, unsigned size);
 
   VirtualClock& clock_;
-  const board::Board& board_;
-  // What the EXTI lines were last sampled against: the board's input
-  // version and the version of the line sources.
-  std::uint64_t sampledBoardVersion_ = ~std::uint64_t{0};
+  // The version of the line sources that the EXTI lines were last sampled
+  // against.
   std::uint64_t sampledSources_ = ~std::uint64_t{0};
   ExceptionController exceptions_;
   Pwr pwr_;
@@ -105,7 +115,6 @@ class Stm32f411 {
   Exti exti_;
   Timer tim1_;
   Timer tim11_;
-  ToneOutput tone_;
   PeripheralBus bus_;
   Dma dma2_;
   AnalogInputs analogInputs_;  // before the ADC, which reads them

@@ -3,14 +3,13 @@
 
 namespace soc {
 
-SysTick::SysTick(const VirtualClock& clock, ExceptionController& exceptions,
-                 std::function<std::uint32_t()> hclk)
-    : clock_(clock), exceptions_(exceptions), hclk_(std::move(hclk)) {}
+SysTick::SysTick(const VirtualClock& clock, ExceptionController& exceptions, const Clock& hclk)
+    : clock_(clock), exceptions_(exceptions), hclk_(hclk) {}
 
 Ps SysTick::cyclePs() const {
   // CLKSOURCE 0 is the external reference, HCLK / 8 on this chip (RM0383
   // figure 12).
-  std::uint64_t hz = hclk_();
+  std::uint64_t hz = hclk_.hz();
   if ((ctrl_ & STK_CTRL::CLKSOURCE) == 0) hz /= 8;
   if (hz == 0) hz = 1;
   return 1'000'000'000'000ULL / hz;

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "ExceptionController.h"
+#include "Signals.h"
 #include "TimedDevice.h"
 #include "VirtualClock.h"
 #include "f411_core_fields.h"
@@ -21,7 +22,7 @@ class SysTick : public TimedDevice {
  public:
   // Its state, saved or loaded: snapshots of the whole machine.
   void archive(state::Archive& archive);
-  SysTick(const VirtualClock& clock, ExceptionController& exceptions, std::function<std::uint32_t()> hclk);
+  SysTick(const VirtualClock& clock, ExceptionController& exceptions, const Clock& hclk);
 
   // STK_CTRL: reading clears COUNTFLAG.
   std::uint32_t readCtrl();
@@ -47,7 +48,7 @@ class SysTick : public TimedDevice {
 
   const VirtualClock& clock_;
   ExceptionController& exceptions_;
-  std::function<std::uint32_t()> hclk_;
+  const Clock& hclk_;
   std::uint32_t ctrl_ = 0;  // ENABLE, TICKINT, CLKSOURCE (COUNTFLAG kept apart)
   bool countFlag_ = false;
   std::uint32_t load_ = 0;

@@ -8,6 +8,28 @@
 
 namespace soc {
 
+namespace {
+
+// Each interrupt output of the EXTI: the lines it gathers, its NVIC input.
+struct Output {
+  std::uint32_t lines;
+  int irq;
+};
+constexpr std::array<Output, 12> kOutputs = {{{1U << 0, EXTI0_IRQn},
+                                              {1U << 1, EXTI1_IRQn},
+                                              {1U << 2, EXTI2_IRQn},
+                                              {1U << 3, EXTI3_IRQn},
+                                              {1U << 4, EXTI4_IRQn},
+                                              {0x3E0U, EXTI9_5_IRQn},
+                                              {0xFC00U, EXTI15_10_IRQn},
+                                              {1U << 16, PVD_IRQn},
+                                              {1U << 17, RTC_Alarm_IRQn},
+                                              {1U << 18, OTG_FS_WKUP_IRQn},
+                                              {1U << 21, TAMP_STAMP_IRQn},
+                                              {1U << 22, RTC_WKUP_IRQn}}};
+
+}  // namespace
+
 Syscfg::Syscfg() : Peripheral("SYSCFG", SYSCFG_BASE, kPeripheralBlockSize) {
   auto& r = registers();
   // Booting from the main flash: MEM_MODE 00 maps it at 0.
@@ -48,9 +70,9 @@ void Syscfg::reset() {
 }
 
 Exti::Exti(ExceptionController& exceptions, std::function<std::uint32_t(std::uint32_t)> lineLevels)
-    : Peripheral("EXTI", EXTI_BASE, kPeripheralBlockSize),
-      exceptions_(exceptions),
-      lineLevels_(std::move(lineLevels)) {
+    : Peripheral("EXTI", EXTI_BASE, kPeripheralBlockSize), lineLevels_(std::move(lineLevels)) {
+  static_assert(kOutputs.size() == std::tuple_size<decltype(irqs_)>::value);
+  for (std::size_t i = 0; i < kOutputs.size(); ++i) irqs_[i].connect(exceptions, kOutputs[i].irq);
   auto& r = registers();
   auto changed = [this] {
     updateIrqs();
@@ -90,21 +112,7 @@ void Exti::raise(std::uint32_t lines) {
 
 void Exti::updateIrqs() {
   const std::uint32_t active = pr_ & imr_;
-  auto any = [active](unsigned first, unsigned last) {
-    for (unsigned line = first; line <= last; ++line) {
-      if ((active & (1U << line)) != 0) return true;
-    }
-    return false;
-  };
-  for (unsigned line = 0; line < 5; ++line)
-    exceptions_.setLine(static_cast<int>(EXTI0_IRQn + line), 0, any(line, line));
-  exceptions_.setLine(EXTI9_5_IRQn, 0, any(5, 9));
-  exceptions_.setLine(EXTI15_10_IRQn, 0, any(10, 15));
-  exceptions_.setLine(PVD_IRQn, 0, any(16, 16));
-  exceptions_.setLine(RTC_Alarm_IRQn, 0, any(17, 17));
-  exceptions_.setLine(OTG_FS_WKUP_IRQn, 0, any(18, 18));
-  exceptions_.setLine(TAMP_STAMP_IRQn, 0, any(21, 21));
-  exceptions_.setLine(RTC_WKUP_IRQn, 0, any(22, 22));
+  for (std::size_t i = 0; i < kOutputs.size(); ++i) irqs_[i].set((active & kOutputs[i].lines) != 0);
 }
 
 void Syscfg::archive(state::Archive& archive) {
@@ -112,7 +120,7 @@ void Syscfg::archive(state::Archive& archive) {
 }
 
 void Exti::archive(state::Archive& archive) {
-  archive(imr_, emr_, rtsr_, ftsr_, pr_, levels_);
+  archive(irqs_, imr_, emr_, rtsr_, ftsr_, pr_, levels_);
 }
 
 }  // namespace soc

@@ -10,6 +10,7 @@
 
 #include "ExceptionController.h"
 #include "Peripheral.h"
+#include "Signals.h"
 #include "f411_gpio.h"
 
 namespace state {
@@ -65,7 +66,9 @@ class Exti : public Peripheral {
   void raise(std::uint32_t lines);
   void updateIrqs();
 
-  ExceptionController& exceptions_;
+  // The controller's interrupt outputs, wired to their NVIC inputs: EXTI0
+  // to EXTI4 one each, EXTI9_5, EXTI15_10, then lines 16, 17, 18, 21, 22.
+  std::array<IrqLine, 12> irqs_;
   std::function<std::uint32_t(std::uint32_t)> lineLevels_;
   std::uint32_t imr_ = 0;
   std::uint32_t emr_ = 0;

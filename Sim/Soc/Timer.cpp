@@ -8,14 +8,12 @@
 namespace soc {
 
 Timer::Timer(std::string blockName, std::uint32_t base, Kind kind, const VirtualClock& clock,
-             ExceptionController& exceptions, std::function<std::uint32_t()> timerClock,
-             std::vector<IrqWiring> wiring)
+             const Clock& timerClock, std::vector<std::uint32_t> lineFlags)
     : Peripheral(std::move(blockName), base, kPeripheralBlockSize),
       kind_(kind),
       clock_(clock),
-      exceptions_(exceptions),
-      timerClock_(std::move(timerClock)),
-      wiring_(std::move(wiring)) {
+      timerClock_(timerClock) {
+  for (std::uint32_t flags : lineFlags) lines_.push_back(Line{flags, IrqLine{}});
   // "The peripheral registers can be accessed by half-words or words."
   setWidths(kHalfWords | kWords, kHalfWords | kWords,
             this->name() + " takes half-word and word accesses only");
@@ -194,7 +192,7 @@ std::uint32_t Timer::counterAt(Ps time) const {
 }
 
 void Timer::rebase(Ps time, std::uint32_t count) {
-  const std::uint64_t hz = timerClock_();
+  const std::uint64_t hz = timerClock_.hz();
   const Ps cyclePs = 1'000'000'000'000ULL / (hz == 0 ? 1 : hz);
   countPs_ = (std::uint64_t{pscActive_} + 1) * cyclePs;
   baseTime_ = time;
@@ -247,6 +245,7 @@ void Timer::advanceTo(Ps time) {
 }
 
 void Timer::clockChanged() {
+  updateChannel1();
   if (!running()) return;
   const Ps now = clock_.now();
   advanceTo(now);
@@ -254,17 +253,35 @@ void Timer::clockChanged() {
 }
 
 void Timer::updateLines() {
-  for (const IrqWiring& line : wiring_)
-    exceptions_.setLine(line.irq, line.source, (sr_ & dier_ & line.flags) != 0);
+  for (Line& line : lines_) line.line.set((sr_ & dier_ & line.flags) != 0);
 }
 
 void Timer::changed() {
-  if (listener_) listener_();
+  updateChannel1();
+}
+
+void Timer::updateChannel1() {
+  const bool toggling = (ccmr1_ & (TIMx_CCMR1::CC1S_Msk | TIMx_CCMR1::OC1M_Msk)) == TIMx_CCMR1::OC1M_TOGGLE;
+  const bool enabled =
+      (ccer_ & TIMx_CCER::CC1E) != 0 && (kind_ != Kind::Advanced || (bdtr_ & TIMx_BDTR::MOE) != 0);
+  if (!toggling || !enabled || !running() || timerClock_.hz() == 0) {
+    channel1_.set(false, PinWave{});
+    return;
+  }
+  const std::uint64_t cycles = (std::uint64_t{psc_} + 1) * (std::uint64_t{arr_} + 1);
+  const PinWave& current = channel1_.wave();
+  if (channel1_.driving() && current.clockHz == timerClock_.hz() && current.cyclesPerToggle == cycles) return;
+  // A new rate carries on from the level the pin has; a start rises.
+  const Ps now = clock_.now();
+  const bool level = channel1_.driving() ? current.levelAt(now) : true;
+  channel1_.set(true, PinWave{now, level, timerClock_.hz(), cycles});
 }
 
 void Timer::archive(state::Archive& archive) {
   archive(cr1_, cr2_, smcr_, dier_, sr_, ccmr1_, ccmr2_, ccer_, psc_, arr_, rcr_, ccr_, bdtr_, dcr_, or_,
-          pscActive_, arrActive_, repetition_, heldCount_, baseTime_, baseCount_, countPs_, nextUpdate_);
+          pscActive_, arrActive_, repetition_, heldCount_, baseTime_, baseCount_, countPs_, nextUpdate_,
+          channel1_);
+  for (Line& line : lines_) archive(line.line);
 }
 
 }  // namespace soc

@@ -3,16 +3,22 @@
 // timer clock / (PSC + 1) and overflows after ARR + 1 counts into an update
 // event (prescaler and auto-reload preload, repetition counter, one-pulse
 // mode, update request source); UG and the other event-generation bits set
-// their flags. Output channels have no waveform here: the buzzer's tone is
-// worked out from the registers (see ToneOutput).
+// their flags. Channel 1's output (OC1) is a signal that a pin carries in
+// its alternate function: in toggle mode, with the channel (CCER.CC1E) and,
+// on TIM1, the main output (BDTR.MOE) on and the counter running, it toggles
+// every (PSC + 1) x (ARR + 1) timer clock cycles; otherwise it leaves the pin
+// alone. PSC and ARR count as written (a new ARR changes the wave at once,
+// not at the next update), and the wave starts high when the channel starts:
+// its phase is not the counter's. The other output modes and channels drive
+// nothing.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <vector>
 
-#include "ExceptionController.h"
 #include "Peripheral.h"
+#include "Signals.h"
 #include "TimedDevice.h"
 #include "VirtualClock.h"
 #include "f411_tim.h"
@@ -28,25 +34,21 @@ class Timer : public Peripheral, public TimedDevice {
   // Its state, saved or loaded: snapshots of the whole machine.
   void archive(state::Archive& archive);
   enum class Kind { Advanced, OneChannel };
-  // SR flags that raise an NVIC line while enabled in DIER.
-  struct IrqWiring {
-    int irq;
-    unsigned source;
-    std::uint32_t flags;
-  };
-
+  // `lineFlags`: for each of the timer's interrupt outputs, the SR flags
+  // that raise it while enabled in DIER.
   Timer(std::string blockName, std::uint32_t base, Kind kind, const VirtualClock& clock,
-        ExceptionController& exceptions, std::function<std::uint32_t()> timerClock,
-        std::vector<IrqWiring> wiring);
+        const Clock& timerClock, std::vector<std::uint32_t> lineFlags);
+
+  // The interrupt outputs, in the order of `lineFlags`.
+  IrqLine& irqLine(unsigned n) { return lines_.at(n).line; }
+  // Channel 1's output.
+  AlternateOutput& channel1() { return channel1_; }
 
   std::uint32_t ccer() const { return ccer_; }
   std::uint32_t bdtr() const { return bdtr_; }
   std::uint32_t psc() const { return psc_; }
   std::uint32_t arr() const { return arr_; }
   bool running() const { return (cr1_ & kCen) != 0; }
-  // Runs after every register write and every stop of the counter.
-  void onChange(std::function<void()> listener) { listener_ = std::move(listener); }
-
   // The timer clock changed: the count goes on at the new rate.
   void clockChanged();
   void reset() override;
@@ -71,14 +73,21 @@ class Timer : public Peripheral, public TimedDevice {
   void rebase(Ps time, std::uint32_t count);
   void updateEvent(Ps time, bool software);
   void updateLines();
+  // After every register write and every stop of the counter: channel 1's
+  // output follows.
   void changed();
+  void updateChannel1();
+
+  struct Line {
+    std::uint32_t flags;
+    IrqLine line;
+  };
 
   Kind kind_;
   const VirtualClock& clock_;
-  ExceptionController& exceptions_;
-  std::function<std::uint32_t()> timerClock_;
-  std::vector<IrqWiring> wiring_;
-  std::function<void()> listener_;
+  const Clock& timerClock_;
+  std::vector<Line> lines_;
+  AlternateOutput channel1_;
 
   std::uint32_t cr1_ = 0, cr2_ = 0, smcr_ = 0, dier_ = 0, sr_ = 0;
   std::uint32_t ccmr1_ = 0, ccmr2_ = 0, ccer_ = 0;

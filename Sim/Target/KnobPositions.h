@@ -1,7 +1,10 @@
-// The knobs in a person's words: a position is the middle of the band of
-// raw readings that the firmware's mode selector gives that position. The
-// board knows only the reading; the scenarios and the live views speak of
-// positions through this one table.
+// The knobs in a person's words. A raw reading (0 .. 4095) is what the
+// firmware reads for a wiper's volts: the chip's 12-bit conversion against
+// the board's supply; a reading stands for the middle of its step. A
+// position is the middle of the band of raw readings that the firmware's
+// mode selector gives that position. The board knows only volts; the
+// scenarios, the live views and the traces speak of readings and positions
+// through this one place.
 #pragma once
 
 #include <array>
@@ -11,6 +14,7 @@
 #include <string>
 
 #include "Board.h"
+#include "Soc/AnalogInputs.h"
 
 namespace sim {
 
@@ -36,8 +40,35 @@ inline std::optional<std::uint16_t> knobPositionRaw(board::Knob knob, int positi
   return entry.raw[static_cast<std::size_t>(position)];
 }
 
+inline constexpr std::uint16_t kMaxKnobReading = soc::AnalogInputs::kFullScale - 1;
+
+// The raw reading of a wiper at `volts`.
+inline constexpr std::uint16_t knobReading(double volts) {
+  return soc::AnalogInputs::reading(volts, board::kSupplyVolts);
+}
+inline std::uint16_t knobReading(const board::Board& board, board::Knob knob) {
+  return knobReading(board.knobVolts(knob));
+}
+// The volts that read as `raw` (the middle of its step).
+inline constexpr double knobVolts(std::uint16_t raw) {
+  return soc::AnalogInputs::voltsOf(raw, board::kSupplyVolts);
+}
+
 // Both knobs at position 0, where a person finds them at power-up.
-inline constexpr board::KnobReadings kKnobsAtPowerUp{kKnobPositions[0].raw[0], kKnobPositions[1].raw[0]};
+inline constexpr board::KnobVolts kKnobsAtPowerUp{knobVolts(kKnobPositions[0].raw[0]),
+                                                  knobVolts(kKnobPositions[1].raw[0])};
+static_assert(knobReading(knobVolts(0)) == 0 && knobReading(knobVolts(kMaxKnobReading)) == kMaxKnobReading &&
+              knobReading(knobVolts(3583)) == 3583);
+
+// Turns a knob to the volts that read as `raw`; std::out_of_range for a
+// reading beyond 4095.
+inline void setKnobReading(board::Board& board, board::TimeUs time, board::Knob knob, std::uint16_t raw) {
+  if (raw > kMaxKnobReading) {
+    throw std::out_of_range(std::string(board::knobName(knob)) + " reading " + std::to_string(raw) +
+                            " is out of range 0.." + std::to_string(kMaxKnobReading));
+  }
+  board.setKnobVolts(time, knob, knobVolts(raw));
+}
 
 // Turns a knob to the middle of a position; std::out_of_range for a
 // position the knob lacks.
@@ -48,7 +79,7 @@ inline void setKnobPosition(board::Board& board, board::TimeUs time, board::Knob
                             std::to_string(knobPositionCount(knob) - 1) + ", not " +
                             std::to_string(position));
   }
-  board.setKnobRaw(time, knob, *raw);
+  setKnobReading(board, time, knob, *raw);
 }
 
 }  // namespace sim

@@ -78,11 +78,4 @@ class Target {
   virtual const soc::ExceptionTrace* exceptionTrace() const { return nullptr; }
 };
 
-// The host build of the firmware on the native core. `firmwarePath` empty:
-// the firmware built with this program.
-std::unique_ptr<Target> makeHostTarget(const TargetOptions& options, const std::string& firmwarePath = {});
-
-// The flash image (ELF) on the emulated STM32F411.
-std::unique_ptr<Target> makeImageTarget(const TargetOptions& options, const std::string& elfPath);
-
 }  // namespace sim

@@ -13,7 +13,7 @@
 
 #include "KeyBindings.h"
 
-namespace sim {
+namespace terminal {
 
 struct CursesScreen::Terminal {
   SCREEN* screen = nullptr;
@@ -88,23 +88,23 @@ int CursesScreen::readKey() {
     case ERR:
       return -1;
     case KEY_ENTER:
-      return kInputEnter;
+      return live::kInputEnter;
     case KEY_BACKSPACE:
-      return kInputBackspace;
+      return live::kInputBackspace;
     case KEY_LEFT:
-      return kInputLeft;
+      return live::kInputLeft;
     case KEY_RIGHT:
-      return kInputRight;
+      return live::kInputRight;
     case KEY_UP:
-      return kInputUp;
+      return live::kInputUp;
     case KEY_DOWN:
-      return kInputDown;
+      return live::kInputDown;
     case KEY_RESIZE:
-      return kInputRedraw;
+      return live::kInputRedraw;
     default:
       break;
   }
   return key >= 0 && key < 256 ? key : 0;
 }
 
-}  // namespace sim
+}  // namespace terminal

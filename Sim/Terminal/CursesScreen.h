@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-namespace sim {
+namespace terminal {
 
 class CursesScreen {
  public:
@@ -39,4 +39,4 @@ class CursesScreen {
   bool colors_ = false;
 };
 
-}  // namespace sim
+}  // namespace terminal

@@ -10,7 +10,7 @@
 #include "KeyBindings.h"
 #include "KnobPositions.h"
 
-namespace sim {
+namespace terminal {
 namespace {
 
 using board::Key;
@@ -125,7 +125,7 @@ void Renderer::draw(const Frame& frame) {
   top_ = 0;
   left_ = (cols - kWidth) / 2;
   shift_ = 0;
-  if (frame.view == View::Halted && !frame.haltReason.empty()) shift_ = drawHalt(frame, cols) - 1;
+  if (frame.view == live::View::Halted && !frame.haltReason.empty()) shift_ = drawHalt(frame, cols) - 1;
   drawTitle(frame);
   drawDigits(frame);
   drawStatus(frame);
@@ -137,7 +137,7 @@ void Renderer::draw(const Frame& frame) {
 
 void Renderer::drawTitle(const Frame& frame) {
   const int titleColor = colors_ ? COLOR_PAIR(CursesScreen::kTitle) : A_REVERSE;
-  std::string speed = speedName(frame.speed);
+  std::string speed = live::speedName(frame.speed);
   if (!frame.paused && frame.measuredSpeed > 0.0)
     speed += format(frame.measuredSpeed < 100 ? " (%.2fx)" : " (%.0fx)", frame.measuredSpeed);
   std::string title = " Calculator board (" + frame.targetKind + ")   t " + seconds(frame.now) + "   " +
@@ -160,7 +160,7 @@ void Renderer::drawDigits(const Frame& frame) {
   for (int position = 0; position < 4; ++position) {
     const std::string name = kMarkerNames[position];
     const int col = kDigitLeft + position * kDigitPitch + (kDigitWidth - static_cast<int>(name.size())) / 2;
-    const bool lit = position == litMarker && frame.view != View::Starting;
+    const bool lit = position == litMarker && frame.view != live::View::Starting;
     text(kMarkerRow, col, name,
          lit ? (A_BOLD | (colors_ ? COLOR_PAIR(CursesScreen::kLit) : A_REVERSE)) : A_DIM);
   }
@@ -192,12 +192,12 @@ void Renderer::drawDigit(int row, int col, board::Segments segments) {
 }
 
 void Renderer::drawStatus(const Frame& frame) {
-  if (frame.view != View::Halted && !frame.debuggerHold.empty()) {
+  if (frame.view != live::View::Halted && !frame.debuggerHold.empty()) {
     const int accent = colors_ ? COLOR_PAIR(CursesScreen::kAccent) | A_BOLD : A_REVERSE;
     text(kHaltRow, 0, " " + frame.debuggerHold, accent, kWidth);
   }
   text(kStatusRow, 0, "Mode: ", A_DIM);
-  text(kStatusRow, 6, describeView(frame.view, frame.menuItem), A_BOLD, kBuzzerCol - 7);
+  text(kStatusRow, 6, live::describeView(frame.view, frame.menuItem), A_BOLD, kBuzzerCol - 7);
 
   const int accent = colors_ ? COLOR_PAIR(CursesScreen::kAccent) | A_BOLD : A_BOLD;
   const int col = kBuzzerCol + 7;
@@ -240,17 +240,17 @@ void Renderer::drawKeypad(const Frame& frame) {
   const int labelColor = colors_ ? COLOR_PAIR(CursesScreen::kLabel) : 0;
   for (int row = 0; row < 4; ++row) {
     for (int column = 0; column < 4; ++column) {
-      const Key key = kKeypadLayout[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+      const Key key = live::kKeypadLayout[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
       const bool held = frame.held[static_cast<std::size_t>(key)];
       const int r = kKeypadRow + 2 * row;
       const int c = column * kCellPitch;
       const int heldAttributes = held ? A_REVERSE : 0;
-      const std::string legend = keyLegend(key);
-      const std::string keys = keyboardKeysFor(key, frame.view);
+      const std::string legend = live::keyLegend(key);
+      const std::string keys = live::keyboardKeysFor(key, frame.view);
       std::string top = " " + legend;
       top.resize(static_cast<std::size_t>(kCellWidth) - keys.size() - 1, ' ');
       text(r, c, top + keys + " ", A_BOLD | heldAttributes, kCellWidth);
-      text(r + 1, c, " " + keyMeaning(key, frame.view), labelColor | heldAttributes, kCellWidth);
+      text(r + 1, c, " " + live::keyMeaning(key, frame.view), labelColor | heldAttributes, kCellWidth);
     }
   }
 }
@@ -264,7 +264,7 @@ void Renderer::drawFooter(const Frame& frame) {
   std::string line;
   for (const std::string& note : notes) line += (line.empty() ? "" : " | ") + note;
   text(kMessageRow, 0, line, colors_ ? COLOR_PAIR(CursesScreen::kAccent) : A_BOLD, kWidth);
-  for (int i = 0; i < kHelpLines; ++i) text(kHelpRow + i, 0, helpLine(i), A_DIM, kWidth);
+  for (int i = 0; i < live::kHelpLines; ++i) text(kHelpRow + i, 0, live::helpLine(i), A_DIM, kWidth);
 }
 
-}  // namespace sim
+}  // namespace terminal

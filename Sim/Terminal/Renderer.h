@@ -13,18 +13,18 @@
 #include "CalcView.h"
 #include "Pacer.h"
 
-namespace sim {
+namespace terminal {
 
 // Everything a frame shows, gathered from the target and the live view.
 struct Frame {
   std::string targetKind;
   std::string note;
   board::TimeUs now = 0;
-  Speed speed = Speed::RealTime;
+  live::Speed speed = live::Speed::RealTime;
   double measuredSpeed = 0.0;
   bool paused = false;
   board::DisplayState display;
-  View view = View::Starting;
+  live::View view = live::View::Starting;
   std::string menuItem;
   std::array<std::uint16_t, 2> knobRaw{};
   std::array<int, 2> knobPosition{};
@@ -77,4 +77,4 @@ class Renderer {
   int shift_ = 0;  // rows the layout below the halt report moves down, for a long report
 };
 
-}  // namespace sim
+}  // namespace terminal

@@ -8,7 +8,7 @@
 #include <csignal>
 #include <cstring>
 
-namespace sim {
+namespace terminal {
 namespace {
 
 // A signal handler can reach only static storage: these hold what the
@@ -93,4 +93,4 @@ int SignalGuard::stopSignal() const {
   return static_cast<int>(stopRequested);
 }
 
-}  // namespace sim
+}  // namespace terminal

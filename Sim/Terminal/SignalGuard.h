@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace sim {
+namespace terminal {
 
 class SignalGuard {
  public:
@@ -26,4 +26,4 @@ class SignalGuard {
   int stopSignal() const;
 };
 
-}  // namespace sim
+}  // namespace terminal

@@ -7,14 +7,15 @@
 
 #include "CursesScreen.h"
 #include "KeyBindings.h"
+#include "KnobPositions.h"
 #include "LiveBoard.h"
 #include "Renderer.h"
 #include "SignalGuard.h"
 
-namespace sim {
+namespace terminal {
 namespace {
 
-using Clock = Pacer::Clock;
+using Clock = live::Pacer::Clock;
 using std::chrono::milliseconds;
 
 constexpr milliseconds kFramePeriod{33};  // about 30 frames a second
@@ -22,7 +23,8 @@ constexpr milliseconds kRunBudget{25};    // wall time a frame may spend running
 
 class LiveView {
  public:
-  LiveView(Target& target, const TerminalUiOptions& options, CursesScreen& screen, const SignalGuard& signals)
+  LiveView(sim::Target& target, const TerminalUiOptions& options, CursesScreen& screen,
+           const SignalGuard& signals)
       : target_(target),
         options_(options),
         screen_(screen),
@@ -52,10 +54,10 @@ class LiveView {
   void readKeys() {
     for (int input = screen_.readKey(); input != -1 && !quit_; input = screen_.readKey()) {
       switch (live_.type(input, Clock::now())) {
-        case Command::Type::Redraw:
+        case live::Command::Type::Redraw:
           renderer_.invalidate();
           break;
-        case Command::Type::Quit:
+        case live::Command::Type::Quit:
           quit_ = true;
           break;
         default:
@@ -83,8 +85,8 @@ class LiveView {
     frame.menuItem = live_.tracker().menuItem();
     for (board::Knob knob : {board::Knob::RES1, board::Knob::RES2}) {
       const auto index = static_cast<std::size_t>(knob);
-      frame.knobRaw[index] = board.knobRaw(knob);
-      frame.knobPosition[index] = knobPosition(knob, frame.knobRaw[index]);
+      frame.knobRaw[index] = sim::knobReading(board, knob);
+      frame.knobPosition[index] = live::knobPosition(knob, frame.knobRaw[index]);
     }
     frame.toneHz = board.toneHz();
     if (!board.beeps().empty()) frame.lastBeep = board.beeps().back();
@@ -103,18 +105,18 @@ class LiveView {
     return frame;
   }
 
-  Target& target_;
+  sim::Target& target_;
   const TerminalUiOptions& options_;
   CursesScreen& screen_;
   const SignalGuard& signals_;
   Renderer renderer_;
-  LiveBoard live_;
+  live::LiveBoard live_;
   bool quit_ = false;
 };
 
 }  // namespace
 
-int runTerminalUi(Target& target, const TerminalUiOptions& options) {
+int runTerminalUi(sim::Target& target, const TerminalUiOptions& options) {
   int result = 0;
   std::optional<board::TimeUs> haltedAt;
   {
@@ -133,4 +135,4 @@ int runTerminalUi(Target& target, const TerminalUiOptions& options) {
   return result;
 }
 
-}  // namespace sim
+}  // namespace terminal

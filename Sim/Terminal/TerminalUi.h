@@ -8,10 +8,10 @@
 #include "Pacer.h"
 #include "Target.h"
 
-namespace sim {
+namespace terminal {
 
 struct TerminalUiOptions {
-  Speed speed = Speed::RealTime;
+  live::Speed speed = live::Speed::RealTime;
   bool startPaused = false;
   bool ascii = false;  // plain ASCII figures even on a UTF-8 terminal
   std::string note;    // shown under the knobs, e.g. what is being recorded
@@ -26,6 +26,6 @@ constexpr int kHaltedExitCode = 3;
 // the processor halted, the reason and the virtual time of the halt are
 // printed on standard error afterwards. Throws std::runtime_error when the
 // terminal cannot be used, saying why.
-int runTerminalUi(Target& target, const TerminalUiOptions& options);
+int runTerminalUi(sim::Target& target, const TerminalUiOptions& options);
 
-}  // namespace sim
+}  // namespace terminal

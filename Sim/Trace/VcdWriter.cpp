@@ -7,7 +7,9 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace sim {
+#include "KnobPositions.h"
+
+namespace trace {
 namespace {
 
 using board::Knob;
@@ -98,7 +100,7 @@ std::string number(std::uint64_t value) {
 
 }  // namespace
 
-VcdWriter::VcdWriter(const std::string& path, const board::Board& board, TimeUs start) : path_(path) {
+VcdWriter::VcdWriter(const std::string& path, const board::Board& board, board::TimeUs start) : path_(path) {
   file_.reset(std::fopen(path.c_str(), "wb"));
   if (!file_) {
     throw std::runtime_error("cannot create the VCD file '" + path + "': " + std::strerror(errno));
@@ -184,7 +186,7 @@ void VcdWriter::writeInitialValues(const board::Board& board) {
   signals_[static_cast<std::size_t>(buzzerHzSignal_)].value = realValue(toneHz_);
   for (Knob knob : {Knob::RES1, Knob::RES2}) {
     signals_[static_cast<std::size_t>(knobSignal_[static_cast<std::size_t>(knob)])].value =
-        vectorValue(board.knobRaw(knob), kKnobBits);
+        vectorValue(sim::knobReading(board, knob), kKnobBits);
   }
 
   writeTime(startNs);
@@ -196,7 +198,7 @@ void VcdWriter::writeInitialValues(const board::Board& board) {
 }
 
 // The dump time of a change at `time`: its microsecond plus its order in it.
-std::uint64_t VcdWriter::stamp(TimeUs time) {
+std::uint64_t VcdWriter::stamp(board::TimeUs time) {
   if (time > currentUs_) {
     currentUs_ = time;
     orderInUs_ = 0;
@@ -240,7 +242,7 @@ void VcdWriter::writeBuzzerEdgesBefore(std::uint64_t ns) {
   }
 }
 
-void VcdWriter::onNetLevel(TimeUs time, Net net, Level level) {
+void VcdWriter::onNetLevel(board::TimeUs time, Net net, Level level) {
   if (finished_) return;
   const int signal = netSignal_[static_cast<std::size_t>(net)];
   // The buzzer pin belongs to the timer while a tone sounds.
@@ -259,7 +261,7 @@ void VcdWriter::onNetLevel(TimeUs time, Net net, Level level) {
   put(text, entry.code.size() + 2);
 }
 
-void VcdWriter::onTone(TimeUs time, double hz) {
+void VcdWriter::onTone(board::TimeUs time, double hz) {
   if (finished_ || hz == toneHz_) return;
   const std::uint64_t ns = stamp(time);
   writeBuzzerEdgesBefore(ns);
@@ -281,10 +283,10 @@ void VcdWriter::onTone(TimeUs time, double hz) {
   setValue(buzzerHzSignal_, realValue(toneHz_));
 }
 
-void VcdWriter::onKnob(TimeUs time, Knob knob, std::uint16_t raw) {
+void VcdWriter::onKnob(board::TimeUs time, Knob knob, double volts) {
   if (finished_) return;
   const int signal = knobSignal_[static_cast<std::size_t>(knob)];
-  const std::string value = vectorValue(raw, kKnobBits);
+  const std::string value = vectorValue(sim::knobReading(volts), kKnobBits);
   if (signals_[static_cast<std::size_t>(signal)].value == value) return;
   const std::uint64_t ns = stamp(time);
   writeBuzzerEdgesBefore(ns);
@@ -292,7 +294,7 @@ void VcdWriter::onKnob(TimeUs time, Knob knob, std::uint16_t raw) {
   setValue(signal, value);
 }
 
-void VcdWriter::finish(TimeUs end) {
+void VcdWriter::finish(board::TimeUs end) {
   if (finished_) return;
   finished_ = true;
   const std::uint64_t endNs = std::max(end * kNsPerUs, lastWrittenNs_);
@@ -326,4 +328,4 @@ void VcdWriter::flush() {
   used_ = 0;
 }
 
-}  // namespace sim
+}  // namespace trace

@@ -12,7 +12,7 @@
 
 #include "Board.h"
 
-namespace sim {
+namespace trace {
 
 // Virtual time is kept in whole microseconds, but a service tick moves many
 // pins within the same microsecond (eight shift-register clock pulses, the
@@ -32,7 +32,7 @@ class VcdWriter final : public board::BoardObserver {
 
   void onNetLevel(board::TimeUs time, board::Net net, board::Level level) override;
   void onTone(board::TimeUs time, double hz) override;
-  void onKnob(board::TimeUs time, board::Knob knob, std::uint16_t raw) override;
+  void onKnob(board::TimeUs time, board::Knob knob, double volts) override;
 
   // Writes the buzzer's edges up to `end`, a closing timestamp, and closes
   // the file. Throws std::runtime_error if any part could not be written.
@@ -85,4 +85,4 @@ class VcdWriter final : public board::BoardObserver {
   bool finished_ = false;
 };
 
-}  // namespace sim
+}  // namespace trace

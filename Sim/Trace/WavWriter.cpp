@@ -5,7 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace sim {
+namespace trace {
 namespace {
 
 using board::TimeUs;
@@ -28,7 +28,7 @@ void putLe32(std::uint8_t* out, std::uint32_t value) {
 
 }  // namespace
 
-WavWriter::WavWriter(const std::string& path, const board::Board& board, TimeUs start)
+WavWriter::WavWriter(const std::string& path, const board::Board& board, board::TimeUs start)
     : path_(path), start_(start), lastTime_(start), toneHz_(board.toneHz()) {
   file_.reset(std::fopen(path.c_str(), "wb"));
   if (!file_) {
@@ -47,7 +47,7 @@ WavWriter::~WavWriter() {
   }
 }
 
-void WavWriter::onTone(TimeUs time, double hz) {
+void WavWriter::onTone(board::TimeUs time, double hz) {
   if (finished_) return;
   renderUntil(time);
   const double next = hz > 0.0 ? hz : 0.0;
@@ -56,7 +56,7 @@ void WavWriter::onTone(TimeUs time, double hz) {
 }
 
 // Renders the samples that fall before `time` with the tone now sounding.
-void WavWriter::renderUntil(TimeUs time) {
+void WavWriter::renderUntil(board::TimeUs time) {
   if (time <= lastTime_) return;
   lastTime_ = time;
   const std::uint64_t target =
@@ -105,7 +105,7 @@ void WavWriter::writeHeader(std::uint32_t dataBytes) {
   std::fwrite(header, 1, sizeof header, file_.get());
 }
 
-void WavWriter::finish(TimeUs end) {
+void WavWriter::finish(board::TimeUs end) {
   if (finished_) return;
   finished_ = true;
   renderUntil(end);
@@ -118,4 +118,4 @@ void WavWriter::finish(TimeUs end) {
   if (failed) throw std::runtime_error("could not write the WAV file '" + path_ + "' completely");
 }
 
-}  // namespace sim
+}  // namespace trace

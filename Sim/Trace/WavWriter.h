@@ -11,7 +11,7 @@
 
 #include "Board.h"
 
-namespace sim {
+namespace trace {
 
 class WavWriter final : public board::BoardObserver {
  public:
@@ -59,4 +59,4 @@ class WavWriter final : public board::BoardObserver {
   bool finished_ = false;
 };
 
-}  // namespace sim
+}  // namespace trace

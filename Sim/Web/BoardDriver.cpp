@@ -2,9 +2,11 @@
 
 #include <type_traits>
 
+#include "KnobPositions.h"
+
 namespace web {
 
-BoardDriver::BoardDriver(sim::Target& target, sim::Speed speed, bool paused, Clock::time_point wall)
+BoardDriver::BoardDriver(sim::Target& target, live::Speed speed, bool paused, Clock::time_point wall)
     : target_(target), live_(target, speed, paused, wall) {}
 
 void BoardDriver::takeInputs(InputQueue& queue, Clock::time_point wall) {
@@ -59,7 +61,7 @@ void BoardDriver::clientGone(int client) {
 }
 
 void BoardDriver::typed(int input, Clock::time_point wall) {
-  if (live_.type(input, wall) == sim::Command::Type::Quit) {
+  if (live_.type(input, wall) == live::Command::Type::Quit) {
     live_.say("the page cannot stop the board: Ctrl-C where calcsim runs does", wall);
   }
 }
@@ -83,22 +85,22 @@ BoardState BoardDriver::state(Clock::time_point wall) const {
   state.paused = live_.pacer().paused();
   state.display = board.display(state.now);
   state.view = live_.tracker().view();
-  state.mode = sim::describeView(state.view, live_.tracker().menuItem());
+  state.mode = live::describeView(state.view, live_.tracker().menuItem());
   for (board::Knob knob : {board::Knob::RES1, board::Knob::RES2}) {
     const auto index = static_cast<std::size_t>(knob);
-    state.knobRaw[index] = board.knobRaw(knob);
-    state.knobPosition[index] = sim::knobPosition(knob, state.knobRaw[index]);
+    state.knobRaw[index] = sim::knobReading(board, knob);
+    state.knobPosition[index] = live::knobPosition(knob, state.knobRaw[index]);
   }
   state.toneHz = board.toneHz();
   if (!board.beeps().empty()) state.lastBeep = board.beeps().back();
   std::size_t i = 0;
-  for (const auto& row : sim::kKeypadLayout) {
+  for (const auto& row : live::kKeypadLayout) {
     for (const board::Key key : row) {
       KeyState& out = state.keys[i++];
       out.key = key;
-      out.legend = sim::keyLegend(key);
-      out.keyboard = sim::keyboardKeysFor(key, state.view);
-      out.meaning = sim::keyMeaning(key, state.view);
+      out.legend = live::keyLegend(key);
+      out.keyboard = live::keyboardKeysFor(key, state.view);
+      out.meaning = live::keyMeaning(key, state.view);
       out.held = board.isHeld(key);
     }
   }

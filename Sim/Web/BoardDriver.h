@@ -17,9 +17,9 @@ namespace web {
 
 class BoardDriver {
  public:
-  using Clock = sim::LiveBoard::Clock;
+  using Clock = live::LiveBoard::Clock;
 
-  BoardDriver(sim::Target& target, sim::Speed speed, bool paused, Clock::time_point wall);
+  BoardDriver(sim::Target& target, live::Speed speed, bool paused, Clock::time_point wall);
 
   // Carries out the queued inputs in order. A time step holds back the
   // inputs behind it until the board has run it, so that "press S1",
@@ -38,7 +38,7 @@ class BoardDriver {
   void typed(int input, Clock::time_point wall);
 
   sim::Target& target_;
-  sim::LiveBoard live_;
+  live::LiveBoard live_;
   std::array<std::set<int>, board::kKeyCount> holders_;  // the tabs holding each key down
   std::optional<board::TimeUs> stepEnd_;
   std::uint64_t stepSeq_ = 0;

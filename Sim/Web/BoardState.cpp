@@ -28,13 +28,13 @@ std::string stateJson(const BoardState& state) {
   json["type"] = "state";
   json["target"] = state.targetKind;
   json["now"] = state.now;
-  json["speed"] = sim::speedName(state.speed);
+  json["speed"] = live::speedName(state.speed);
   json["measured"] = rounded(state.measuredSpeed);
   json["paused"] = state.paused;
   json["digits"] = Json::array();
   for (const auto digit : state.display.digits) json["digits"].push_back(static_cast<unsigned>(digit));
   json["marker"] = litMarker(state.display);
-  json["view"] = sim::viewName(state.view);
+  json["view"] = live::viewName(state.view);
   json["mode"] = state.mode;
   json["knobs"] = Json::array();
   for (board::Knob knob : {board::Knob::RES2, board::Knob::RES1}) {

@@ -25,11 +25,11 @@ struct KeyState {
 struct BoardState {
   std::string targetKind;
   board::TimeUs now = 0;
-  sim::Speed speed = sim::Speed::RealTime;
+  live::Speed speed = live::Speed::RealTime;
   double measuredSpeed = 0.0;
   bool paused = false;
   board::DisplayState display;
-  sim::View view = sim::View::Starting;
+  live::View view = live::View::Starting;
   std::string mode;  // the view in a few words
   std::array<std::uint16_t, 2> knobRaw{};
   std::array<int, 2> knobPosition{};

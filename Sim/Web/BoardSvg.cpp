@@ -107,7 +107,7 @@ void drawKnob(std::ostringstream& svg, board::Knob knob, std::uint16_t raw) {
   const std::string name(board::knobName(knob));
   const double cx = knob == board::Knob::RES2 ? kWidth * 0.3 : kWidth * 0.7;
   const double cy = kKnobRow;
-  const int position = sim::knobPosition(knob, raw);
+  const int position = live::knobPosition(knob, raw);
   svg << "<g id=\"knob-" << name << "\" class=\"knob\" data-cx=\"" << number(cx) << "\" data-cy=\""
       << number(cy) << "\">";
   svg << "<circle class=\"dial\" cx=\"" << number(cx) << "\" cy=\"" << number(cy) << "\" r=\""
@@ -188,7 +188,7 @@ void writeBoardSnapshot(const std::string& path, const board::Board& board, boar
   BoardPicture picture;
   picture.display = board.display(now);
   for (board::Knob knob : {board::Knob::RES1, board::Knob::RES2}) {
-    picture.knobRaw[static_cast<std::size_t>(knob)] = board.knobRaw(knob);
+    picture.knobRaw[static_cast<std::size_t>(knob)] = sim::knobReading(board, knob);
   }
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   if (file) file << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" << boardSvg(picture);

@@ -49,12 +49,12 @@ std::optional<int> typedInput(std::string_view word) {
     int input;
   };
   static constexpr Named kNamed[] = {
-      {"enter", sim::kInputEnter},
-      {"backspace", sim::kInputBackspace},
-      {"left", sim::kInputLeft},
-      {"right", sim::kInputRight},
-      {"up", sim::kInputUp},
-      {"down", sim::kInputDown},
+      {"enter", live::kInputEnter},
+      {"backspace", live::kInputBackspace},
+      {"left", live::kInputLeft},
+      {"right", live::kInputRight},
+      {"up", live::kInputUp},
+      {"down", live::kInputDown},
       {"space", ' '},
   };
   if (word.size() == 1 && word[0] > ' ' && word[0] < 127) return word[0];
@@ -105,9 +105,9 @@ ParsedMessage parseClientMessage(std::string_view bytes) {
   }
   if (verb == "speed") {
     if (!arguments(1)) return refuse("speed needs 1x, 10x or fastest");
-    if (words[1] == "1x") return accept(SpeedChange{sim::Speed::RealTime});
-    if (words[1] == "10x") return accept(SpeedChange{sim::Speed::TenTimes});
-    if (words[1] == "fastest") return accept(SpeedChange{sim::Speed::Fastest});
+    if (words[1] == "1x") return accept(SpeedChange{live::Speed::RealTime});
+    if (words[1] == "10x") return accept(SpeedChange{live::Speed::TenTimes});
+    if (words[1] == "fastest") return accept(SpeedChange{live::Speed::Fastest});
     return refuse("speed is 1x, 10x or fastest, not " + quoted(words[1]));
   }
   if (verb == "pause") {

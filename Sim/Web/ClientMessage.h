@@ -34,7 +34,7 @@ struct KnobTurn {
   int position;
 };
 struct SpeedChange {
-  sim::Speed speed;
+  live::Speed speed;
 };
 struct PauseChange {
   bool paused;

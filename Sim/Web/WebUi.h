@@ -14,7 +14,7 @@ namespace web {
 struct WebUiOptions {
   std::string address = "127.0.0.1";
   std::uint16_t port = 0;  // 0: any free port
-  sim::Speed speed = sim::Speed::RealTime;
+  live::Speed speed = live::Speed::RealTime;
 };
 
 // Serves the board on `target` until SIGINT or SIGTERM (returns 128 + the

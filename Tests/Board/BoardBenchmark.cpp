@@ -22,7 +22,7 @@ void serviceTick(board::Board& board, testsupport::BoardPins& pins, board::TimeU
     } else {
       pins.set(time, Net::IC3_EN, false);
     }
-    benchmark::DoNotOptimize(board.inputLevel(board::pinOf(kLines[entry])));
+    benchmark::DoNotOptimize(board.presentedLevel(kLines[entry]));
   }
 }
 

@@ -119,7 +119,7 @@ TEST_F(BoardDisplay, CountsChangesWhileTheDecoderIsEnabledAsGlitches) {
 
 TEST_F(BoardDisplay, ReleasedEnableCountsAsLow) {
   pins.loadDigit(0, 0, a);
-  board.releaseOutput(1000, board::pinOf(Net::IC1_EN));
+  board.driveNet(1000, Net::IC1_EN, board::Level::Floating);
   EXPECT_EQ(board.display(20999).digits[3], a);
   EXPECT_EQ(board.display(21000).digits[3], 0);
 }

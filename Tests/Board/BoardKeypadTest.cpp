@@ -21,18 +21,8 @@ constexpr Net kColumns[4] = {Net::COL0, Net::COL1, Net::COL2, Net::COL3};
 
 class BoardKeypad : public ::testing::Test {
  protected:
-  // What the chip reads on `net`, the same pin by pin and port by port.
-  Level presented(Net net) const {
-    const board::PinId pin = board::pinOf(net);
-    const Level level = board.inputLevel(pin);
-    const board::PortInputs port = board.portInputs(pin.port);
-    const unsigned bit = 1U << pin.pin;
-    const Level byPort = (port.driven & bit) == 0 ? Level::Floating
-                         : (port.high & bit) != 0 ? Level::High
-                                                  : Level::Low;
-    EXPECT_EQ(byPort, level) << board::netName(net) << " read with its port";
-    return level;
-  }
+  // What the board presents on `net`.
+  Level presented(Net net) const { return board.presentedLevel(net); }
   Level column(int c) const { return presented(kColumns[c]); }
 
   Board board;

@@ -47,7 +47,7 @@ class ImageCoverage : public ::testing::Test {
     for (int i = 0; i < times; ++i) {
       sim::TargetOptions options;
       options.tracer = coverage_.get();
-      sim::ImageTarget target(options, path_);
+      emu::ImageTarget target(options, path_);
       target.runUntil(2000);
       EXPECT_FALSE(target.halted()) << target.haltReason();
     }

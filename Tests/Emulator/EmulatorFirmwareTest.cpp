@@ -17,7 +17,7 @@ TEST(EmulatorFirmware, WithoutTheCrystalTheImageStopsInErrorHandlerWithTheDispla
   sim::TargetOptions options;
   options.lseFault = true;
   options.statistics = true;
-  sim::ImageTarget target(options, kFirmware);
+  emu::ImageTarget target(options, kFirmware);
   // LSE_STARTUP_TIMEOUT is 5000 ms, during the clock set-up.
   target.runUntil(4'900'000);
   EXPECT_FALSE(target.halted()) << target.haltReason();
@@ -33,10 +33,10 @@ TEST(EmulatorFirmware, ServiceTickRunsEveryMillisecondWellWithinItsBudget) {
   REQUIRE_IMAGE(kFirmware);
   sim::TargetOptions options;
   options.statistics = true;
-  sim::ImageTarget target(options, kFirmware);
+  emu::ImageTarget target(options, kFirmware);
   target.runUntil(3'000'000);
   ASSERT_FALSE(target.halted()) << target.haltReason();
-  const sim::ServiceTickFigures tick = target.serviceTick();
+  const emu::ServiceTickFigures tick = target.serviceTick();
   EXPECT_EQ(tick.cpuHz, 100'000'000U);
   EXPECT_GE(tick.ticks, 2990U);
   EXPECT_LE(tick.ticks, 3000U);
@@ -49,7 +49,7 @@ TEST(EmulatorFirmware, ServiceTickRunsEveryMillisecondWellWithinItsBudget) {
   EXPECT_LE(tick.minCycles, tick.medianCycles);
   EXPECT_LE(tick.medianCycles, tick.maxCycles);
   EXPECT_LT(tick.maxCycles, 50'000U);  // half of the 100,000 cycles of 1 ms
-  const std::string report = sim::imageStatisticsReport(target);
+  const std::string report = emu::imageStatisticsReport(target);
   EXPECT_EQ(report.rfind("service tick: instructions min ", 0), 0U) << report;
   EXPECT_NE(report.find("\nservice tick: cycles min "), std::string::npos) << report;
   EXPECT_NE(report.find(" % of the 1 ms budget)\n"), std::string::npos) << report;
@@ -63,7 +63,7 @@ TEST(EmulatorFirmware, MillisecondCounterStartsWhereAskedAndWraps) {
   REQUIRE_IMAGE(kFirmware);
   sim::TargetOptions options;
   options.tickStartMs = 0xFFFFFFFFU - 199U;  // 200 ms before the wrap
-  sim::ImageTarget target(options, kFirmware);
+  emu::ImageTarget target(options, kFirmware);
   target.runUntil(100'500);
   const std::uint32_t before = word(target, "uwTick");
   EXPECT_GE(before, options.tickStartMs + 99U);

@@ -27,12 +27,12 @@ sim::TargetOptions withHistory(std::size_t bytes = 64U << 20) {
 
 TEST(EmulatorHistory, StopsOnTheWayDoNotChangeTheMachine) {
   REQUIRE_IMAGE(kFirmware);
-  sim::ImageTarget straight(sim::TargetOptions{}, kFirmware);
+  emu::ImageTarget straight(sim::TargetOptions{}, kFirmware);
   straight.runUntil(1200 * kMs);
 
   // The same run cut into odd slices, with single steps in the middle of
   // blocks and a breakpoint met on the way.
-  sim::ImageTarget stopped(sim::TargetOptions{}, kFirmware);
+  emu::ImageTarget stopped(sim::TargetOptions{}, kFirmware);
   for (board::TimeUs t = 997; t < 700 * kMs; t += 997) stopped.runUntil(t);
   for (int i = 0; i < 500; ++i) ASSERT_TRUE(stopped.debugRun(stopped.now() + kMs, true));
   const auto tick = stopped.symbolAddress("TIM1_TRG_COM_TIM11_IRQHandler");
@@ -46,19 +46,21 @@ TEST(EmulatorHistory, StopsOnTheWayDoNotChangeTheMachine) {
 
   EXPECT_EQ(stopped.position(), straight.position());
   EXPECT_TRUE(stopped.machineState() == straight.machineState())
-      << firstDifference(stopped.machineState(), straight.machineState());
+      << firstDifference(stopped.machineState(), straight.machineState()) << "\n"
+      << beepsOf(stopped.board()) << "\n"
+      << beepsOf(straight.board());
 }
 
 TEST(EmulatorHistory, ARestoredSnapshotRunsToTheSameMachineBitForBit) {
   REQUIRE_IMAGE(kFirmware);
-  sim::ImageTarget once(sim::TargetOptions{}, kFirmware);
+  emu::ImageTarget once(sim::TargetOptions{}, kFirmware);
   once.runUntil(900 * kMs);
   const std::vector<std::uint8_t> at900 = once.machineState();
   const std::uint64_t position900 = once.position();
   once.runUntil(1500 * kMs);
   const std::vector<std::uint8_t> at1500 = once.machineState();
 
-  sim::ImageTarget again(withHistory(), kFirmware);
+  emu::ImageTarget again(withHistory(), kFirmware);
   again.runUntil(1500 * kMs);
   ASSERT_TRUE(again.machineState() == at1500) << firstDifference(again.machineState(), at1500);
   // Back to a place between two snapshots, then forward by time: the
@@ -83,7 +85,7 @@ TEST(EmulatorHistory, ARestoredSnapshotRunsToTheSameMachineBitForBit) {
 TEST(EmulatorHistory, InputsComeAgainAtTheirTimesAfterAStepBack) {
   REQUIRE_IMAGE(kFirmware);
   std::uint64_t beforeThePress = 0;
-  const auto drive = [&beforeThePress](sim::ImageTarget& target) {
+  const auto drive = [&beforeThePress](emu::ImageTarget& target) {
     target.runUntil(1050 * kMs);
     beforeThePress = target.position();
     target.runUntil(1100 * kMs);
@@ -92,9 +94,9 @@ TEST(EmulatorHistory, InputsComeAgainAtTheirTimesAfterAStepBack) {
     target.board().release(target.now(), board::Key::S1);
     target.runUntil(1400 * kMs);
   };
-  sim::ImageTarget once(sim::TargetOptions{}, kFirmware);
+  emu::ImageTarget once(sim::TargetOptions{}, kFirmware);
   drive(once);
-  sim::ImageTarget again(withHistory(), kFirmware);
+  emu::ImageTarget again(withHistory(), kFirmware);
   drive(again);
   ASSERT_TRUE(again.machineState() == once.machineState());
   const board::DisplayState shown = again.board().display(again.now());
@@ -112,7 +114,7 @@ TEST(EmulatorHistory, InputsComeAgainAtTheirTimesAfterAStepBack) {
 
 TEST(EmulatorHistory, KeepsToItsSizeDroppingTheOldestFirst) {
   REQUIRE_IMAGE(kFirmware);
-  sim::ImageTarget target(withHistory(1U << 20), kFirmware);
+  emu::ImageTarget target(withHistory(1U << 20), kFirmware);
   target.runUntil(3000 * kMs);
   const auto figures = target.historyFigures();
   ASSERT_TRUE(figures);
@@ -124,7 +126,7 @@ TEST(EmulatorHistory, KeepsToItsSizeDroppingTheOldestFirst) {
   EXPECT_FALSE(target.goTo(0));
   EXPECT_EQ(target.now(), figures->startUs);
   // Without a history nothing is kept, and nothing goes back.
-  sim::ImageTarget plain(sim::TargetOptions{}, kFirmware);
+  emu::ImageTarget plain(sim::TargetOptions{}, kFirmware);
   EXPECT_FALSE(plain.historyFigures());
   EXPECT_FALSE(plain.stepBack(kMs));
 }
@@ -135,7 +137,7 @@ namespace {
 // Back one place at a time from places all over the history.
 TEST(EmulatorHistory, StepsBackOnePlaceAtATime) {
   REQUIRE_IMAGE(kFirmware);
-  sim::ImageTarget t(withHistory(), kFirmware);
+  emu::ImageTarget t(withHistory(), kFirmware);
   std::vector<std::pair<std::uint64_t, std::vector<std::uint8_t>>> marks;
   for (board::TimeUs ms = 50; ms <= 4000; ms += 173) {
     t.runUntil(ms * kMs);

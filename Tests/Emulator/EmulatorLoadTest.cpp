@@ -14,6 +14,7 @@
 
 #include "ElfImage.h"
 #include "EmulatorTestImages.h"
+#include "ImageTarget.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ using emulator_test::testImage;
 
 std::string refusal(const std::string& path) {
   try {
-    sim::makeImageTarget(sim::TargetOptions{}, path);
+    emu::makeImageTarget(sim::TargetOptions{}, path);
   } catch (const std::runtime_error& error) {
     return error.what();
   }
@@ -155,7 +156,7 @@ TEST(EmulatorLoad, WarnsWhenTheSymbolsAreMissing) {
 TEST(EmulatorLoad, StartsAnImageAtItsResetVector) {
   const std::string path = testImage("sleep.elf");
   REQUIRE_IMAGE(path);
-  sim::ImageTarget target(sim::TargetOptions{}, path);
+  emu::ImageTarget target(sim::TargetOptions{}, path);
   EXPECT_EQ(target.kind(), "image");
   EXPECT_EQ(target.now(), 0U);
   target.runUntil(5'500);
@@ -171,7 +172,7 @@ TEST(EmulatorLoad, TickStartNeedsTheMillisecondCounter) {
   options.tickStartMs = 1000;
   const std::string message = [&] {
     try {
-      sim::ImageTarget target(options, path);
+      emu::ImageTarget target(options, path);
     } catch (const std::runtime_error& error) {
       return std::string(error.what());
     }

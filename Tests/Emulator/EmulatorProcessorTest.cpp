@@ -24,7 +24,7 @@ std::string hex(std::uint32_t value) {
 TEST(EmulatorProcessor, UnmodelledRegisterStopsTheRunWithAddressAndInstruction) {
   const std::string path = testImage("unmodelled.elf");
   REQUIRE_IMAGE(path);
-  sim::ImageTarget target(sim::TargetOptions{}, path);
+  emu::ImageTarget target(sim::TargetOptions{}, path);
   target.runUntil(1'000);
   ASSERT_TRUE(target.halted());
   // The load is the function's second instruction, after the literal load.
@@ -74,7 +74,7 @@ TEST(EmulatorProcessor, FaultsEndTheRunWithTheReasonAndTheFunction) {
     const std::string path = testImage("fault" + std::to_string(c.fault) + ".elf");
     SCOPED_TRACE(path);
     if (!emulator_test::haveFile(path)) continue;
-    sim::ImageTarget target(sim::TargetOptions{}, path);
+    emu::ImageTarget target(sim::TargetOptions{}, path);
     target.runUntil(10'000);
     ASSERT_TRUE(target.halted());
     for (const std::string& fragment : c.fragments) {
@@ -98,7 +98,7 @@ TEST(EmulatorProcessor, SetUpsTheChipCannotHaveAreNotedWithTheFunction) {
     const std::string path = testImage("setup" + std::to_string(setup) + ".elf");
     SCOPED_TRACE(path);
     if (!emulator_test::haveFile(path)) continue;
-    sim::ImageTarget target(sim::TargetOptions{}, path);
+    emu::ImageTarget target(sim::TargetOptions{}, path);
     target.runUntil(10'000);
     EXPECT_FALSE(target.halted()) << target.haltReason();
     ASSERT_EQ(target.notes().size(), 1U);
@@ -114,7 +114,7 @@ class EmulatorExceptions : public testing::Test {
   static void SetUpTestSuite() {
     const std::string path = testImage("exceptions.elf");
     if (!emulator_test::haveFile(path)) return;
-    target_ = std::make_unique<sim::ImageTarget>(sim::TargetOptions{}, path);
+    target_ = std::make_unique<emu::ImageTarget>(sim::TargetOptions{}, path);
     for (sim::TimeUs t = 100'000; t <= 5'000'000 && word(*target_, "done") != 1; t += 100'000)
       target_->runUntil(t);
   }
@@ -133,10 +133,10 @@ class EmulatorExceptions : public testing::Test {
     return values;
   }
 
-  static std::unique_ptr<sim::ImageTarget> target_;
+  static std::unique_ptr<emu::ImageTarget> target_;
 };
 
-std::unique_ptr<sim::ImageTarget> EmulatorExceptions::target_;
+std::unique_ptr<emu::ImageTarget> EmulatorExceptions::target_;
 
 constexpr std::uint32_t kSysTick = 15, kIrq24 = 40, kIrq25 = 41, kIrq26 = 42, kIrq56 = 72;
 constexpr std::uint32_t kExit = 1000;
@@ -194,7 +194,7 @@ TEST_F(EmulatorExceptions, InterruptedFloatingPointAndSoftDoubleCodeKeepsEveryBi
 TEST(EmulatorProcessor, TimePassesAsleepAndInIdleLoopsTickForTick) {
   const std::string path = testImage("sleep.elf");
   REQUIRE_IMAGE(path);
-  sim::ImageTarget target(sim::TargetOptions{}, path);
+  emu::ImageTarget target(sim::TargetOptions{}, path);
   target.runUntil(999'500);
   EXPECT_FALSE(target.halted()) << target.haltReason();
   EXPECT_EQ(word(target, "asleepUntil"), 500U);

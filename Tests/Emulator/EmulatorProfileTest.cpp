@@ -66,7 +66,7 @@ TEST_F(ImageProfile, StacksAddUpToTheCycleModelsTotalAndKeepInlinedScreens) {
   const scenario::TargetFactory factory = [this](const sim::TargetOptions& given) {
     sim::TargetOptions options = given;
     options.tracer = &tracers_;
-    return sim::makeImageTarget(options, CALC_FIRMWARE_ELF);
+    return emu::makeImageTarget(options, CALC_FIRMWARE_ELF);
   };
   std::ostringstream out, err;
   ASSERT_EQ(scenario::runScenarioFile(std::string(CALC_SCENARIOS) + "/decimal.scn", factory, {}, out, err), 0)
@@ -102,13 +102,13 @@ TEST_F(ImageProfile, StacksAddUpToTheCycleModelsTotalAndKeepInlinedScreens) {
 TEST_F(ImageProfile, TraceEventFileIsWellFormedAndItsTicksMatchTheStatistics) {
   emu::TraceEvents timeline;
   profile_->setTimeline(&timeline);
-  sim::ServiceTickFigures figures;
+  emu::ServiceTickFigures figures;
   {
     sim::TargetOptions options;
     options.tracer = &tracers_;
     options.statistics = true;
     timeline.beginRun("greeting");
-    sim::ImageTarget target(options, CALC_FIRMWARE_ELF);
+    emu::ImageTarget target(options, CALC_FIRMWARE_ELF);
     target.runUntil(400'000);
     ASSERT_FALSE(target.halted()) << target.haltReason();
     figures = target.serviceTick();

@@ -21,7 +21,7 @@ inline bool haveFile(const std::string& path) {
 }
 
 // The word a symbol of the image names (index: the element of an array).
-inline std::uint32_t word(const sim::ImageTarget& target, const std::string& symbol,
+inline std::uint32_t word(const emu::ImageTarget& target, const std::string& symbol,
                           std::uint32_t index = 0) {
   const auto address = target.symbolAddress(symbol);
   if (!address) ADD_FAILURE() << "no symbol " << symbol;

@@ -18,7 +18,7 @@ using emulator_test::word;
 TEST(EmulatorTiming, LoopsTakeTheirDocumentedCyclesAndTheFlashItsWaitStates) {
   const std::string path = testImage("timing.elf");
   REQUIRE_IMAGE(path);
-  sim::ImageTarget target(sim::TargetOptions{}, path);
+  emu::ImageTarget target(sim::TargetOptions{}, path);
   target.runUntil(100'000);
   // The image ends spinning where no interrupt can reach it.
   ASSERT_EQ(word(target, "finished"), 1U) << target.haltReason();

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "Board.h"
+#include "HostTarget.h"
+#include "ImageTarget.h"
 #include "KnobPositions.h"
 #include "Target.h"
 
@@ -95,11 +97,11 @@ class FirmwareOnBoardTest : public ::testing::TestWithParam<Kind> {
     target.reset();
 #ifdef FIRMWARE_BOARD_IMAGE
     if (GetParam() == Kind::Image) {
-      target = sim::makeImageTarget(options, FIRMWARE_BOARD_IMAGE);
+      target = emu::makeImageTarget(options, FIRMWARE_BOARD_IMAGE);
       return;
     }
 #endif
-    target = sim::makeHostTarget(options);
+    target = host::makeHostTarget(options);
   }
 
   void runTo(TimeUs ms) {

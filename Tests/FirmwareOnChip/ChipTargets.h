@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "HostTarget.h"
+#include "ImageTarget.h"
 #include "Target.h"
 
 namespace chiptest {
@@ -28,9 +30,9 @@ inline void PrintTo(const TargetKind& kind, std::ostream* out) {
 
 inline std::vector<TargetKind> targetKinds() {
   return {
-      {"host", [](const sim::TargetOptions& options) { return sim::makeHostTarget(options); }},
+      {"host", [](const sim::TargetOptions& options) { return host::makeHostTarget(options); }},
       {"image",
-       [](const sim::TargetOptions& options) { return sim::makeImageTarget(options, CALC_FIRMWARE_ELF); }},
+       [](const sim::TargetOptions& options) { return emu::makeImageTarget(options, CALC_FIRMWARE_ELF); }},
   };
 }
 

@@ -10,7 +10,7 @@
 #include "KeyBindings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  sim::ViewTracker tracker;
+  live::ViewTracker tracker;
   bool holdArmed = false;
   std::size_t i = 0;
   while (i + 2 <= size) {
@@ -23,19 +23,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       continue;
     }
     // A typed key: a character, or a named key when the high bit is set.
-    const int input = (kind & 0x80) ? sim::kInputEnter + (data[i++] % 16) - 4
+    const int input = (kind & 0x80) ? live::kInputEnter + (data[i++] % 16) - 4
                                     : static_cast<int>(data[i++]) | ((kind & 0x3F) << 8);
-    const sim::Command command = sim::commandFor(input, tracker.view(), holdArmed);
-    (void)sim::isBoardInput(input);
-    holdArmed = command.type == sim::Command::Type::ArmHold;
-    if (command.type == sim::Command::Type::Press) {
+    const live::Command command = live::commandFor(input, tracker.view(), holdArmed);
+    (void)live::isBoardInput(input);
+    holdArmed = command.type == live::Command::Type::ArmHold;
+    if (command.type == live::Command::Type::Press) {
       if (static_cast<int>(command.key) < 0 || static_cast<int>(command.key) > 15) std::abort();
-      (void)sim::keyMeaning(command.key, tracker.view());
-      (void)sim::keyboardKeyFor(command.key);
+      (void)live::keyMeaning(command.key, tracker.view());
+      (void)live::keyboardKeyFor(command.key);
     }
-    if (command.type == sim::Command::Type::TurnKnob && (command.steps < -3 || command.steps > 3))
+    if (command.type == live::Command::Type::TurnKnob && (command.steps < -3 || command.steps > 3))
       std::abort();
   }
-  (void)sim::viewName(tracker.view());
+  (void)live::viewName(tracker.view());
   return 0;
 }

@@ -164,7 +164,7 @@ class GdbServer : public ::testing::Test {
 
   void start(const std::string& elf) {
     if (!std::ifstream(elf)) GTEST_SKIP() << "no flash image at " << elf;
-    image_ = std::make_unique<sim::ImageTarget>(sim::TargetOptions{}, elf);
+    image_ = std::make_unique<emu::ImageTarget>(sim::TargetOptions{}, elf);
     session_ = std::make_unique<gdb::Session>(*image_, gdb::Endpoint{"127.0.0.1", 0});
     client_ = std::make_unique<Client>(session_->port());
     ASSERT_TRUE(client_->connected());
@@ -199,7 +199,7 @@ class GdbServer : public ::testing::Test {
     return hash != std::string::npos && answer.size() == hash + 3;
   }
 
-  std::unique_ptr<sim::ImageTarget> image_;
+  std::unique_ptr<emu::ImageTarget> image_;
   std::unique_ptr<gdb::Session> session_;
   std::unique_ptr<Client> client_;
 };

@@ -17,14 +17,14 @@ class NativeCoreTest : public ::testing::Test {
  protected:
   // Powers the probe firmware on with `probe` selecting what main() does.
   void powerOn(std::uint32_t probe) {
-    target = std::make_unique<sim::HostTarget>(sim::TargetOptions{}, NATIVE_PROBE_FIRMWARE);
+    target = std::make_unique<host::HostTarget>(sim::TargetOptions{}, NATIVE_PROBE_FIRMWARE);
     *static_cast<volatile std::uint32_t*>(target->firmwareSymbol("probe")) = probe;
   }
   std::uint32_t result() const {
     return *static_cast<volatile std::uint32_t*>(target->firmwareSymbol("probeResult"));
   }
 
-  std::unique_ptr<sim::HostTarget> target;
+  std::unique_ptr<host::HostTarget> target;
 };
 
 TEST_F(NativeCoreTest, MisuseHaltsWithTheModelsReportNamingTheFunction) {

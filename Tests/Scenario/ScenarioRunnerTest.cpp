@@ -162,15 +162,15 @@ TEST(ScenarioRunner, KeysAndKnobsReachTheBoardAtTheirTimes) {
   FakeTarget target;
   std::vector<std::pair<TimeUs, std::string>> seen;
   bool wasHeld[16] = {};
-  std::uint16_t lastRes2 = target.board().knobRaw(board::Knob::RES2);
+  std::uint16_t lastRes2 = sim::knobReading(target.board(), board::Knob::RES2);
   target.onTick = [&](FakeTarget& t) {
     for (int k = 0; k < 16; ++k) {
       const bool held = t.board().isHeld(static_cast<board::Key>(k));
       if (held != wasHeld[k]) seen.emplace_back(t.now() / 1000, (held ? "+S" : "-S") + std::to_string(k));
       wasHeld[k] = held;
     }
-    if (t.board().knobRaw(board::Knob::RES2) != lastRes2) {
-      lastRes2 = t.board().knobRaw(board::Knob::RES2);
+    if (sim::knobReading(t.board(), board::Knob::RES2) != lastRes2) {
+      lastRes2 = sim::knobReading(t.board(), board::Knob::RES2);
       seen.emplace_back(t.now() / 1000, "RES2=" + std::to_string(lastRes2));
     }
   };

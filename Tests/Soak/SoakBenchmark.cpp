@@ -19,6 +19,8 @@
 
 #include "BoardDriver.h"
 #include "BoardState.h"
+#include "HostTarget.h"
+#include "ImageTarget.h"
 #include "InputQueue.h"
 #include "KnobPositions.h"
 #include "Target.h"
@@ -91,7 +93,7 @@ class WebTypist {
   WebTypist(sim::Target& target, unsigned seed)
       : target_(target),
         server_("127.0.0.1", 0, inputs_),
-        driver_(target, sim::Speed::Fastest, false, web::BoardDriver::Clock::now()),
+        driver_(target, live::Speed::Fastest, false, web::BoardDriver::Clock::now()),
         random_(seed) {}
 
   void typeUntil(TimeUs end) {
@@ -140,8 +142,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "usage: soak_benchmark [--web] [--image ELF] [HOURS] [SEED]\n");
       return 2;
     }
-    std::unique_ptr<sim::Target> target = image.empty() ? sim::makeHostTarget(sim::TargetOptions{})
-                                                        : sim::makeImageTarget(sim::TargetOptions{}, image);
+    std::unique_ptr<sim::Target> target = image.empty() ? host::makeHostTarget(sim::TargetOptions{})
+                                                        : emu::makeImageTarget(sim::TargetOptions{}, image);
     RandomUser user(*target, seed);
     std::unique_ptr<WebTypist> typist;
     if (web) typist = std::make_unique<WebTypist>(*target, seed);

@@ -6,8 +6,8 @@ namespace {
 
 TEST_F(ChipBench, AdcConvertsTheSequenceOneChannelAfterTheOtherIntoTheDmaBuffer) {
   runAt100MHz();
-  board_.setKnobRaw(0, Knob::RES1, 1234);
-  board_.setKnobRaw(0, Knob::RES2, 3210);
+  setReading(0, 1234);
+  setReading(1, 3210);
   set(RCC_AHB1ENR, 1U << 22);
   set(RCC_APB2ENR, 1U << 8);
   chip_.exceptions().setIrqEnabled(56, true);
@@ -49,7 +49,7 @@ TEST_F(ChipBench, AdcConvertsTheSequenceOneChannelAfterTheOtherIntoTheDmaBuffer)
 
   // Without DMA cleared and set again the ADC asks for no more transfers:
   // the second result overruns the first.
-  board_.setKnobRaw(0, Knob::RES1, 100);
+  setReading(0, 100);
   startTransfer();
   write(ADC_CR2, read(ADC_CR2) | (1U << 30));
   at(nowUs() + 10);

@@ -1,6 +1,7 @@
-// The chip model's bench: the STM32F411 without a processor, its registers
-// written and read at their addresses as the firmware would, virtual time
-// moved by hand, the board at the pins.
+// The chip model's bench: the STM32F411 without a processor and without a
+// board, its registers written and read at their addresses as the firmware
+// would, virtual time moved by hand, its pins and analog inputs driven and
+// watched by the test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,8 +11,6 @@
 #include <optional>
 #include <vector>
 
-#include "Board.h"
-#include "KnobPositions.h"
 #include "Soc/MemoryMap.h"
 #include "Soc/MemoryPort.h"
 #include "Soc/Stm32f411.h"
@@ -39,9 +38,6 @@ class SramPort final : public soc::MemoryPort {
   std::vector<std::uint8_t> sram_;
 };
 
-using board::Knob;
-using board::Net;
-
 // RM0383 and PM0214 addresses.
 constexpr std::uint32_t RCC = 0x40023800, RCC_CR = RCC, RCC_PLLCFGR = RCC + 0x04, RCC_CFGR = RCC + 0x08,
                         RCC_AHB1ENR = RCC + 0x30, RCC_APB1ENR = RCC + 0x40, RCC_APB2ENR = RCC + 0x44,
@@ -55,8 +51,10 @@ constexpr std::uint32_t ADC1 = 0x40012000, ADC_SR = ADC1, ADC_CR1 = ADC1 + 0x04,
                         ADC_DR = ADC1 + 0x4C, ADC_CCR = ADC1 + 0x304;
 constexpr std::uint32_t DMA2 = 0x40026400, DMA_LISR = DMA2, DMA_LIFCR = DMA2 + 0x08, DMA_S0CR = DMA2 + 0x10,
                         DMA_S0NDTR = DMA2 + 0x14, DMA_S0PAR = DMA2 + 0x18, DMA_S0M0AR = DMA2 + 0x1C;
-constexpr std::uint32_t GPIOA = 0x40020000, GPIOB = 0x40020400, GPIO_MODER = 0x00, GPIO_PUPDR = 0x0C,
-                        GPIO_IDR = 0x10, GPIO_BSRR = 0x18;
+constexpr std::uint32_t GPIOA = 0x40020000, GPIOB = 0x40020400, GPIO_MODER = 0x00, GPIO_OTYPER = 0x04,
+                        GPIO_PUPDR = 0x0C, GPIO_IDR = 0x10, GPIO_ODR = 0x14, GPIO_BSRR = 0x18,
+                        GPIO_AFRH = 0x24;
+constexpr std::uint32_t TIM1 = 0x40010000, TIM_CCMR1 = 0x18, TIM_CCER = 0x20, TIM_BDTR = 0x44;
 constexpr std::uint32_t RTC = 0x40002800, RTC_TR = RTC, RTC_DR = RTC + 0x04, RTC_ISR = RTC + 0x0C,
                         RTC_WPR = RTC + 0x24;
 
@@ -68,7 +66,9 @@ constexpr int kIrq56 = soc::ExceptionController::irqException(56);
 // moved by the test.
 class ChipBench : public testing::Test {
  protected:
-  explicit ChipBench(bool lseFault = false) : chip_(clock_, board_, memory_, notes_, lseFault) {}
+  explicit ChipBench(bool lseFault = false) : chip_(clock_, memory_, notes_, lseFault) {
+    chip_.analogInputs().setReference(kReferenceVolts);
+  }
 
   void write(std::uint32_t address, std::uint32_t value) { chip_.bus().write(address, 4, value); }
   std::uint32_t read(std::uint32_t address) { return chip_.bus().read(address, 4); }
@@ -93,7 +93,13 @@ class ChipBench : public testing::Test {
     ASSERT_EQ(clock_.cpuHz(), 100'000'000U);
   }
 
-  board::Board board_{sim::kKnobsAtPowerUp};
+  soc::PortPins& pins(char port) { return *chip_.pins(port); }
+  // The volts on an ADC input that convert to `reading`.
+  void setReading(unsigned channel, std::uint16_t reading) {
+    chip_.analogInputs().setVolts(channel, soc::AnalogInputs::voltsOf(reading, kReferenceVolts));
+  }
+
+  static constexpr double kReferenceVolts = 3.3;
   SramPort memory_;
   soc::VirtualClock clock_{16'000'000};
   soc::Diagnostics notes_;

@@ -50,6 +50,23 @@ TEST_F(ChipBench, TellsSubscribersOfFlashAccessAndClockChanges) {
   EXPECT_EQ(pclk1s.back(), 50'000'000U);
 }
 
+// The RTC's clock signal runs only once RTCEN is set and while its source
+// runs; a backup domain reset stops it.
+TEST_F(ChipBench, RtcClockFollowsItsSourceAndRtcen) {
+  set(RCC_APB1ENR, 1U << 28);
+  set(PWR_CR, 1U << 8);
+  write(RCC_BDCR, 1U | (1U << 8));  // LSEON, RTCSEL = LSE
+  EXPECT_EQ(chip_.rcc().rtcClock().hz(), 0U) << "no RTCEN yet";
+  set(RCC_BDCR, 1U << 15);  // RTCEN
+  EXPECT_EQ(chip_.rcc().rtcClock().hz(), 32'768U);
+  write(RCC_BDCR, (1U << 8) | (1U << 15));  // the crystal off
+  EXPECT_EQ(chip_.rcc().rtcClock().hz(), 0U);
+  write(RCC_BDCR, 1U | (1U << 8) | (1U << 15));
+  EXPECT_EQ(chip_.rcc().rtcClock().hz(), 32'768U);
+  write(RCC_BDCR, 1U << 16);  // BDRST
+  EXPECT_EQ(chip_.rcc().rtcClock().hz(), 0U);
+}
+
 class ChipBenchWithoutCrystal : public ChipBench {
  protected:
   ChipBenchWithoutCrystal() : ChipBench(true) {}
@@ -58,9 +75,10 @@ class ChipBenchWithoutCrystal : public ChipBench {
 TEST_F(ChipBenchWithoutCrystal, LseNeverBecomesReady) {
   set(RCC_APB1ENR, 1U << 28);
   set(PWR_CR, 1U << 8);
-  write(RCC_BDCR, 1);
+  write(RCC_BDCR, 1U | (1U << 8) | (1U << 15));  // LSEON, RTCSEL = LSE, RTCEN
   at(10'000'000);
-  EXPECT_EQ(read(RCC_BDCR), 1U);
+  EXPECT_EQ(read(RCC_BDCR) & 3U, 1U);
+  EXPECT_EQ(chip_.rcc().rtcClock().hz(), 0U) << "the RTC gets no clock";
 }
 
 }  // namespace

@@ -6,6 +6,16 @@
 
 namespace testsupport {
 
+// The buzzer's net toggling as a timer channel drives it for a tone of `hz`
+// (0: the net let go, silence).
+inline void setTone(board::Board& board, board::TimeUs time, double hz) {
+  if (hz > 0.0) {
+    board.driveNetToggling(time, board::Net::BUZZER, 2.0 * hz);
+  } else {
+    board.driveNet(time, board::Net::BUZZER, board::Level::Floating);
+  }
+}
+
 using board::Net;
 using board::Segments;
 using board::TimeUs;
@@ -14,7 +24,9 @@ class BoardPins {
  public:
   explicit BoardPins(board::Board& board) : board_(board) {}
 
-  void set(TimeUs time, Net net, bool high) { board_.driveOutput(time, board::pinOf(net), high); }
+  void set(TimeUs time, Net net, bool high) {
+    board_.driveNet(time, net, high ? board::Level::High : board::Level::Low);
+  }
 
   // One display refresh: decoder off, address, eight bits (point first, then
   // g .. a, lit = low) each with a clock pulse, latch pulse, decoder on.

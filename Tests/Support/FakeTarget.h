@@ -74,7 +74,7 @@ class FakeTarget : public sim::Target {
   // ---- script ----
   void at(TimeUs time, Event event) { events_.emplace(time, std::move(event)); }
   void show(const board::DisplayState& shown) { shown_ = shown; }
-  void tone(double hz) { board_.setTone(now_, hz); }
+  void tone(double hz) { testsupport::setTone(board_, now_, hz); }
   void halt(std::string reason) {
     halted_ = true;
     haltReason_ = std::move(reason);
@@ -97,7 +97,7 @@ class FakeTarget : public sim::Target {
       const bool held = board_.isHeld(static_cast<board::Key>(k));
       if (held && !pressedAt_[k]) {
         pressedAt_[k] = now_;
-        board_.setTone(now_, 500.0);
+        testsupport::setTone(board_, now_, 500.0);
         beepEnd_ = now_ + 100'000;
       } else if (!held && pressedAt_[k]) {
         const double tenths = static_cast<double>(now_ - *pressedAt_[k]) / 100'000.0;
@@ -108,12 +108,12 @@ class FakeTarget : public sim::Target {
       }
     }
     if (beepEnd_ && now_ >= *beepEnd_) {
-      board_.setTone(now_, 0.0);
+      testsupport::setTone(board_, now_, 0.0);
       beepEnd_.reset();
     }
   }
 
-  int dotPosition() const { return 3 - board_.knobRaw(board::Knob::RES2) / 1024; }
+  int dotPosition() const { return 3 - sim::knobReading(board_, board::Knob::RES2) / 1024; }
 
   board::Board board_{sim::kKnobsAtPowerUp};
   BoardPins pins_{board_};

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "HostTarget.h"
+#include "ImageTarget.h"
 #include "ScenarioFiles.h"
 #include "Target.h"
 
@@ -96,10 +98,10 @@ TEST_P(TargetsAgree, TheScenarioShowsTheSameDisplaysAndBeepsOnBothTargets) {
 #endif
   if (!std::filesystem::exists(CALC_FIRMWARE_ELF)) GTEST_SKIP() << "no flash image at " << CALC_FIRMWARE_ELF;
   const scenario::TargetFactory host = [](const sim::TargetOptions& options) {
-    return sim::makeHostTarget(options);
+    return host::makeHostTarget(options);
   };
   const scenario::TargetFactory image = [](const sim::TargetOptions& options) {
-    return sim::makeImageTarget(options, CALC_FIRMWARE_ELF);
+    return emu::makeImageTarget(options, CALC_FIRMWARE_ELF);
   };
   const std::string& file = GetParam();
   {

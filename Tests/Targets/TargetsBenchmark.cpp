@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "HostTarget.h"
+#include "ImageTarget.h"
 #include "ScenarioFiles.h"
 #include "Target.h"
 
@@ -64,10 +66,10 @@ int main(int argc, char** argv) {
   std::sort(files.begin(), files.end());
   std::printf("%zu scenario files from %s\n", files.size(), CALC_SCENARIO_DIR);
   print("host",
-        measure(files, [](const sim::TargetOptions& options) { return sim::makeHostTarget(options); }));
+        measure(files, [](const sim::TargetOptions& options) { return host::makeHostTarget(options); }));
   if (std::filesystem::exists(elf)) {
     print("image", measure(files, [&elf](const sim::TargetOptions& options) {
-            return sim::makeImageTarget(options, elf);
+            return emu::makeImageTarget(options, elf);
           }));
   } else {
     std::printf("image: no flash image at %s\n", elf.c_str());

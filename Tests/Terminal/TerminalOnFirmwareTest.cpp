@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "HostTarget.h"
 #include "PtySession.h"
 #include "ScreenDigits.h"
 #include "Target.h"
@@ -26,10 +27,10 @@ auto showsText(const std::string& text) {
 }
 
 int runFirmware() {
-  const auto target = sim::makeHostTarget({});
-  sim::TerminalUiOptions options;
-  options.speed = sim::Speed::Fastest;
-  return sim::runTerminalUi(*target, options);
+  const auto target = host::makeHostTarget({});
+  terminal::TerminalUiOptions options;
+  options.speed = live::Speed::Fastest;
+  return terminal::runTerminalUi(*target, options);
 }
 
 TEST(TerminalUiOnFirmware, TheCalculatorAnswersTheKeyboardInEveryMode) {

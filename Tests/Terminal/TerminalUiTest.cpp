@@ -29,7 +29,7 @@ auto showsText(const std::string& text) {
 
 int runFake(std::optional<board::TimeUs> haltAt = std::nullopt) {
   FakeTarget target(FakeTarget::KeyEcho{haltAt});
-  return sim::runTerminalUi(target, {});
+  return terminal::runTerminalUi(target, {});
 }
 
 void expectRestored(const ScreenEmulator& screen) {
@@ -81,7 +81,7 @@ TEST(TerminalUi, AHaltShowsItsReasonAndIsRepeatedAfterTheTerminalIsBack) {
   EXPECT_TRUE(session.waitFor(showsText("Mode: halted (the processor has stopped)")))
       << session.screen().text();
   session.type("q");
-  EXPECT_EQ(session.waitExit(), sim::kHaltedExitCode) << "a halted run is no success";
+  EXPECT_EQ(session.waitExit(), terminal::kHaltedExitCode) << "a halted run is no success";
   expectRestored(session.screen());
   EXPECT_NE(session.screen().text().find("the processor halted at t = 0.200 s: Error_Handler"),
             std::string::npos)
@@ -99,7 +99,7 @@ TEST(TerminalUi, ALongHaltReasonIsWrappedNeverCut) {
   PtySession session(
       [reason] {
         FakeTarget target(FakeTarget::KeyEcho{200'000, reason});
-        return sim::runTerminalUi(target, {});
+        return terminal::runTerminalUi(target, {});
       },
       30, 120);
   ASSERT_TRUE(session.waitFor(showsText("Mode: halted"))) << session.screen().text();
@@ -111,7 +111,7 @@ TEST(TerminalUi, ALongHaltReasonIsWrappedNeverCut) {
   EXPECT_NE(screen.find(" finis"), std::string::npos) << screen;
   EXPECT_NE(screen.find("0x08000123456789"), std::string::npos) << screen;
   session.type("q");
-  EXPECT_EQ(session.waitExit(), sim::kHaltedExitCode);
+  EXPECT_EQ(session.waitExit(), terminal::kHaltedExitCode);
 }
 
 TEST(TerminalUi, AStopSignalEndsTheViewAndRestoresTheTerminal) {

@@ -40,8 +40,6 @@ expect(3 "cannot create the WAV file '.*no-such-dir/run.wav': No such file or di
        "a file that cannot be created")
 
 # A recording that cannot be written to the end fails the run, even when every
-# expectation was met.
-if(EXISTS /dev/full)
-  run_calcsim(--wav /dev/full run ${SCENARIO})
-  expect(3 "could not write the WAV file '/dev/full' completely" "${err}" "a recording cut short")
-endif()
+# expectation was met (Linux's /dev/full refuses every write).
+run_calcsim(--wav /dev/full run ${SCENARIO})
+expect(3 "could not write the WAV file '/dev/full' completely" "${err}" "a recording cut short")

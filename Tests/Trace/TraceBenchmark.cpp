@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "HostTarget.h"
 #include "Target.h"
 #include "VcdWriter.h"
 #include "WavWriter.h"
@@ -22,11 +23,11 @@ void BM_FirmwareRunWithRecorders(benchmark::State& state) {
   const bool vcd = (state.range(0) & 1) != 0;
   const bool wav = (state.range(0) & 2) != 0;
   const std::string stem = "/tmp/trace-benchmark-" + std::to_string(::getpid());
-  auto target = sim::makeHostTarget({});
-  std::unique_ptr<sim::VcdWriter> vcdWriter;
-  std::unique_ptr<sim::WavWriter> wavWriter;
-  if (vcd) vcdWriter = std::make_unique<sim::VcdWriter>(stem + ".vcd", target->board(), 0);
-  if (wav) wavWriter = std::make_unique<sim::WavWriter>(stem + ".wav", target->board(), 0);
+  auto target = host::makeHostTarget({});
+  std::unique_ptr<trace::VcdWriter> vcdWriter;
+  std::unique_ptr<trace::WavWriter> wavWriter;
+  if (vcd) vcdWriter = std::make_unique<trace::VcdWriter>(stem + ".vcd", target->board(), 0);
+  if (wav) wavWriter = std::make_unique<trace::WavWriter>(stem + ".wav", target->board(), 0);
   if (vcdWriter) target->board().addObserver(vcdWriter.get());
   if (wavWriter) target->board().addObserver(wavWriter.get());
 

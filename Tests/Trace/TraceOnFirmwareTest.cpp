@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "HostTarget.h"
 #include "Target.h"
 #include "TraceFiles.h"
 #include "VcdDisplay.h"
@@ -19,11 +20,11 @@ TEST(TracesOfTheFirmware, TheTraceDecodesToTheDisplayAndTheAudioHoldsTheKeyClick
   const std::string stem = ::testing::TempDir() + "firmware-" + std::to_string(::getpid());
   const std::string vcdPath = stem + ".vcd";
   const std::string wavPath = stem + ".wav";
-  auto target = sim::makeHostTarget({});
+  auto target = host::makeHostTarget({});
   board::Board& board = target->board();
   {
-    sim::VcdWriter vcd(vcdPath, board, target->now());
-    sim::WavWriter wav(wavPath, board, target->now());
+    trace::VcdWriter vcd(vcdPath, board, target->now());
+    trace::WavWriter wav(wavPath, board, target->now());
     board.addObserver(&vcd);
     board.addObserver(&wav);
     target->runUntil(11'000'000);  // the greeting is over: binary mode

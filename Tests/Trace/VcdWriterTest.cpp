@@ -40,7 +40,7 @@ TEST_F(VcdWriterTest, HeaderOpensInAViewerAndTheDisplayTrafficDecodesToTheDigits
   DisplayState shown;
   shown.digits = {kOne, static_cast<Segments>(kTwo | board::kSegDot), kThree, kFour};
   {
-    sim::VcdWriter writer(path_, board_, 0);
+    trace::VcdWriter writer(path_, board_, 0);
     board_.addObserver(&writer);
     for (TimeUs frame = 0; frame < 3; ++frame)
       testsupport::BoardPins(board_).loadFrame(1000 + frame * 4000, shown);
@@ -75,12 +75,12 @@ TEST_F(VcdWriterTest, HeaderOpensInAViewerAndTheDisplayTrafficDecodesToTheDigits
 
 TEST_F(VcdWriterTest, BuzzerPinCarriesTheToneAsASquareWave) {
   {
-    sim::VcdWriter writer(path_, board_, 0);
+    trace::VcdWriter writer(path_, board_, 0);
     board_.addObserver(&writer);
-    board_.setTone(10'000, 1'000'000.0 / 2001);  // 499.75 Hz
-    board_.setTone(110'000, 0.0);
-    board_.setTone(150'000, 1'000'000.0 / 4001);  // 249.94 Hz
-    board_.setTone(200'000, 0.0);
+    testsupport::setTone(board_, 10'000, 1'000'000.0 / 2001);  // 499.75 Hz
+    testsupport::setTone(board_, 110'000, 0.0);
+    testsupport::setTone(board_, 150'000, 1'000'000.0 / 4001);  // 249.94 Hz
+    testsupport::setTone(board_, 200'000, 0.0);
     writer.finish(250'000);
   }
   const tracefiles::Vcd vcd = tracefiles::readVcd(path_);
@@ -115,12 +115,12 @@ TEST_F(VcdWriterTest, BuzzerPinCarriesTheToneAsASquareWave) {
 
 TEST_F(VcdWriterTest, KeysAndKnobsAppearAsTheChipSeesThem) {
   {
-    sim::VcdWriter writer(path_, board_, 0);
+    trace::VcdWriter writer(path_, board_, 0);
     board_.addObserver(&writer);
     board_.press(1000, Key::S5);  // row 1, column 1
-    board_.driveOutput(2000, board::pinOf(Net::IC3_A), true);
-    board_.driveOutput(2000, board::pinOf(Net::IC3_EN), true);
-    board_.driveOutput(3000, board::pinOf(Net::IC3_EN), false);
+    board_.driveNet(2000, Net::IC3_A, board::Level::High);
+    board_.driveNet(2000, Net::IC3_EN, board::Level::High);
+    board_.driveNet(3000, Net::IC3_EN, board::Level::Low);
     board_.press(4000, Key::S0);  // a direct key
     sim::setKnobPosition(board_, 5000, Knob::RES2, 2);
     writer.finish(6000);
@@ -144,7 +144,7 @@ TEST_F(VcdWriterTest, KeysAndKnobsAppearAsTheChipSeesThem) {
 TEST(VcdWriterFile, ACreateFailureSaysWhichFileAndWhy) {
   Board board;
   try {
-    sim::VcdWriter writer("/nonexistent-dir/trace.vcd", board, 0);
+    trace::VcdWriter writer("/nonexistent-dir/trace.vcd", board, 0);
     FAIL() << "no error";
   } catch (const std::runtime_error& error) {
     EXPECT_NE(std::string(error.what()).find("/nonexistent-dir/trace.vcd"), std::string::npos)

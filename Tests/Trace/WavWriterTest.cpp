@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "BoardPins.h"
 #include "TraceFiles.h"
 #include "WavWriter.h"
 
@@ -31,15 +32,15 @@ class WavWriterTest : public ::testing::Test {
 
 TEST_F(WavWriterTest, BeepsSoundAtTheirToneForTheirLengthWithSilenceBetween) {
   {
-    sim::WavWriter writer(path_, board_, 0);
+    trace::WavWriter writer(path_, board_, 0);
     board_.addObserver(&writer);
-    board_.setTone(200'000, 1'000'000.0 / 2001);  // 499.75 Hz for 100 ms
-    board_.setTone(300'000, 0.0);
-    board_.setTone(500'000, 1'000'000.0 / 1001);  // 999.0 Hz for 250 ms
-    board_.setTone(750'000, 0.0);
-    board_.setTone(800'000, 250.0);  // 250 Hz, then 750 Hz without a pause
-    board_.setTone(850'000, 750.0);
-    board_.setTone(900'000, 0.0);
+    testsupport::setTone(board_, 200'000, 1'000'000.0 / 2001);  // 499.75 Hz for 100 ms
+    testsupport::setTone(board_, 300'000, 0.0);
+    testsupport::setTone(board_, 500'000, 1'000'000.0 / 1001);  // 999.0 Hz for 250 ms
+    testsupport::setTone(board_, 750'000, 0.0);
+    testsupport::setTone(board_, 800'000, 250.0);  // 250 Hz, then 750 Hz without a pause
+    testsupport::setTone(board_, 850'000, 750.0);
+    testsupport::setTone(board_, 900'000, 0.0);
     writer.finish(1'000'000);
     board_.removeObserver(&writer);
   }
@@ -71,11 +72,11 @@ TEST_F(WavWriterTest, BeepsSoundAtTheirToneForTheirLengthWithSilenceBetween) {
 }
 
 TEST_F(WavWriterTest, ATraceStartedLateBeginsAtItsStartWithTheToneThenSounding) {
-  board_.setTone(1'000'000, 500.0);
+  testsupport::setTone(board_, 1'000'000, 500.0);
   {
-    sim::WavWriter writer(path_, board_, 1'050'000);
+    trace::WavWriter writer(path_, board_, 1'050'000);
     board_.addObserver(&writer);
-    board_.setTone(1'100'000, 0.0);
+    testsupport::setTone(board_, 1'100'000, 0.0);
     board_.removeObserver(&writer);
   }  // finished by the destructor at the last time seen
   const tracefiles::Wav wav = tracefiles::readWav(path_);
@@ -88,7 +89,7 @@ TEST_F(WavWriterTest, ATraceStartedLateBeginsAtItsStartWithTheToneThenSounding) 
 TEST(WavWriterFile, ACreateFailureSaysWhichFileAndWhy) {
   Board board;
   try {
-    sim::WavWriter writer("/nonexistent-dir/sound.wav", board, 0);
+    trace::WavWriter writer("/nonexistent-dir/sound.wav", board, 0);
     FAIL() << "no error";
   } catch (const std::runtime_error& error) {
     EXPECT_NE(std::string(error.what()).find("/nonexistent-dir/sound.wav"), std::string::npos)

@@ -35,7 +35,7 @@ std::string describe(const web::ClientMessage& message) {
         } else if constexpr (std::is_same_v<T, web::KnobTurn>) {
           return "knob " + std::string(board::knobName(m.knob)) + " " + std::to_string(m.position);
         } else if constexpr (std::is_same_v<T, web::SpeedChange>) {
-          return std::string("speed ") + sim::speedName(m.speed);
+          return std::string("speed ") + live::speedName(m.speed);
         } else if constexpr (std::is_same_v<T, web::PauseChange>) {
           return std::string("pause ") + (m.paused ? "on" : "off");
         } else {
@@ -53,8 +53,8 @@ TEST(ClientMessage, ReadsEveryRequest) {
       {"press S7", "press S7"},
       {"release S15", "release S15"},
       {"type +", "type 43"},
-      {"type enter", "type " + std::to_string(sim::kInputEnter)},
-      {"type backspace", "type " + std::to_string(sim::kInputBackspace)},
+      {"type enter", "type " + std::to_string(live::kInputEnter)},
+      {"type backspace", "type " + std::to_string(live::kInputBackspace)},
       {"type space", "type 32"},
       {"type ]", "type 93"},
       {"knob RES2 3", "knob RES2 3"},
@@ -171,11 +171,11 @@ class Driver : public ::testing::Test {
     return driver.state(BoardDriver::Clock::now());
   }
   std::uint64_t lastSeq() const { return sent_; }
-  std::string shown() { return sim::displayText(target.board().display(target.now())); }
+  std::string shown() { return live::displayText(target.board().display(target.now())); }
 
   testsupport::FakeTarget target{testsupport::FakeTarget::KeyEcho{}};
   web::InputQueue queue{64};
-  BoardDriver driver{target, sim::Speed::RealTime, true, BoardDriver::Clock::now()};
+  BoardDriver driver{target, live::Speed::RealTime, true, BoardDriver::Clock::now()};
   std::uint64_t sent_ = 0;
 };
 
@@ -251,7 +251,7 @@ TEST_F(Driver, AKeyAfterATurnOfTheKnobWaitsForTheFirmwareToFollow) {
     ++sent_;
   }
   run();
-  EXPECT_EQ(sim::knobPosition(Knob::RES2, target.board().knobRaw(Knob::RES2)), 1);
+  EXPECT_EQ(live::knobPosition(Knob::RES2, sim::knobReading(target.board(), Knob::RES2)), 1);
   EXPECT_FALSE(target.board().isHeld(Key::S5));
   send(1, "step 20");
   ++sent_;
@@ -265,7 +265,7 @@ TEST_F(Driver, TheStateShowsKeysMeaningsKnobsAndMessages) {
     ++sent_;
   }
   const web::BoardState state = run();
-  EXPECT_EQ(state.view, sim::View::Decimal);
+  EXPECT_EQ(state.view, live::View::Decimal);
   EXPECT_EQ(state.mode, "decimal");
   EXPECT_EQ(state.knobPosition[static_cast<std::size_t>(Knob::RES2)], 1);
   EXPECT_EQ(state.keys[0].key, Key::S7);  // the keypad's top left
@@ -280,7 +280,7 @@ TEST_F(Driver, TheStateShowsKeysMeaningsKnobsAndMessages) {
   ASSERT_EQ(json["knobs"].size(), 2U);
   EXPECT_EQ(json["knobs"][0]["name"], "RES2");
   EXPECT_EQ(json["knobs"][0]["position"], 1);
-  EXPECT_EQ(json["knobs"][0]["raw"], target.board().knobRaw(Knob::RES2));
+  EXPECT_EQ(json["knobs"][0]["raw"], sim::knobReading(target.board(), Knob::RES2));
   ASSERT_EQ(json["keys"].size(), board::kKeyCount);
   EXPECT_EQ(json["keys"][3], (nlohmann::json{{"name", "S15"},
                                              {"legend", "S15"},
@@ -316,14 +316,14 @@ TEST(StateJson, TextsSurviveAsJsonStrings) {
 TEST(DriverHalt, TheStateCarriesTheReasonForTheBanner) {
   testsupport::FakeTarget target{testsupport::FakeTarget::KeyEcho{50'000}};
   web::InputQueue queue(4);
-  BoardDriver driver(target, sim::Speed::RealTime, true, BoardDriver::Clock::now());
+  BoardDriver driver(target, live::Speed::RealTime, true, BoardDriver::Clock::now());
   ASSERT_TRUE(queue.push(1, web::TimeStep{100'000}));
   for (int frame = 0; frame < 100 && target.now() < 100'000; ++frame) {
     driver.takeInputs(queue, BoardDriver::Clock::now());
     driver.advance(BoardDriver::Clock::now() + std::chrono::seconds(1));
   }
   const web::BoardState state = driver.state(BoardDriver::Clock::now());
-  EXPECT_EQ(state.view, sim::View::Halted);
+  EXPECT_EQ(state.view, live::View::Halted);
   EXPECT_EQ(state.haltReason, "Error_Handler called from the fake firmware");
   EXPECT_EQ(nlohmann::json::parse(web::stateJson(state))["halt"],
             "Error_Handler called from the fake firmware");

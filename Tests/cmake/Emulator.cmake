@@ -131,3 +131,9 @@ add_test(NAME emulator.cli.coverage_profile_html
 set_tests_properties(emulator.cli.coverage_profile_html PROPERTIES
   TIMEOUT 600 SKIP_RETURN_CODE 77
   PASS_REGULAR_EXPRESSION "costliest functions \\(modelled cycles, [0-9]+ in all\\):.*html written")
+
+# Figures, not a test: build/<preset>/Tests/image_bench ELF [SECONDS] prints
+# how fast the flash image runs on the emulated chip.
+add_executable(image_bench ${CMAKE_CURRENT_LIST_DIR}/../Emulator/ImageBench.cpp)
+target_compile_options(image_bench PRIVATE ${PROJECT_WARNINGS})
+target_link_libraries(image_bench PRIVATE emulator)

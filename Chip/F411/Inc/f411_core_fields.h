@@ -9,8 +9,9 @@
 #include <stdint.h>
 
 #include "chip_register.h"
+#include "f411_memory.h"
 
-#define SCS_BASE 0xE000E000UL
+#define SCS_BASE static_cast<unsigned long>(MEMORY_MAP::SCS_ORIGIN)
 
 // SysTick (PM0214 4.5): STK_CTRL, STK_LOAD, STK_VAL, STK_CALIB.
 typedef struct {

@@ -30,6 +30,7 @@ constexpr uint32_t GPIOB_RESET_VALUE = 0x000000C0U;
 
 namespace GPIOx_PUPDR {
 constexpr uint32_t PUPDR_Msk = 0x3U;  // 00 none, 01 pull-up, 10 pull-down
+constexpr uint32_t PULL_UP = 0x1U;
 constexpr uint32_t PULL_DOWN = 0x2U;
 constexpr uint32_t WRITABLE_Msk = 0xFFFFFFFFU;
 constexpr uint32_t GPIOA_RESET_VALUE = 0x64000000U;  // RM0383 8.4.4

@@ -97,6 +97,7 @@ constexpr uint32_t OC1FE = 1U << 2;
 constexpr uint32_t OC1PE = 1U << 3;
 constexpr uint32_t OC1M_Pos = 4;
 constexpr uint32_t OC1M_Msk = 0x7U << OC1M_Pos;
+constexpr uint32_t OC1M_TOGGLE = 0x3U << OC1M_Pos;  // OC1REF toggles when CNT = CCR1 (RM0383 12.4.7)
 constexpr uint32_t OC1CE = 1U << 7;
 constexpr uint32_t TIM1_WRITABLE_Msk = 0xFFFFU;      // channels 1 and 2 (RM0383 12.4.7)
 constexpr uint32_t TIM10_11_WRITABLE_Msk = 0x00FFU;  // channel 1 (RM0383 14.5.6)

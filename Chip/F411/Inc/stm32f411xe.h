@@ -12,6 +12,7 @@
 #include <stdint.h>
 
 #include "chip_register.h"
+#include "f411_memory.h"
 
 // The device's interrupts (RM0383 table 37, "Vector table"): X(name, number)
 // for each; the name is the vector table's (name_IRQHandler, name_IRQn).
@@ -287,7 +288,11 @@ typedef struct {
 } RTC_TypeDef;
 
 // ---- Memory map (RM0383 table 1) ----
+// A literal for the register blocks' addresses (the firmware's code is built
+// from it), held to the memory map's figure.
 #define PERIPH_BASE 0x40000000UL
+static_assert(PERIPH_BASE == MEMORY_MAP::PERIPH_ORIGIN,
+              "the peripheral region starts where the memory map has it");
 #define APB1PERIPH_BASE PERIPH_BASE
 #define APB2PERIPH_BASE (PERIPH_BASE + 0x00010000UL)
 #define AHB1PERIPH_BASE (PERIPH_BASE + 0x00020000UL)
@@ -343,7 +348,25 @@ typedef struct {
 // The part of the peripheral region that the register blocks above occupy:
 // APB1, APB2 and AHB1 (RM0383 table 1). The native core reserves exactly this.
 #define CHIP_PERIPH_WINDOW_BASE PERIPH_BASE
-#define CHIP_PERIPH_WINDOW_SIZE 0x00080000UL
+#define CHIP_PERIPH_WINDOW_SIZE static_cast<unsigned long>(MEMORY_MAP::PERIPH_LENGTH)
+
+// The register blocks above by name, for reports on addresses.
+struct CHIP_BLOCK {
+  uint32_t base;
+  const char* name;
+};
+constexpr CHIP_BLOCK CHIP_BLOCKS[] = {
+    {TIM2_BASE, "TIM2"},   {TIM3_BASE, "TIM3"},     {TIM4_BASE, "TIM4"},       {TIM5_BASE, "TIM5"},
+    {RTC_BASE, "RTC"},     {WWDG_BASE, "WWDG"},     {IWDG_BASE, "IWDG"},       {I2S2ext_BASE, "I2S2ext"},
+    {SPI2_BASE, "SPI2"},   {SPI3_BASE, "SPI3"},     {I2S3ext_BASE, "I2S3ext"}, {USART2_BASE, "USART2"},
+    {I2C1_BASE, "I2C1"},   {I2C2_BASE, "I2C2"},     {I2C3_BASE, "I2C3"},       {PWR_BASE, "PWR"},
+    {TIM1_BASE, "TIM1"},   {USART1_BASE, "USART1"}, {USART6_BASE, "USART6"},   {ADC1_BASE, "ADC1"},
+    {SDIO_BASE, "SDIO"},   {SPI1_BASE, "SPI1"},     {SPI4_BASE, "SPI4"},       {SYSCFG_BASE, "SYSCFG"},
+    {EXTI_BASE, "EXTI"},   {TIM9_BASE, "TIM9"},     {TIM10_BASE, "TIM10"},     {TIM11_BASE, "TIM11"},
+    {SPI5_BASE, "SPI5"},   {GPIOA_BASE, "GPIOA"},   {GPIOB_BASE, "GPIOB"},     {GPIOC_BASE, "GPIOC"},
+    {GPIOD_BASE, "GPIOD"}, {GPIOE_BASE, "GPIOE"},   {GPIOH_BASE, "GPIOH"},     {CRC_BASE, "CRC"},
+    {RCC_BASE, "RCC"},     {FLASH_R_BASE, "FLASH"}, {DMA1_BASE, "DMA1"},       {DMA2_BASE, "DMA2"},
+};
 
 #define TIM1 ((TIM_TypeDef*)TIM1_BASE)
 #define TIM9 ((TIM_TypeDef*)TIM9_BASE)

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace emu {
+namespace elf {
 
 struct DwarfFile {
   explicit DwarfFile(const std::string& elfPath) {
@@ -35,4 +35,4 @@ struct DwarfFile {
   Dwarf* dwarf = nullptr;
 };
 
-}  // namespace emu
+}  // namespace elf

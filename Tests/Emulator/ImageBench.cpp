@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
   try {
     sim::TargetOptions options;
     options.statistics = true;
-    sim::ImageTarget target(options, argv[1]);
+    emu::ImageTarget target(options, argv[1]);
     const board::TimeUs end = static_cast<board::TimeUs>(seconds * 1e6);
     // After the greeting, a digit key every 300 ms: the tick, the screens
     // and the buzzer all work.
