@@ -46,9 +46,7 @@ TEST(EmulatorHistory, StopsOnTheWayDoNotChangeTheMachine) {
 
   EXPECT_EQ(stopped.position(), straight.position());
   EXPECT_TRUE(stopped.machineState() == straight.machineState())
-      << firstDifference(stopped.machineState(), straight.machineState()) << "\n"
-      << beepsOf(stopped.board()) << "\n"
-      << beepsOf(straight.board());
+      << firstDifference(stopped.machineState(), straight.machineState());
 }
 
 TEST(EmulatorHistory, ARestoredSnapshotRunsToTheSameMachineBitForBit) {
