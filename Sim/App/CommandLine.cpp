@@ -108,6 +108,7 @@ live keys:
   + - * / & | ^  the operator of the current mode (held where the mode wants it)
   [ ] or arrows  turn RES2  { }  turn RES1
   space  pause              s  speed 1x, 10x, fastest       q  quit
+  <  while paused, the whole board back by 1 s (with --image ELF --history MB)
 )";
 }
 

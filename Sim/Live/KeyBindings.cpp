@@ -142,6 +142,8 @@ Command commandFor(int input, View view, bool holdArmed) {
     case ' ':
     case 'p':
       return simple(Command::Type::TogglePause);
+    case '<':
+      return simple(Command::Type::StepBack);
     case 's':
       return simple(Command::Type::CycleSpeed);
     case 'q':
@@ -251,7 +253,7 @@ std::string keyboardKeysFor(Key key, View view) {
 const char* helpLine(int line) {
   static const std::array<const char*, kHelpLines> kLines = {
       "0-9 a-f press  A-F or h+key hold  Enter =  Bksp clear  + - * / & | ^ operators",
-      "<- -> [ ] turn RES2  { } turn RES1  space pause  s speed  Ctrl-L redraw  q quit",
+      "<- -> [ ] turn RES2  { } turn RES1  space pause  < back 1 s  s speed  Ctrl-L redraw  q quit",
   };
   return line >= 0 && line < kHelpLines ? kLines[static_cast<std::size_t>(line)] : "";
 }

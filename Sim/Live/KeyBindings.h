@@ -29,6 +29,7 @@ struct Command {
     TurnKnob,  // turn `knob` by `steps` positions
     ArmHold,   // the next key is held
     TogglePause,
+    StepBack,  // the whole board back by kStepBackUs, while paused
     CycleSpeed,
     Redraw,
     Quit,

@@ -49,6 +49,9 @@ Command::Type LiveBoard::handle(const Command& command, Clock::time_point wall) 
     case Type::TogglePause:
       pacer_.setPaused(!pacer_.paused(), wall, target_.now());
       break;
+    case Type::StepBack:
+      stepBack(wall);
+      break;
     case Type::CycleSpeed: {
       const Speed speed = pacer_.speed();
       const Speed next = speed == Speed::RealTime   ? Speed::TenTimes
@@ -68,6 +71,28 @@ void LiveBoard::turnTo(board::Knob knob, int position) {
   const int last = sim::knobPositionCount(knob) - 1;
   sim::setKnobPosition(target_.board(), target_.now(), knob, std::clamp(position, 0, last));
   finger_.restUntil(target_.now() + Finger::kKnobSettleUs);
+}
+
+void LiveBoard::stepBack(Clock::time_point wall) {
+  if (!pacer_.paused()) {
+    say("pause first (space), then step back", wall);
+    return;
+  }
+  const board::TimeUs before = target_.now();
+  if (!target_.stepBack(kStepBackUs)) {
+    say("no history to step back in (calcsim --image ELF --history MB)", wall);
+    return;
+  }
+  const board::TimeUs now = target_.now();
+  typed_.clear();
+  holdArmed_ = false;
+  // The finger of that moment: a key it held then is let go when it was.
+  while (!fingers_.empty() && fingers_.back().first > now) fingers_.pop_back();
+  finger_ = fingers_.empty() ? Finger{} : fingers_.back().second;
+  if (!haltedAt_ || *haltedAt_ > now) haltedAt_.reset();
+  pacer_.setPaused(true, wall, now);
+  tracker_.update(target_.board().display(now), target_.halted());
+  say(before - now < kStepBackUs ? "back to the start of the history" : "back 1 s", wall);
 }
 
 void LiveBoard::say(const std::string& message, Clock::time_point wall) {
@@ -118,6 +143,10 @@ void LiveBoard::run(Clock::time_point budgetEnd, std::optional<board::TimeUs> at
   }
   pacer_.record(Clock::now(), target_.now());
   tracker_.update(target_.board().display(target_.now()), target_.halted());
+  if (const auto start = target_.historyStart()) {
+    fingers_.emplace_back(target_.now(), finger_);
+    while (fingers_.size() > 1 && fingers_[1].first <= *start) fingers_.pop_front();
+  }
 }
 
 bool LiveBoard::fingerBusy() const {

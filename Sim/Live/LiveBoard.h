@@ -37,6 +37,12 @@ class LiveBoard {
   // the firmware takes the new position up.
   void turnTo(board::Knob knob, int position);
   void say(const std::string& message, Clock::time_point wall);
+  // While paused, the whole board back by kStepBackUs of virtual time,
+  // within the target's history; what was typed or pressed after that
+  // moment is forgotten, and the finger is as it was then. Says why not
+  // when it cannot.
+  static constexpr board::TimeUs kStepBackUs = 1'000'000;
+  void stepBack(Clock::time_point wall);
 
   // Runs the board towards the pace's goal (or to `atLeast`, if later),
   // pressing and releasing keys at their times, in steps of at most a
@@ -73,6 +79,9 @@ class LiveBoard {
   Finger finger_;
   ViewTracker tracker_;
   std::deque<Typed> typed_;
+  // The finger as it was at the end of each run, for a step back (as far
+  // back as the target's history reaches).
+  std::deque<std::pair<board::TimeUs, Finger>> fingers_;
   bool holdArmed_ = false;
   std::optional<board::TimeUs> haltedAt_;
   std::string message_;

@@ -36,6 +36,10 @@ void BoardDriver::apply(const QueuedInput& input, Clock::time_point wall) {
           live_.pacer().setSpeed(message.speed, wall, target_.now());
         } else if constexpr (std::is_same_v<T, PauseChange>) {
           live_.pacer().setPaused(message.paused, wall, target_.now());
+        } else if constexpr (std::is_same_v<T, StepBack>) {
+          live_.stepBack(wall);
+          // The page's keys held before that moment are let go with it.
+          for (auto& holders : holders_) holders.clear();
         } else if constexpr (std::is_same_v<T, TimeStep>) {
           stepEnd_ = target_.now() + message.us;
           stepSeq_ = input.seq;

@@ -114,6 +114,10 @@ ParsedMessage parseClientMessage(std::string_view bytes) {
     if (!arguments(1) || (words[1] != "on" && words[1] != "off")) return refuse("pause needs on or off");
     return accept(PauseChange{words[1] == "on"});
   }
+  if (verb == "back") {
+    if (!arguments(0)) return refuse("back takes nothing after it");
+    return accept(StepBack{});
+  }
   if (verb == "step") {
     const auto ms = arguments(1) ? number(words[1]) : std::nullopt;
     if (!ms || *ms < 1 || *ms > static_cast<long>(kMaxStepUs / 1000))

@@ -44,7 +44,10 @@ struct TimeStep {
   board::TimeUs us;
 };
 
-using ClientMessage = std::variant<KeyContact, TypedKey, KnobTurn, SpeedChange, PauseChange, TimeStep>;
+// The whole board back by a second, while paused (a history is kept).
+struct StepBack {};
+using ClientMessage =
+    std::variant<KeyContact, TypedKey, KnobTurn, SpeedChange, PauseChange, TimeStep, StepBack>;
 
 struct ParsedMessage {
   std::optional<ClientMessage> message;

@@ -150,3 +150,33 @@ TEST(EmulatorHistory, StepsBackOnePlaceAtATime) {
   }
 }
 }  // namespace
+
+namespace {
+
+// A live view's step back: the board as it was a second before, and what
+// the person did after that moment forgotten.
+TEST(EmulatorHistory, StepsTheBoardBackASecondForgettingLaterKeys) {
+  REQUIRE_IMAGE(kFirmware);
+  emu::ImageTarget plain(sim::TargetOptions{}, kFirmware);
+  plain.runUntil(2000 * kMs);
+  const std::vector<std::uint8_t> at2000 = plain.machineState();
+  plain.runUntil(3000 * kMs);
+  const std::vector<std::uint8_t> at3000 = plain.machineState();
+
+  emu::ImageTarget target(withHistory(), kFirmware);
+  target.runUntil(2500 * kMs);
+  target.board().press(target.now(), board::Key::S3);
+  target.runUntil(3000 * kMs);
+  ASSERT_TRUE(target.stepBack(1000 * kMs));
+  EXPECT_EQ(target.now(), 2000 * kMs);
+  EXPECT_FALSE(target.board().isHeld(board::Key::S3));
+  EXPECT_TRUE(target.machineState() == at2000) << firstDifference(target.machineState(), at2000);
+  // On from there without the key: the run that never had it.
+  target.runUntil(3000 * kMs);
+  EXPECT_TRUE(target.machineState() == at3000) << firstDifference(target.machineState(), at3000);
+  // Never before the history's start.
+  ASSERT_TRUE(target.stepBack(5000 * kMs));
+  EXPECT_EQ(target.now(), 0U);
+}
+
+}  // namespace

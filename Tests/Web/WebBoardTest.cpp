@@ -38,6 +38,8 @@ std::string describe(const web::ClientMessage& message) {
           return std::string("speed ") + live::speedName(m.speed);
         } else if constexpr (std::is_same_v<T, web::PauseChange>) {
           return std::string("pause ") + (m.paused ? "on" : "off");
+        } else if constexpr (std::is_same_v<T, web::StepBack>) {
+          return "back";
         } else {
           return "step " + std::to_string(m.us) + " us";
         }
@@ -62,6 +64,7 @@ TEST(ClientMessage, ReadsEveryRequest) {
       {"speed fastest", "speed fastest"},
       {"speed 10x", "speed 10x"},
       {"pause on", "pause on"},
+      {"back", "back"},
       {"step 60000", "step 60000000 us"},
   };
   for (const auto& c : cases) {
@@ -94,6 +97,7 @@ TEST(ClientMessage, RefusesMalformedMessagesSayingWhy) {
       {"knob RES2 1x", "RES2 has positions 0 to 3"},
       {"speed 2x", "1x, 10x or fastest, not '2x'"},
       {"pause maybe", "pause needs on or off"},
+      {"back 2", "back takes nothing after it"},
       {"step 0", "step needs a time in ms, 1 to 60000"},
       {"step 60001", "step needs a time in ms"},
       {"step 99999999999999999999999", "step needs a time in ms"},

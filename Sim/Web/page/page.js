@@ -234,6 +234,7 @@
     button.addEventListener('click', () => send(`speed ${button.dataset.speed}`));
   }
   $('pause').addEventListener('click', () => send(`pause ${state && state.paused ? 'off' : 'on'}`));
+  $('back').addEventListener('click', () => send('back'));
   $('step').addEventListener('click', () => send('step 100'));
 
   // ---- sound: a square wave at the buzzer's frequency ----
