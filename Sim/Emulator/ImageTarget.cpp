@@ -137,6 +137,13 @@ std::string ImageTarget::statisticsReport() const {
   if (!m.chip.usart2().transmitted().empty()) {
     out << "  USART2 sent " << m.chip.usart2().transmitted().size() << " bytes\n";
   }
+  if (const auto history = historyFigures()) {
+    out << "  history: " << history->snapshots << " snapshots, "
+        << fixed(static_cast<double>(history->bytes) / 1048576.0, 2) << " MiB of "
+        << options_.historyBytes / 1048576 << " MiB, the latest "
+        << fixed(static_cast<double>(history->latestSnapshotBytes) / 1024.0, 1) << " KiB; it reaches back to "
+        << fixed(static_cast<double>(history->startUs) / 1e6, 3) << " s\n";
+  }
   for (const std::string& note : m.diagnostics.notes()) out << "  note: " << note << "\n";
   return out.str();
 }
