@@ -7,6 +7,7 @@
 # scenario passes with the trace of a run without the debugger.
 #   reverse.sh CALCSIM ELF SCENARIO WORKDIR
 set -euo pipefail
+source "$(dirname "$0")/gdb-server.sh"
 calcsim=$1 elf=$2 scenario=$3 work=$4
 
 [ -f "$elf" ] || { echo "skipped: no debug flash image at $elf (cmake --preset f411-debug)"; exit 77; }
@@ -23,12 +24,7 @@ fail() {
 
 timeout 300 "$calcsim" --image "$elf" --trace --gdb 127.0.0.1:0 run "$scenario" >"$out.calcsim" 2>"$out.server" &
 pid=$!
-port=
-for _ in $(seq 100); do
-  port=$(sed -n 's/.*GDB server on 127\.0\.0\.1:\([0-9]*\);.*/\1/p' "$out.server")
-  [ -n "$port" ] && break
-  sleep 0.1
-done
+port=$(gdb_server_port "$out.server")
 [ -n "$port" ] || { kill "$pid" 2>/dev/null; fail "calcsim did not start its GDB server"; }
 
 cat >"$out.gdb" <<SCRIPT

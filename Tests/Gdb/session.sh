@@ -7,6 +7,7 @@
 # With RUNS = 2 the session runs twice and the virtual times of the stops
 # must agree.
 set -euo pipefail
+source "$(dirname "$0")/gdb-server.sh"
 calcsim=$1 elf=$2 scenario=$3 work=$4 runs=${5:-1}
 
 [ -f "$elf" ] || { echo "skipped: no debug flash image at $elf (cmake --preset f411-debug)"; exit 77; }
@@ -18,12 +19,8 @@ session() {
   rm -f "$out".*
   timeout 300 "$calcsim" --image "$elf" --gdb 127.0.0.1:0 run "$scenario" >"$out.calcsim" 2>"$out.server" &
   local pid=$!
-  local port=
-  for _ in $(seq 100); do
-    port=$(sed -n 's/.*GDB server on 127\.0\.0\.1:\([0-9]*\);.*/\1/p' "$out.server")
-    [ -n "$port" ] && break
-    sleep 0.1
-  done
+  local port
+  port=$(gdb_server_port "$out.server")
   if [ -z "$port" ]; then
     echo "calcsim did not start its GDB server:"; cat "$out.server"; kill "$pid" 2>/dev/null; exit 1
   fi
